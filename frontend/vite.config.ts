@@ -1,0 +1,8 @@
+import { defineConfig } from 'vitest/config';
+import react from '@vitejs/plugin-react';
+
+export default defineConfig({
+  plugins: [react()],
+  build: { outDir: 'dist', emptyOutDir: true, chunkSizeWarningLimit: 4096 },
+  test: { environment: 'jsdom', include: ['src/**/*.test.{ts,tsx}'] },
+});

@@ -1,0 +1,52 @@
+#include "main/app.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/desktop.h"
+#include "store/errors.h"
+#include "store/schema.h"
+#include "store/values.h"
+
+namespace selvane {
+
+const char kDbFileName[] = "enhanced_parish_ledger.db";
+const char kTemplateFileName[] = "enhanced_parish_ledger_template.db";
+
+std::filesystem::path data_root_in(const std::filesystem::path& folder) {
+    std::error_code ec;
+    auto up = folder / "_up_";
+    auto st = std::filesystem::symlink_status(up / kDbFileName, ec);
+    if (!ec && st.type() != std::filesystem::file_type::not_found) return up;
+    return folder;
+}
+
+Result<std::filesystem::path> app_root() {
+    auto exe = TRY(executable_path());
+    if (!exe.has_parent_path()) return fail("exe parent dir not found");
+    return data_root_in(exe.parent_path());
+}
+
+Result<std::unique_ptr<AppState>> setup_app(const std::filesystem::path& root) {
+    TRY_S(make_dirs(root));
+    auto db_path = root / kDbFileName;
+    auto template_path = root / kTemplateFileName;
+    std::error_code ec;
+    if (std::filesystem::exists(template_path, ec)) std::filesystem::remove(template_path, ec);
+    if (std::filesystem::symlink_status(db_path, ec).type() == std::filesystem::file_type::not_found) {
+        // O_EXCL: never truncate a file that appeared in the meantime.
+        int fd = ::open(db_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) return os_error(errno);
+        if (fd >= 0) ::close(fd);
+    }
+    auto db = TRY(open_db(db_path.string()));
+    auto app = std::make_unique<AppState>();
+    app->db_path = db_path;
+    app->root = root;
+    app->db = std::move(db);
+    return app;
+}
+
+}  // namespace selvane

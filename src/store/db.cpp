@@ -1,0 +1,221 @@
+#include "store/db.h"
+
+namespace selvane {
+
+const char kNoRows[] = "Query returned no rows";
+
+namespace {
+const char* type_name(int t) {
+    switch (t) {
+        case SQLITE_NULL: return "Null";
+        case SQLITE_INTEGER: return "Integer";
+        case SQLITE_FLOAT: return "Real";
+        case SQLITE_TEXT: return "Text";
+        default: return "Blob";
+    }
+}
+}  // namespace
+
+Stmt& Stmt::operator=(Stmt&& o) noexcept {
+    if (this != &o) {
+        if (st_) sqlite3_finalize(st_);
+        db_ = o.db_;
+        st_ = o.st_;
+        o.st_ = nullptr;
+    }
+    return *this;
+}
+
+Stmt::~Stmt() {
+    if (st_) sqlite3_finalize(st_);
+}
+
+Status Stmt::bind(const SqlParams& params) {
+    int needed = sqlite3_bind_parameter_count(st_);
+    if (int(params.size()) != needed) {
+        return fail("Wrong number of parameters passed to query. Got " + std::to_string(params.size()) +
+                    ", needed " + std::to_string(needed));
+    }
+    for (int k = 0; k < needed; ++k) {
+        const SqlValue& v = params[k];
+        int rc;
+        if (std::holds_alternative<std::monostate>(v)) {
+            rc = sqlite3_bind_null(st_, k + 1);
+        } else if (auto p = std::get_if<int64_t>(&v)) {
+            rc = sqlite3_bind_int64(st_, k + 1, *p);
+        } else if (auto p = std::get_if<double>(&v)) {
+            rc = sqlite3_bind_double(st_, k + 1, *p);
+        } else if (auto p = std::get_if<std::string>(&v)) {
+            rc = sqlite3_bind_text64(st_, k + 1, p->data(), p->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        } else {
+            const auto& b = std::get<Blob>(v).bytes;
+            rc = sqlite3_bind_blob64(st_, k + 1, b.data(), b.size(), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK) return db_->last_error();
+    }
+    return {};
+}
+
+Result<bool> Stmt::step() {
+    int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    return db_->last_error();
+}
+
+Status Stmt::reset() {
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+    return {};
+}
+
+int Stmt::column_count() const { return sqlite3_column_count(st_); }
+std::string Stmt::column_name(int i) const {
+    const char* n = sqlite3_column_name(st_, i);
+    return n ? n : "";
+}
+int Stmt::column_type(int i) const { return sqlite3_column_type(st_, i); }
+
+Error Stmt::type_error(int i) const {
+    return fail(std::string("Invalid column type ") + type_name(column_type(i)) + " at index: " +
+                std::to_string(i) + ", name: " + column_name(i));
+}
+
+Result<int64_t> Stmt::get_i64(int i) const {
+    if (column_type(i) != SQLITE_INTEGER) return type_error(i);
+    return int64_t(sqlite3_column_int64(st_, i));
+}
+
+Result<double> Stmt::get_f64(int i) const {
+    int t = column_type(i);
+    if (t == SQLITE_FLOAT || t == SQLITE_INTEGER) return sqlite3_column_double(st_, i);
+    return type_error(i);
+}
+
+Result<std::string> Stmt::get_text(int i) const {
+    int t = column_type(i);
+    if (t != SQLITE_TEXT && t != SQLITE_BLOB) return type_error(i);
+    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+    return std::string(p ? p : "", size_t(sqlite3_column_bytes(st_, i)));
+}
+
+std::optional<int64_t> Stmt::opt_i64(int i) const {
+    if (column_type(i) != SQLITE_INTEGER) return std::nullopt;
+    return int64_t(sqlite3_column_int64(st_, i));
+}
+
+std::optional<double> Stmt::opt_f64(int i) const {
+    int t = column_type(i);
+    if (t != SQLITE_FLOAT && t != SQLITE_INTEGER) return std::nullopt;
+    return sqlite3_column_double(st_, i);
+}
+
+std::optional<std::string> Stmt::opt_text(int i) const {
+    if (column_type(i) != SQLITE_TEXT) return std::nullopt;
+    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+    return std::string(p ? p : "", size_t(sqlite3_column_bytes(st_, i)));
+}
+
+Result<std::unique_ptr<Db>> Db::open(const std::string& path, int flags) {
+    if (path.find('\0') != std::string::npos) return fail("nul byte found in provided data");
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+        sqlite3_close_v2(raw);
+        return fail(msg);
+    }
+    sqlite3_extended_result_codes(raw, 1);
+    return std::unique_ptr<Db>(new Db(raw, path));
+}
+
+Db::~Db() { sqlite3_close_v2(db_); }
+
+Error Db::last_error() const { return fail(sqlite3_errmsg(db_)); }
+
+Status Db::exec(std::string_view sql) {
+    std::string text(sql);
+    char* msg = nullptr;
+    int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &msg);
+    if (rc != SQLITE_OK) {
+        std::string t = msg ? msg : sqlite3_errstr(rc);
+        sqlite3_free(msg);
+        return fail(t);
+    }
+    return {};
+}
+
+Result<Stmt> Db::prepare(std::string_view sql) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql.data(), int(sql.size()), &st, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return last_error();
+    }
+    return Stmt(this, st);
+}
+
+Result<int64_t> Db::run(std::string_view sql, const SqlParams& params) {
+    Stmt st = TRY(prepare(sql));
+    TRY_S(st.bind(params));
+    while (TRY(st.step())) {
+    }
+    return changes();
+}
+
+Result<int64_t> Db::one_i64(std::string_view sql, const SqlParams& params) {
+    Stmt st = TRY(prepare(sql));
+    TRY_S(st.bind(params));
+    if (!TRY(st.step())) return fail(kNoRows);
+    return st.get_i64(0);
+}
+
+Result<double> Db::one_f64(std::string_view sql, const SqlParams& params) {
+    Stmt st = TRY(prepare(sql));
+    TRY_S(st.bind(params));
+    if (!TRY(st.step())) return fail(kNoRows);
+    return st.get_f64(0);
+}
+
+Result<std::string> Db::one_text(std::string_view sql, const SqlParams& params) {
+    Stmt st = TRY(prepare(sql));
+    TRY_S(st.bind(params));
+    if (!TRY(st.step())) return fail(kNoRows);
+    return st.get_text(0);
+}
+
+Result<std::optional<int64_t>> Db::opt_i64(std::string_view sql, const SqlParams& params) {
+    Stmt st = TRY(prepare(sql));
+    TRY_S(st.bind(params));
+    if (!TRY(st.step())) return std::optional<int64_t>{};
+    return st.opt_i64(0);
+}
+
+Result<std::optional<std::string>> Db::opt_text(std::string_view sql, const SqlParams& params) {
+    Stmt st = TRY(prepare(sql));
+    TRY_S(st.bind(params));
+    if (!TRY(st.step())) return std::optional<std::string>{};
+    return st.opt_text(0);
+}
+
+int64_t Db::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+int64_t Db::changes() const { return sqlite3_changes64(db_); }
+bool Db::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+Result<Transaction> Transaction::begin(Db& db) {
+    TRY_S(db.exec("BEGIN DEFERRED"));
+    return Transaction(db);
+}
+
+Transaction::~Transaction() {
+    if (open_ && db_->in_transaction()) sqlite3_exec(db_->raw(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+Status Transaction::commit() {
+    Status st = db_->exec("COMMIT");
+    // A failed COMMIT may leave the transaction open; the destructor rolls it back.
+    if (st.ok()) open_ = false;
+    return st;
+}
+
+}  // namespace selvane

@@ -1,0 +1,122 @@
+// A thin layer over one SQLite connection: statements with positional
+// parameters, typed column reads with the program's error texts, and a scoped
+// transaction that rolls back unless committed.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "store/status.h"
+
+namespace selvane {
+
+struct Blob {
+    std::string bytes;
+};
+using SqlValue = std::variant<std::monostate, int64_t, double, std::string, Blob>;
+using SqlParams = std::vector<SqlValue>;
+
+inline SqlValue sql_null() { return std::monostate{}; }
+template <class T>
+SqlValue sql_opt(const std::optional<T>& v) {
+    if (!v) return std::monostate{};
+    return SqlValue(*v);
+}
+
+class Db;
+
+class Stmt {
+public:
+    Stmt() = default;
+    Stmt(Stmt&& o) noexcept : db_(o.db_), st_(o.st_) { o.st_ = nullptr; }
+    Stmt& operator=(Stmt&& o) noexcept;
+    ~Stmt();
+
+    Status bind(const SqlParams& params);
+    // true while a row is available, false at the end.
+    Result<bool> step();
+    Status reset();
+
+    int column_count() const;
+    std::string column_name(int i) const;
+    int column_type(int i) const;
+    bool is_null(int i) const { return column_type(i) == SQLITE_NULL; }
+    // Strict typed reads: a value of another storage class is an error.
+    Result<int64_t> get_i64(int i) const;
+    Result<double> get_f64(int i) const;
+    Result<std::string> get_text(int i) const;
+    // Lenient reads for optional columns: NULL or another class gives nullopt.
+    std::optional<int64_t> opt_i64(int i) const;
+    std::optional<double> opt_f64(int i) const;
+    std::optional<std::string> opt_text(int i) const;
+
+    sqlite3_stmt* raw() const { return st_; }
+
+private:
+    friend class Db;
+    Stmt(Db* db, sqlite3_stmt* st) : db_(db), st_(st) {}
+    Error type_error(int i) const;
+    Db* db_ = nullptr;
+    sqlite3_stmt* st_ = nullptr;
+};
+
+class Db {
+public:
+    static constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
+                                      SQLITE_OPEN_NOMUTEX;
+    static Result<std::unique_ptr<Db>> open(const std::string& path, int flags = kOpenFlags);
+    ~Db();
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
+
+    // Run a batch of statements separated by semicolons.
+    Status exec(std::string_view sql);
+    Result<Stmt> prepare(std::string_view sql);
+    // Run one statement to completion; returns the number of changed rows.
+    Result<int64_t> run(std::string_view sql, const SqlParams& params = {});
+    // The first column of the first row; "Query returned no rows" otherwise.
+    Result<int64_t> one_i64(std::string_view sql, const SqlParams& params = {});
+    Result<double> one_f64(std::string_view sql, const SqlParams& params = {});
+    Result<std::string> one_text(std::string_view sql, const SqlParams& params = {});
+    // Like one_*, but no row or NULL give nullopt.
+    Result<std::optional<int64_t>> opt_i64(std::string_view sql, const SqlParams& params = {});
+    Result<std::optional<std::string>> opt_text(std::string_view sql, const SqlParams& params = {});
+
+    int64_t last_insert_rowid() const;
+    int64_t changes() const;
+    bool in_transaction() const;
+    Error last_error() const;
+    sqlite3* raw() const { return db_; }
+    const std::string& path() const { return path_; }
+
+private:
+    Db(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+    sqlite3* db_;
+    std::string path_;
+};
+
+// BEGIN DEFERRED on creation; ROLLBACK on destruction unless commit() succeeded.
+class Transaction {
+public:
+    static Result<Transaction> begin(Db& db);
+    Transaction(Transaction&& o) noexcept : db_(o.db_), open_(o.open_) { o.open_ = false; }
+    Transaction& operator=(Transaction&&) = delete;
+    ~Transaction();
+    Status commit();
+
+private:
+    explicit Transaction(Db& db) : db_(&db), open_(true) {}
+    Db* db_;
+    bool open_;
+};
+
+extern const char kNoRows[];  // "Query returned no rows"
+
+}  // namespace selvane

@@ -1,0 +1,281 @@
+#include "store/schema.h"
+
+#include <ctime>
+#include <filesystem>
+
+#include "store/errors.h"
+#include "store/values.h"
+
+namespace fs = std::filesystem;
+
+namespace selvane {
+
+const char kPragmaBatch[] =
+    "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA busy_timeout=5000;";
+
+const char kSchemaBatch[] = R"SQL(
+PRAGMA foreign_keys = ON;
+PRAGMA busy_timeout = 5000;
+CREATE TABLE IF NOT EXISTS account_structure (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    account_code TEXT UNIQUE NOT NULL,
+    account_name TEXT NOT NULL,
+    account_type TEXT NOT NULL,
+    gwan_code TEXT NOT NULL,
+    hang_code TEXT,
+    mok_code TEXT,
+    level INTEGER NOT NULL,
+    parent_id INTEGER,
+    is_active INTEGER DEFAULT 1,
+    sort_order INTEGER DEFAULT 0,
+    description TEXT,
+    created_date TEXT DEFAULT CURRENT_TIMESTAMP
+);
+CREATE TABLE IF NOT EXISTS budget_plan (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    account_id INTEGER NOT NULL,
+    budget_year INTEGER NOT NULL,
+    budget_type TEXT DEFAULT 'annual',
+    planned_amount REAL NOT NULL DEFAULT 0,
+    jan_amount REAL DEFAULT 0,
+    feb_amount REAL DEFAULT 0,
+    mar_amount REAL DEFAULT 0,
+    apr_amount REAL DEFAULT 0,
+    may_amount REAL DEFAULT 0,
+    jun_amount REAL DEFAULT 0,
+    jul_amount REAL DEFAULT 0,
+    aug_amount REAL DEFAULT 0,
+    sep_amount REAL DEFAULT 0,
+    oct_amount REAL DEFAULT 0,
+    nov_amount REAL DEFAULT 0,
+    dec_amount REAL DEFAULT 0,
+    notes TEXT,
+    created_date TEXT DEFAULT CURRENT_TIMESTAMP
+);
+CREATE TABLE IF NOT EXISTS members (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    member_code TEXT UNIQUE NOT NULL,
+    name TEXT NOT NULL,
+    phone TEXT,
+    address TEXT,
+    birth_date TEXT,
+    baptism_date TEXT,
+    join_date TEXT,
+    family_head_id INTEGER,
+    family_relation TEXT,
+    is_active INTEGER DEFAULT 1,
+    notes TEXT,
+    created_date TEXT DEFAULT CURRENT_TIMESTAMP,
+    photo_path TEXT,
+    resident_number TEXT
+);
+CREATE TABLE IF NOT EXISTS journal_entries (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    entry_date TEXT NOT NULL,
+    entry_number TEXT UNIQUE NOT NULL,
+    description TEXT NOT NULL,
+    total_amount REAL NOT NULL,
+    entry_type TEXT NOT NULL,
+    reference_type TEXT,
+    reference_id INTEGER,
+    is_approved INTEGER DEFAULT 0,
+    created_date TEXT DEFAULT CURRENT_TIMESTAMP
+);
+CREATE TABLE IF NOT EXISTS journal_details (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    journal_id INTEGER NOT NULL,
+    account_id INTEGER NOT NULL,
+    debit_amount REAL DEFAULT 0,
+    credit_amount REAL DEFAULT 0,
+    description TEXT,
+    line_order INTEGER DEFAULT 1
+);
+CREATE TABLE IF NOT EXISTS donations (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    donation_date TEXT NOT NULL,
+    member_id INTEGER,
+    donor_name TEXT,
+    account_id INTEGER NOT NULL,
+    amount REAL NOT NULL,
+    payment_method TEXT DEFAULT 'cash',
+    receipt_number TEXT,
+    worship_service TEXT,
+    is_anonymous INTEGER DEFAULT 0,
+    is_tax_deductible INTEGER DEFAULT 1,
+    memo TEXT,
+    journal_id INTEGER,
+    created_date TEXT DEFAULT CURRENT_TIMESTAMP
+);
+CREATE TABLE IF NOT EXISTS expenses (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    expense_date TEXT NOT NULL,
+    account_id INTEGER NOT NULL,
+    amount REAL NOT NULL,
+    vendor_name TEXT,
+    description TEXT NOT NULL,
+    payment_method TEXT DEFAULT 'cash',
+    receipt_number TEXT,
+    approval_status TEXT DEFAULT 'pending',
+    approved_by TEXT,
+    approved_date TEXT,
+    memo TEXT,
+    journal_id INTEGER,
+    created_date TEXT DEFAULT CURRENT_TIMESTAMP
+);
+CREATE TABLE IF NOT EXISTS cash_book (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    transaction_date TEXT NOT NULL,
+    transaction_type TEXT NOT NULL,
+    description TEXT NOT NULL,
+    income_amount REAL DEFAULT 0,
+    expense_amount REAL DEFAULT 0,
+    balance REAL NOT NULL,
+    reference_type TEXT,
+    reference_id INTEGER,
+    memo TEXT,
+    journal_id INTEGER,
+    created_date TEXT DEFAULT CURRENT_TIMESTAMP
+);
+CREATE TABLE IF NOT EXISTS church_settings (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    setting_key TEXT UNIQUE NOT NULL,
+    setting_value TEXT,
+    created_date TEXT DEFAULT CURRENT_TIMESTAMP,
+    updated_date TEXT DEFAULT CURRENT_TIMESTAMP
+);
+CREATE TABLE IF NOT EXISTS member_annual_donations (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    member_id INTEGER NOT NULL,
+    tax_year INTEGER NOT NULL,
+    total_amount REAL DEFAULT 0,
+    UNIQUE(member_id, tax_year)
+);
+CREATE TABLE IF NOT EXISTS donation_receipts (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    receipt_number TEXT UNIQUE NOT NULL,
+    member_id INTEGER NOT NULL,
+    tax_year INTEGER NOT NULL,
+    total_amount REAL NOT NULL,
+    issue_date TEXT NOT NULL,
+    status TEXT DEFAULT 'issued',
+    memo TEXT
+);
+CREATE TABLE IF NOT EXISTS system_settings (
+    id INTEGER PRIMARY KEY,
+    setting_key TEXT UNIQUE NOT NULL,
+    setting_value TEXT
+);
+CREATE INDEX IF NOT EXISTS idx_donations_date ON donations(donation_date);
+CREATE INDEX IF NOT EXISTS idx_expenses_date ON expenses(expense_date);
+CREATE INDEX IF NOT EXISTS idx_cash_book_date ON cash_book(transaction_date);
+CREATE INDEX IF NOT EXISTS idx_donations_date_expr ON donations(substr(donation_date,1,10), id);
+CREATE INDEX IF NOT EXISTS idx_donations_member_date_expr ON donations(member_id, substr(donation_date,1,10), id);
+CREATE INDEX IF NOT EXISTS idx_donations_account_date_expr ON donations(account_id, substr(donation_date,1,10));
+CREATE INDEX IF NOT EXISTS idx_expenses_date_expr ON expenses(substr(expense_date,1,10), id);
+CREATE INDEX IF NOT EXISTS idx_expenses_account_date_expr ON expenses(account_id, substr(expense_date,1,10));
+CREATE INDEX IF NOT EXISTS idx_cash_book_date_expr ON cash_book(substr(transaction_date,1,10), id);
+CREATE INDEX IF NOT EXISTS idx_cash_book_ref ON cash_book(reference_type, reference_id);
+CREATE INDEX IF NOT EXISTS idx_journal_entries_ref ON journal_entries(reference_type, reference_id);
+CREATE INDEX IF NOT EXISTS idx_journal_details_journal ON journal_details(journal_id);
+CREATE INDEX IF NOT EXISTS idx_journal_details_account ON journal_details(account_id);
+CREATE INDEX IF NOT EXISTS idx_members_family_head ON members(family_head_id);
+CREATE INDEX IF NOT EXISTS idx_members_active_name ON members(is_active, name, id);
+CREATE INDEX IF NOT EXISTS idx_budget_plan_account_year ON budget_plan(account_id, budget_year);
+CREATE INDEX IF NOT EXISTS idx_donation_receipts_member_year ON donation_receipts(member_id, tax_year);
+CREATE INDEX IF NOT EXISTS idx_donation_receipts_year_number ON donation_receipts(tax_year, receipt_number);
+)SQL";
+
+namespace {
+
+enum class Probe { Ok, Damaged, Busy };
+
+Probe quick_check(Db& db) {
+    auto st = db.prepare("PRAGMA quick_check(1)");
+    if (!st.ok()) {
+        int code = sqlite3_errcode(db.raw()) & 0xff;
+        return (code == SQLITE_BUSY || code == SQLITE_LOCKED) ? Probe::Busy : Probe::Damaged;
+    }
+    auto row = st->step();
+    if (!row.ok()) {
+        int code = sqlite3_errcode(db.raw()) & 0xff;
+        return (code == SQLITE_BUSY || code == SQLITE_LOCKED) ? Probe::Busy : Probe::Damaged;
+    }
+    if (!row.value()) return Probe::Damaged;
+    auto text = st->opt_text(0);
+    return (text && *text == "ok") ? Probe::Ok : Probe::Damaged;
+}
+
+Result<std::unique_ptr<Db>> open_with_pragmas(const std::string& path) {
+    auto db = TRY(Db::open(path));
+    TRY_S(db->exec(kPragmaBatch));
+    return db;
+}
+
+std::string stamp_now() {
+    time_t now = time(nullptr);
+    struct tm lt;
+    localtime_r(&now, &lt);
+    char buf[32];
+    strftime(buf, sizeof buf, "%Y%m%d_%H%M%S", &lt);
+    return buf;
+}
+
+// The side files of a damaged database may hold committed work: keep them in
+// the backups folder instead of throwing them away.
+void set_aside_side_files(const std::string& path) {
+    fs::path db_path(path);
+    fs::path root = db_path.parent_path().empty() ? fs::path(".") : db_path.parent_path();
+    const std::string stamp = stamp_now();
+    for (const char* ext : {"db-wal", "db-shm"}) {
+        fs::path side = db_path;
+        side.replace_extension(ext);
+        std::error_code ec;
+        if (!fs::exists(side, ec)) continue;
+        bool moved = false;
+        if (auto dir = backup_dir(root); dir.ok()) {
+            for (int n = 0; n < 1000 && !moved; ++n) {
+                std::string name = side.filename().string() + "." + stamp + (n ? "_" + std::to_string(n) : "");
+                fs::path target = dir.value() / name;
+                if (fs::exists(target, ec)) continue;
+                fs::rename(side, target, ec);
+                moved = !ec;
+                if (ec) break;
+            }
+        }
+        if (!moved) fs::remove(side, ec);  // a failure here is ignored
+    }
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Db>> open_db(const std::string& path) {
+    auto db = TRY(open_with_pragmas(path));
+    if (quick_check(*db) == Probe::Damaged) {
+        db.reset();
+        set_aside_side_files(path);
+        db = TRY(open_with_pragmas(path));
+    }
+    TRY_S(init_schema(*db));
+    return db;
+}
+
+Status init_schema(Db& db) {
+    TRY_S(db.exec(kSchemaBatch));
+    TRY_S(ensure_col(db, "members", "photo_path"));
+    TRY_S(ensure_col(db, "members", "resident_number"));
+    TRY_S(ensure_col(db, "donation_receipts", "memo"));
+    TRY_S(repair_receipt_numbers(db));
+    return {};
+}
+
+Status ensure_col(Db& db, const char* table, const char* column) {
+    Stmt st = TRY(db.prepare(std::string("PRAGMA table_info(") + table + ")"));
+    while (TRY(st.step())) {
+        std::string name = TRY(st.get_text(1));
+        if (name == column) return {};
+    }
+    TRY_S(db.exec(std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " TEXT"));
+    return {};
+}
+
+}  // namespace selvane

@@ -1,0 +1,87 @@
+#include "test_support.h"
+
+#include <unistd.h>
+
+#include <atomic>
+
+namespace selvane::testing {
+
+std::filesystem::path make_temp_dir(const std::string& tag) {
+    static std::atomic<int> counter{0};
+    auto dir = std::filesystem::temp_directory_path() /
+               ("selvane-" + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+void AppFixture::SetUp() {
+    root_ = make_temp_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    reopen();
+}
+
+void AppFixture::TearDown() {
+    app_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+}
+
+void AppFixture::reopen() {
+    app_.reset();
+    auto app = setup_app(root_);
+    ASSERT_TRUE(app.ok()) << app.text();
+    app_ = std::move(app.value());
+}
+
+Result<std::string> AppFixture::command(const std::string& name, const json& args) {
+    Result<std::string> out = fail("command did not answer");
+    bool known = run_command(*app_, name, args, [&](Result<std::string> r) { out = std::move(r); });
+    if (!known) return fail("command " + name + " not found");
+    return out;
+}
+
+json AppFixture::envelope(const std::string& method, const std::string& path, json params, json body,
+                          json files) {
+    json req = {{"method", method}, {"path", path}};
+    if (!params.is_null()) req["params"] = params;
+    if (!body.is_null()) req["body"] = body;
+    if (!files.is_null()) req["files"] = files;
+    auto r = command("api_request", json{{"request", req}});
+    if (!r.ok()) {
+        ADD_FAILURE() << method << " " << path << " failed: " << r.text();
+        return nullptr;
+    }
+    return json::parse(r.value());
+}
+
+Result<json> AppFixture::call(const std::string& method, const std::string& path, json params, json body,
+                              json files) {
+    json req = {{"method", method}, {"path", path}};
+    if (!params.is_null()) req["params"] = params;
+    if (!body.is_null()) req["body"] = body;
+    if (!files.is_null()) req["files"] = files;
+    auto r = command("api_request", json{{"request", req}});
+    if (!r.ok()) return r.error();
+    return json::parse(r.value())["data"];
+}
+
+json AppFixture::ok(const std::string& method, const std::string& path, json params, json body, json files) {
+    auto r = call(method, path, params, body, files);
+    if (!r.ok()) {
+        ADD_FAILURE() << method << " " << path << " failed: " << r.text();
+        return nullptr;
+    }
+    return r.value();
+}
+
+std::string AppFixture::err(const std::string& method, const std::string& path, json params, json body,
+                            json files) {
+    auto r = call(method, path, params, body, files);
+    if (r.ok()) {
+        ADD_FAILURE() << method << " " << path << " succeeded unexpectedly: " << r.value().dump();
+        return "";
+    }
+    return r.text();
+}
+
+}  // namespace selvane::testing
