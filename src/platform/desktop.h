@@ -28,6 +28,10 @@ public:
     virtual void pick_file(const FilePick& pick, std::function<void(std::optional<std::string>)> done) = 0;
 };
 
+// Starts the desktop's file manager on a folder, without a shell, and does not
+// wait for it.
+Status open_in_file_manager(const std::filesystem::path& dir);
+
 // The running executable's full path, or the OS error text.
 Result<std::filesystem::path> executable_path();
 // The user's Downloads folder: USERPROFILE\Downloads when USERPROFILE is set,

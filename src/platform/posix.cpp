@@ -15,4 +15,8 @@ Result<std::filesystem::path> executable_path() {
     return std::filesystem::path(std::string(buf, size_t(n)));
 }
 
+Status open_in_file_manager(const std::filesystem::path&) { return fail("not available yet"); }
+
+std::optional<std::filesystem::path> downloads_dir() { return std::nullopt; }
+
 }  // namespace selvane
