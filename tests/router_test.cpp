@@ -1,0 +1,149 @@
+// The request channel: argument checks, path normalisation, matching, ids,
+// the reply envelope and the lock.
+#include <thread>
+
+#include "test_support.h"
+#include "store/errors.h"
+#include "store/values.h"
+
+using namespace selvane;
+using selvane::testing::AppFixture;
+
+namespace {
+
+class RouterTest : public AppFixture {};
+
+TEST_F(RouterTest, NormalisesMethodAndPathBeforeMatching) {
+    struct Case {
+        const char* method;
+        const char* path;
+        const char* expect;  // error text, or "" for success
+    } cases[] = {
+        {"get", "/api/donations/count/", ""},
+        {"GET", "/api/donations/count?x=1", ""},
+        {"GeT", "/api/donations/count///", ""},
+        {"GET", "", "Unsupported API route: GET /"},
+        {"GET", "/", "Unsupported API route: GET /"},
+        {"GET", "/API/donations/count", "Unsupported API route: GET /API/donations/count"},
+        {"PATCH", "/api/donations/count", "Unsupported API route: PATCH /api/donations/count"},
+        {"GET", "/api//donations/count", "Unsupported API route: GET /api//donations/count"},
+        {"GET", "/api/donations/count%20", "Unsupported API route: GET /api/donations/count%20"},
+    };
+    for (const Case& c : cases) {
+        auto r = call(c.method, c.path);
+        if (*c.expect == 0) EXPECT_TRUE(r.ok()) << c.method << " " << c.path << ": " << (r.ok() ? "" : r.text());
+        else {
+            ASSERT_FALSE(r.ok()) << c.method << " " << c.path;
+            EXPECT_EQ(r.text(), c.expect);
+        }
+    }
+}
+
+TEST_F(RouterTest, QueryTextInPathNeverReachesParams) {
+    json d = ok("GET", "/api/donations/count?start_date=2001-01-01", json{{"end_date", "2099-12-31"}});
+    EXPECT_EQ(d["end_date"], "2099-12-31");
+    EXPECT_EQ(d["start_date"], start_year());
+}
+
+TEST(RouteIds, ParseLikeSigned64BitIntegers) {
+    struct Case {
+        const char* text;
+        const char* error;  // nullptr when valid
+        int64_t value;
+    } cases[] = {
+        {"12", nullptr, 12},
+        {"+12", nullptr, 12},
+        {"-7", nullptr, -7},
+        {"007", nullptr, 7},
+        {"9223372036854775807", nullptr, INT64_MAX},
+        {"-9223372036854775808", nullptr, INT64_MIN},
+        {"", "cannot parse integer from empty string", 0},
+        {"+", "invalid digit found in string", 0},
+        {"-", "invalid digit found in string", 0},
+        {"photo", "invalid digit found in string", 0},
+        {" 1", "invalid digit found in string", 0},
+        {"1 ", "invalid digit found in string", 0},
+        {"+-1", "invalid digit found in string", 0},
+        {"99999999999999999999", "number too large to fit in target type", 0},
+        {"9223372036854775808", "number too large to fit in target type", 0},
+        {"-99999999999999999999", "number too small to fit in target type", 0},
+        {"-9223372036854775809", "number too small to fit in target type", 0},
+    };
+    for (const Case& c : cases) {
+        auto r = parse_i64(c.text);
+        if (c.error) {
+            ASSERT_FALSE(r.ok()) << c.text;
+            EXPECT_EQ(r.text(), c.error) << c.text;
+        } else {
+            ASSERT_TRUE(r.ok()) << c.text;
+            EXPECT_EQ(r.value(), c.value);
+        }
+    }
+}
+
+TEST_F(RouterTest, CommandArgumentsAreCheckedBeforeAnyHandler) {
+    struct Case {
+        json args;
+        const char* expect;
+    } cases[] = {
+        {json::object(), "invalid args `request` for command `api_request`: command api_request missing required key request"},
+        {json{{"request", "x"}}, "invalid args `request` for command `api_request`: invalid type: string \"x\", expected struct ApiRequest"},
+        {json{{"request", {{"path", "/api/members"}}}}, "invalid args `request` for command `api_request`: missing field `method`"},
+        {json{{"request", {{"method", "GET"}}}}, "invalid args `request` for command `api_request`: missing field `path`"},
+        {json{{"request", {{"method", 5}, {"path", "/"}}}}, "invalid args `request` for command `api_request`: invalid type: integer `5`, expected a string"},
+        {json{{"request", {{"method", "GET"}, {"path", "/"}, {"files", nullptr}}}}, "invalid args `request` for command `api_request`: invalid type: null, expected a sequence"},
+        {json{{"request", {{"method", "GET"}, {"path", "/"}, {"files", {{{"filename", "a"}}}}}}}, "invalid args `request` for command `api_request`: missing field `content_base64`"},
+        {json{{"path", 1}}, "invalid args `path` for command `open_folder`: invalid type: integer `1`, expected a string"},
+    };
+    for (const Case& c : cases) {
+        const char* name = c.args.contains("path") ? "open_folder" : "api_request";
+        auto r = command(name, c.args);
+        ASSERT_FALSE(r.ok()) << c.args.dump();
+        EXPECT_EQ(r.text(), c.expect);
+    }
+    EXPECT_EQ(command("no_such_command", json::object()).text(), "command no_such_command not found");
+    EXPECT_EQ(command("API_REQUEST", json::object()).text(), "command API_REQUEST not found");
+}
+
+TEST_F(RouterTest, ExtraKeysAreIgnoredAndParamsMayBeAnyValue) {
+    auto r = command("api_request",
+                     json{{"request", {{"method", "GET"}, {"path", "/api/donations/count"}, {"params", {1, 2}},
+                                       {"body", "text"}, {"extra", true}}},
+                          {"other", 1}});
+    ASSERT_TRUE(r.ok()) << r.text();
+}
+
+TEST_F(RouterTest, JsonReplyHasOnlyDataWithSortedKeys) {
+    auto r = command("api_request", json{{"request", {{"method", "GET"}, {"path", "/api/donations/count"}}}});
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.value().rfind("{\"data\":{\"count\":0,\"end_date\":", 0), 0u) << r.value();
+    EXPECT_EQ(r.value().find("binary_base64"), std::string::npos);
+}
+
+TEST(ReplyEnvelope, BinaryRepliesCarryDataThenBytesThenType) {
+    Reply r = bin(std::string("\x00\xff", 2), "image/*");
+    EXPECT_EQ(reply_envelope(r), R"({"data":null,"binary_base64":"AP8=","content_type":"image/*"})");
+}
+
+TEST_F(RouterTest, ConcurrentRequestsAreServedOneAtATime) {
+    std::vector<std::thread> threads;
+    std::atomic<int> served{0};
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int k = 0; k < 50; ++k) {
+                ApiRequest req{"GET", "/api/cashbook/count", nullptr, nullptr, {}};
+                if (api_request(*app_, req).ok()) ++served;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(served.load(), 400);
+}
+
+TEST_F(RouterTest, PoisonedLockRefusesEveryLaterRequest) {
+    app_->poisoned = true;
+    EXPECT_EQ(err("GET", "/api/donations/count"), "database lock poisoned");
+    EXPECT_EQ(err("PATCH", "/nowhere"), "database lock poisoned");
+}
+
+}  // namespace
