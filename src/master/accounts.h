@@ -1,0 +1,18 @@
+// The chart of accounts: three levels per type with codes GGHHMM.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "store/db.h"
+#include "store/status.h"
+
+namespace selvane {
+
+// The code proposed for a new account: one past the highest number in use at
+// that level (inactive accounts included, gaps never filled).
+Result<std::string> next_account_code(Db& db, const std::string& account_type, int64_t level,
+                                      std::optional<int64_t> parent_id);
+
+}  // namespace selvane
