@@ -1,0 +1,144 @@
+// The program's window: a GTK top-level hosting one web view that shows the
+// embedded UI.
+#include "platform/window.h"
+
+#include <glib-unix.h>
+
+#include <csignal>
+#include <iostream>
+#include <string>
+
+#include "main/assets.h"
+#include "platform/gtk/parts.h"
+
+namespace selvane {
+
+namespace {
+
+std::string one_line(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    return text;
+}
+
+int start_failed(const WindowConfig& config, const std::string& why) {
+    std::cerr << config.program << ": start-up failed: " << one_line(why) << std::endl;
+    return 1;
+}
+
+// The window icons, scaled from the embedded PNG.
+void set_icons(GtkWindow* window, const std::string& key) {
+    if (key.empty()) return;
+    auto asset = find_asset(key);
+    if (!asset || asset->key != key) return;  // the lookup falls back to the page
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    bool loaded = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(asset->bytes.data()),
+                                          asset->bytes.size(), nullptr) &&
+                  gdk_pixbuf_loader_close(loader, nullptr);
+    GdkPixbuf* full = loaded ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    if (full) {
+        GList* icons = nullptr;
+        for (int size : {16, 24, 32, 48, 64, 128, 256})
+            icons = g_list_append(icons, gdk_pixbuf_scale_simple(full, size, size, GDK_INTERP_HYPER));
+        gtk_window_set_icon_list(window, icons);
+        gtk_window_set_default_icon_list(icons);
+        g_list_free_full(icons, g_object_unref);
+    }
+    if (!loaded) gdk_pixbuf_loader_close(loader, nullptr);
+    g_object_unref(loader);
+}
+
+// Only the embedded UI is shown. A file dropped on the page, or a link to
+// elsewhere, would otherwise replace the program with that document.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const char* scheme = uri ? g_uri_peek_scheme(uri) : nullptr;  // interned, not freed
+    bool own = scheme && (g_str_equal(scheme, gtk::kScheme) || g_str_equal(scheme, "about") ||
+                          g_str_equal(scheme, "blob") || g_str_equal(scheme, "data"));
+    if (own) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer) {
+    gtk::prepare_print(operation);
+    return FALSE;  // the engine runs the print dialog with these settings
+}
+
+// A crashed page process leaves a blank window; show the page again.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+    if (reason == WEBKIT_WEB_PROCESS_CRASHED) webkit_web_view_load_uri(view, gtk::kStartUri);
+}
+
+// Termination requests from the session close the window, so the state is
+// dropped and the database closed as on a normal close.
+gboolean on_quit_signal(gpointer window) {
+    gtk_widget_destroy(GTK_WIDGET(window));
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+int run_window(const WindowConfig& config, const SetupHook& setup) {
+    g_set_prgname(config.app_id.c_str());
+    g_set_application_name(config.title.c_str());
+    if (!gtk_init_check(nullptr, nullptr)) return start_failed(config, "cannot open the display");
+
+    // The window and its web view.
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_object_ref_sink(window);
+    gtk_widget_set_name(window, config.label.c_str());
+    gtk_window_set_role(GTK_WINDOW(window), config.label.c_str());
+    gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window), config.width, config.height);
+    gtk_window_set_resizable(GTK_WINDOW(window), config.resizable);
+    set_icons(GTK_WINDOW(window), config.icon_asset);
+
+    WebKitWebContext* context = webkit_web_context_get_default();
+    gtk::register_app_scheme(context);
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                              content, "settings", settings, nullptr));
+    g_object_unref(settings);
+    g_object_unref(content);
+    gtk_widget_set_size_request(view, config.min_width, config.min_height);
+    gtk_container_add(GTK_CONTAINER(window), view);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(view, "print", G_CALLBACK(on_print), nullptr);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+
+    // The setup hook: commands are served only once it has succeeded.
+    std::unique_ptr<Desktop> desktop = gtk::make_desktop(GTK_WINDOW(window));
+    auto app = setup(*desktop);
+    if (!app.ok()) {
+        gtk_widget_destroy(window);
+        g_object_unref(window);
+        return start_failed(config, app.text());
+    }
+    gtk::attach_command_channel(webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(view)), *app.value());
+
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    guint term = g_unix_signal_add(SIGTERM, on_quit_signal, window);
+    guint intr = g_unix_signal_add(SIGINT, on_quit_signal, window);
+    guint hup = g_unix_signal_add(SIGHUP, on_quit_signal, window);
+
+    gtk_widget_show_all(window);
+    gtk_window_present(GTK_WINDOW(window));
+    gtk_widget_grab_focus(view);
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), gtk::kStartUri);
+    gtk_main();
+
+    for (guint source : {term, intr, hup})
+        if (GSource* s = g_main_context_find_source_by_id(nullptr, source)) g_source_destroy(s);
+    gtk_widget_destroy(window);  // a no-op after a close; dialogs go with it
+    g_object_unref(window);
+    return 0;  // the state, and with it the database connection, goes on return
+}
+
+}  // namespace selvane
