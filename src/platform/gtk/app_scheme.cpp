@@ -24,6 +24,11 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(g_bytes_get_size(data)));
     webkit_uri_scheme_response_set_content_type(response, asset->content_type.c_str());
     webkit_uri_scheme_response_set_status(response, 200, "OK");
+    // The header too, so fetch() and blobs see the type, not only the loader.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_replace(headers, "Content-Type", asset->content_type.c_str());
+    soup_message_headers_replace(headers, "Content-Length", std::to_string(bytes->size()).c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);

@@ -136,6 +136,7 @@ int run_window(const WindowConfig& config, const SetupHook& setup) {
 
     for (guint source : {term, intr, hup})
         if (GSource* s = g_main_context_find_source_by_id(nullptr, source)) g_source_destroy(s);
+    g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(gtk_main_quit), nullptr);
     gtk_widget_destroy(window);  // a no-op after a close; dialogs go with it
     g_object_unref(window);
     return 0;  // the state, and with it the database connection, goes on return
