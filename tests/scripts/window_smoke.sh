@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Starts the real desktop program on a private X server and checks that
+#  - a first start in an empty folder creates enhanced_parish_ledger.db with its schema,
+#  - the window shows the page (a screenshot that is not blank),
+#  - the window carries the program's title and start size,
+#  - a termination request closes it cleanly (status 0, database closed),
+#  - a failed start-up (a folder where the database file belongs) and a start
+#    without a display each end non-zero with one line on standard error.
+#
+# usage: tests/scripts/window_smoke.sh [path/to/selvane-ledger]
+# Needs Xvfb and ImageMagick (import, identify); xwininfo is used when present.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/../.." && pwd)
+exe=${1:-$here/build/selvane-ledger}
+title='셀바네(Selvane) 교회재정 프로그램'
+tables=(account_structure budget_plan members journal_entries journal_details donations expenses
+        cash_book church_settings member_annual_donations donation_receipts system_settings)
+
+[[ -x $exe ]] || { echo "window_smoke: no executable at $exe" >&2; exit 1; }
+for tool in Xvfb import identify; do
+    command -v "$tool" >/dev/null || { echo "window_smoke: $tool is not installed" >&2; exit 1; }
+done
+
+tmp=$(mktemp -d)
+xvfb_pid=
+app_pid=
+
+stop() {  # stop PID [signal]: ask, wait a little, then insist
+    local pid=$1
+    [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null || return 0
+    kill -"${2:-TERM}" "$pid" 2>/dev/null || true
+    for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
+}
+
+cleanup() {
+    # The program runs in its own session: its web-engine helpers go with the group.
+    if [[ -n $app_pid ]]; then
+        stop "$app_pid"
+        kill -KILL -- "-$app_pid" 2>/dev/null || true
+    fi
+    stop "$xvfb_pid"
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+fail() {
+    echo "window_smoke: FAIL: $*" >&2
+    for f in "$tmp"/*.err; do [[ -s $f ]] && { echo "--- $f" >&2; head -20 "$f" >&2; }; done
+    exit 1
+}
+
+# A private X server on a free display number.
+mkdir -m 700 "$tmp/runtime" "$tmp/home"
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.err" &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s $tmp/display ]] && break; sleep 0.1; done
+[[ -s $tmp/display ]] || fail "Xvfb did not start"
+display=:$(head -n1 "$tmp/display")
+
+# Keep the engine's caches and settings inside the temporary folder.
+export HOME=$tmp/home XDG_RUNTIME_DIR=$tmp/runtime XDG_DATA_HOME=$tmp/home/data \
+       XDG_CACHE_HOME=$tmp/home/cache XDG_CONFIG_HOME=$tmp/home/config GSETTINGS_BACKEND=memory
+unset WAYLAND_DISPLAY
+
+has_schema() {  # has_schema FILE...: every table's definition is in the files' pages
+    local text
+    text=$(cat "$@" 2>/dev/null | grep -ao 'CREATE TABLE [a-z_]*' || true)
+    for t in "${tables[@]}"; do grep -qx "CREATE TABLE $t" <<<"$text" || return 1; done
+}
+
+# ---- a first start in an empty folder ---------------------------------------
+app=$tmp/app
+mkdir "$app"
+cp "$exe" "$app/selvane-ledger"
+db=$app/enhanced_parish_ledger.db
+( cd "$app" && DISPLAY=$display exec setsid ./selvane-ledger >"$tmp/app.out" 2>"$tmp/app.err" ) &
+app_pid=$!
+
+for _ in $(seq 150); do
+    has_schema "$db" "$db-wal" && break
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended during start-up"
+    sleep 0.1
+done
+has_schema "$db" "$db-wal" || fail "no database with the schema in $app"
+
+# The page is up once the window shows more than a blank view.
+shot=$tmp/shot.png
+colours=0
+for _ in $(seq 60); do
+    DISPLAY=$display import -window root "$shot" 2>/dev/null || true
+    colours=$(identify -format '%k' "$shot" 2>/dev/null || echo 0)
+    (( colours > 16 )) && break
+    sleep 0.25
+done
+(( colours > 16 )) || fail "the window stayed blank ($colours colours)"
+
+if command -v xwininfo >/dev/null; then
+    tree=$(DISPLAY=$display xwininfo -root -tree 2>/dev/null || true)
+    grep -F "\"$title\"" <<<"$tree" | grep -q '1180x760' ||
+        fail "no window titled '$title' of 1180x760: $(grep -F '(' <<<"$tree" | head -5)"
+fi
+
+# A termination request closes the window; the database is closed with it.
+kill -TERM "$app_pid"
+status=
+for _ in $(seq 100); do
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+        wait "$app_pid" && status=0 || status=$?
+        break
+    fi
+    sleep 0.1
+done
+[[ -n $status ]] || fail "the program did not close within 10 s"
+app_pid=
+[[ $status == 0 ]] || fail "the program closed with status $status"
+[[ ! -e $db-wal ]] || fail "the write-ahead log was left behind: the database was not closed"
+has_schema "$db" || fail "the schema is not in the database file after closing"
+
+# ---- failed start-ups -----------------------------------------------------------
+# expect_start_failure NAME [env...]: runs the copy in $tmp/NAME and checks the
+# exit status and the single error line.
+expect_start_failure() {
+    local name=$1 dir=$tmp/$1 status=0
+    shift
+    ( cd "$dir" && exec env "$@" timeout 20 ./selvane-ledger >"$tmp/$name.out" 2>"$tmp/$name.err" ) || status=$?
+    [[ $status != 0 && $status != 124 ]] || fail "$name: status $status, expected a failed start-up"
+    local lines
+    lines=$(wc -l <"$tmp/$name.err")
+    [[ $lines == 1 ]] || fail "$name: $lines lines on standard error, expected one"
+    grep -q '^selvane-ledger: ' "$tmp/$name.err" || fail "$name: unexpected message: $(cat "$tmp/$name.err")"
+}
+
+mkdir -p "$tmp/folder_db/enhanced_parish_ledger.db"
+cp "$exe" "$tmp/folder_db/selvane-ledger"
+expect_start_failure folder_db DISPLAY="$display"
+[[ -d $tmp/folder_db/enhanced_parish_ledger.db ]] || fail "folder_db: the folder was replaced"
+
+mkdir "$tmp/no_display"
+cp "$exe" "$tmp/no_display/selvane-ledger"
+expect_start_failure no_display -u DISPLAY
+[[ ! -e $tmp/no_display/enhanced_parish_ledger.db ]] || fail "no_display: start-up went on without a window"
+
+echo "window_smoke: ok ($colours colours on screen)"
