@@ -68,9 +68,14 @@ gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer) {
     return FALSE;  // the engine runs the print dialog with these settings
 }
 
-// A crashed page process leaves a blank window; show the page again.
+// A crashed page process leaves a blank window; show the page again, but not
+// in a loop when it crashes right away each time.
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
-    if (reason == WEBKIT_WEB_PROCESS_CRASHED) webkit_web_view_load_uri(view, gtk::kStartUri);
+    static gint64 last_reload = 0;
+    gint64 now = g_get_monotonic_time();
+    if (reason != WEBKIT_WEB_PROCESS_CRASHED || now - last_reload < 10 * G_USEC_PER_SEC) return;
+    last_reload = now;
+    webkit_web_view_load_uri(view, gtk::kStartUri);
 }
 
 // Termination requests from the session close the window, so the state is
