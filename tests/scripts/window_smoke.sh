@@ -4,6 +4,7 @@
 #  - the window shows the page (a screenshot that is not blank),
 #  - the window carries the program's title and start size,
 #  - a termination request closes it cleanly (status 0, database closed),
+#  - a database file in the subfolder _up_ makes that subfolder the data root,
 #  - a failed start-up (a folder where the database file belongs) and a start
 #    without a display each end non-zero with one line on standard error.
 #
@@ -71,20 +72,48 @@ has_schema() {  # has_schema FILE...: every table's definition is in the files' 
     for t in "${tables[@]}"; do grep -qx "CREATE TABLE $t" <<<"$text" || return 1; done
 }
 
+# start_app DIR: starts a copy of the program in DIR, in its own session so
+# that its web-engine helpers can be stopped with it.
+start_app() {
+    cp "$exe" "$1/selvane-ledger"
+    ( cd "$1" && DISPLAY=$display exec setsid ./selvane-ledger >"$tmp/app.out" 2>"$tmp/app.err" ) &
+    app_pid=$!
+}
+
+# wait_schema DB: waits for the database file with every table of the schema.
+wait_schema() {
+    for _ in $(seq 150); do
+        has_schema "$1" "$1-wal" && return 0
+        kill -0 "$app_pid" 2>/dev/null || fail "the program ended during start-up"
+        sleep 0.1
+    done
+    fail "no database with the schema at $1"
+}
+
+# close_app DB: a termination request closes the window, and the database with it.
+close_app() {
+    local status=
+    kill -TERM "$app_pid"
+    for _ in $(seq 100); do
+        if ! kill -0 "$app_pid" 2>/dev/null; then
+            wait "$app_pid" && status=0 || status=$?
+            break
+        fi
+        sleep 0.1
+    done
+    [[ -n $status ]] || fail "the program did not close within 10 s"
+    app_pid=
+    [[ $status == 0 ]] || fail "the program closed with status $status"
+    [[ ! -e $1-wal ]] || fail "the write-ahead log was left behind: the database was not closed"
+    has_schema "$1" || fail "the schema is not in the database file after closing"
+}
+
 # ---- a first start in an empty folder ---------------------------------------
 app=$tmp/app
 mkdir "$app"
-cp "$exe" "$app/selvane-ledger"
 db=$app/enhanced_parish_ledger.db
-( cd "$app" && DISPLAY=$display exec setsid ./selvane-ledger >"$tmp/app.out" 2>"$tmp/app.err" ) &
-app_pid=$!
-
-for _ in $(seq 150); do
-    has_schema "$db" "$db-wal" && break
-    kill -0 "$app_pid" 2>/dev/null || fail "the program ended during start-up"
-    sleep 0.1
-done
-has_schema "$db" "$db-wal" || fail "no database with the schema in $app"
+start_app "$app"
+wait_schema "$db"
 
 # The page is up once the window shows more than a blank view.
 shot=$tmp/shot.png
@@ -102,22 +131,18 @@ if command -v xwininfo >/dev/null; then
     grep -F "\"$title\"" <<<"$tree" | grep -q '1180x760' ||
         fail "no window titled '$title' of 1180x760: $(grep -F '(' <<<"$tree" | head -5)"
 fi
+close_app "$db"
+[[ $(ls "$app") == $'enhanced_parish_ledger.db\nselvane-ledger' ]] ||
+    fail "start-up left other files: $(ls "$app" | tr '\n' ' ')"
 
-# A termination request closes the window; the database is closed with it.
-kill -TERM "$app_pid"
-status=
-for _ in $(seq 100); do
-    if ! kill -0 "$app_pid" 2>/dev/null; then
-        wait "$app_pid" && status=0 || status=$?
-        break
-    fi
-    sleep 0.1
-done
-[[ -n $status ]] || fail "the program did not close within 10 s"
-app_pid=
-[[ $status == 0 ]] || fail "the program closed with status $status"
-[[ ! -e $db-wal ]] || fail "the write-ahead log was left behind: the database was not closed"
-has_schema "$db" || fail "the schema is not in the database file after closing"
+# ---- the data root in _up_ when it holds the database file ----------------------
+up=$tmp/up
+mkdir -p "$up/_up_"
+: >"$up/_up_/enhanced_parish_ledger.db"
+start_app "$up"
+wait_schema "$up/_up_/enhanced_parish_ledger.db"
+close_app "$up/_up_/enhanced_parish_ledger.db"
+[[ ! -e $up/enhanced_parish_ledger.db ]] || fail "_up_: a database was made beside the executable too"
 
 # ---- failed start-ups -----------------------------------------------------------
 # expect_start_failure NAME [env...]: runs the copy in $tmp/NAME and checks the
