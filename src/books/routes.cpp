@@ -1,7 +1,19 @@
+// The books' routes, each bound by the module that serves it.
+#include "books/cashbook.h"
+#include "books/donations.h"
+#include "books/expenses.h"
+#include "books/family_summary.h"
+#include "books/journal.h"
 #include "main/api.h"
 
 namespace selvane {
 
-void bind_books_routes(RouteBinder&) {}
+void bind_books_routes(RouteBinder& r) {
+    bind_journal_routes(r);
+    bind_cashbook_routes(r);
+    bind_donation_routes(r);
+    bind_expense_routes(r);
+    bind_family_summary_routes(r);
+}
 
 }  // namespace selvane

@@ -1,0 +1,40 @@
+// The cash book's routes: the list, the period summary and the full rebuild.
+#include "books/cashbook.h"
+#include "store/values.h"
+
+namespace selvane {
+
+namespace {
+
+Result<Reply> list_cash(Ctx& c) {
+    auto [start, end] = date_range(c.params, month_start(), today_s());
+    auto [limit, offset] = list_limit(c.params);
+    std::string sql =
+        "SELECT id, transaction_date, transaction_type, description, income_amount, expense_amount, balance, "
+        "reference_type, memo FROM cash_book WHERE substr(transaction_date,1,10) BETWEEN ? AND ? "
+        "ORDER BY substr(transaction_date,1,10), id";
+    SqlParams params{start, end};
+    if (limit) {
+        sql += " LIMIT ? OFFSET ?";
+        params.push_back(*limit);
+        params.push_back(offset);
+    }
+    return qs(c.db(), sql, params);
+}
+
+Result<Reply> summary(Ctx& c) { return cash_summary(c.db(), c.params); }
+
+Result<Reply> recalc_all(Ctx& c) {
+    TRY_S(recalc_cash_from(c.db(), "0000-00-00"));
+    return Reply(json{{"success", true}, {"message", "cash_book recalculated"}});
+}
+
+}  // namespace
+
+void bind_cashbook_routes(RouteBinder& r) {
+    r.on("GET /api/cashbook", list_cash);
+    r.on("GET /api/cashbook/summary", summary);
+    r.on("POST /api/maintenance/recalc-cash", recalc_all);
+}
+
+}  // namespace selvane

@@ -1,0 +1,47 @@
+#include "books/family_summary.h"
+
+#include <map>
+
+#include "store/values.h"
+
+namespace selvane {
+
+Result<json> member_summary(Db& db, const json& params) {
+    auto [start, end] = date_range(params, start_year(), today_s());
+    json rows = TRY(qs(db,
+                       "SELECT COALESCE(h.name, m.name, d.donor_name, '익명') AS family_name, "
+                       "a.account_name AS account_name, SUM(d.amount) AS total, COUNT(d.id) AS cnt "
+                       "FROM donations d LEFT JOIN members m ON d.member_id = m.id "
+                       "LEFT JOIN members h ON m.family_head_id = h.id "
+                       "LEFT JOIN account_structure a ON d.account_id = a.id "
+                       "WHERE substr(d.donation_date,1,10) BETWEEN ? AND ? "
+                       "GROUP BY family_name, a.account_name ORDER BY family_name, a.account_name",
+                       {start, end}));
+    std::map<std::string, json> families;
+    for (const json& r : rows) {
+        const json& name = r["family_name"];
+        std::string family = name.is_string() ? name.get<std::string>() : "Unknown";
+        auto [it, fresh] = families.try_emplace(family);
+        json& fam = it->second;
+        if (fresh)
+            fam = {{"family_name", family}, {"donations", json::array()}, {"total_amount", 0.0},
+                   {"donation_count", 0}};
+        const json& account = r["account_name"];
+        double total = r["total"].is_number() ? r["total"].get<double>() : 0.0;
+        int64_t count = r["cnt"].is_number_integer() ? r["cnt"].get<int64_t>() : 0;
+        fam["donations"].push_back(
+            {{"account_name", account.is_string() ? account : json("")}, {"total", total}, {"count", count}});
+        fam["total_amount"] = fam["total_amount"].get<double>() + total;
+        fam["donation_count"] = fam["donation_count"].get<int64_t>() + count;
+    }
+    json out = json::array();
+    for (auto& [_, fam] : families) out.push_back(std::move(fam));
+    return out;
+}
+
+void bind_family_summary_routes(RouteBinder& r) {
+    r.on("GET /api/donations/member-summary",
+         [](Ctx& c) -> Result<Reply> { return member_summary(c.db(), c.params); });
+}
+
+}  // namespace selvane

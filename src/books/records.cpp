@@ -1,0 +1,56 @@
+#include "books/records.h"
+
+#include "books/text.h"
+#include "store/values.h"
+
+namespace selvane {
+
+Result<StoredRecord> stored_record(Db& db, const char* table, const char* date_col, int64_t id,
+                                   const char* not_found) {
+    Stmt st = TRY(db.prepare(std::string("SELECT ") + date_col + ", journal_id FROM " + table + " WHERE id=?"));
+    TRY_S(st.bind({id}));
+    if (!TRY(st.step())) return fail(not_found);
+    return StoredRecord{st.opt_text(0).value_or(today_s()), st.opt_i64(1)};
+}
+
+std::string earlier_day(const std::string& a, const std::string& b) {
+    std::string x = recalc_day(a), y = recalc_day(b);
+    return x < y ? x : y;
+}
+
+Result<json> entry_accounts(Db& db, const char* account_type) {
+    json rows = TRY(qs(db,
+                       "SELECT a.id, a.account_name, a.account_code FROM account_structure a "
+                       "WHERE a.account_type=? AND a.is_active=1 AND NOT EXISTS ("
+                       "SELECT 1 FROM account_structure c WHERE c.parent_id=a.id AND c.is_active=1) "
+                       "ORDER BY a.account_code",
+                       {std::string(account_type)}));
+    json out = json::array();
+    for (const json& r : rows)
+        out.push_back({{"id", value_or_null(r, "id")},
+                       {"name", value_or_null(r, "account_name")},
+                       {"code", value_or_null(r, "account_code")}});
+    return out;
+}
+
+json value_or_null(const json& row, const char* key) {
+    auto it = row.find(key);
+    return it == row.end() ? json(nullptr) : *it;
+}
+
+json text_or_null(const json& row, const char* key) {
+    json v = value_or_null(row, key);
+    return v.is_string() ? v : json(nullptr);
+}
+
+json number_or_zero(const json& row, const char* key) {
+    json v = value_or_null(row, key);
+    return v.is_number() ? json(v.get<double>()) : json(0.0);
+}
+
+json method_or_cash(const json& row) {
+    json v = text_or_null(row, "payment_method");
+    return v.is_null() ? json("cash") : v;
+}
+
+}  // namespace selvane

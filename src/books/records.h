@@ -1,0 +1,43 @@
+// What offerings and expenses read alike: the stored day and entry of a
+// record, the list-row reshaping and the accounts offered for entry.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "store/db.h"
+#include "store/status.h"
+
+namespace selvane {
+
+using json = nlohmann::json;
+
+struct StoredRecord {
+    std::string day;                    // the stored date, today when NULL
+    std::optional<int64_t> journal_id;  // absent for imported records without entry
+};
+// The stored date and entry of record `id` of `table`; `not_found` when missing.
+Result<StoredRecord> stored_record(Db& db, const char* table, const char* date_col, int64_t id,
+                                   const char* not_found);
+
+// The earlier, in text order, of two days to recompute from.
+std::string earlier_day(const std::string& a, const std::string& b);
+
+// Active leaf accounts of a type, as {id, name, code}, by code.
+Result<json> entry_accounts(Db& db, const char* account_type);
+
+// Helpers for the list rows: a text or null, a number or 0.
+json text_or_null(const json& row, const char* key);
+json number_or_zero(const json& row, const char* key);
+json value_or_null(const json& row, const char* key);
+json method_or_cash(const json& row);
+
+struct Paging {
+    int64_t limit;
+    int64_t offset;
+};
+
+}  // namespace selvane
