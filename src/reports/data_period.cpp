@@ -1,14 +1,66 @@
 #include "reports/data_period.h"
 
+#include <optional>
+#include <string>
+
+#include "store/errors.h"
 #include "store/values.h"
 
 namespace selvane {
 
-// Placeholder until the data period is built.
-nlohmann::json data_period(Db&) {
-    return nlohmann::json{{"recommended_year", today().year}, {"start_date", start_year()},
-                          {"end_date", today_s()}, {"min_date", nullptr}, {"max_date", nullptr},
-                          {"counts", nlohmann::json::object()}};
+namespace {
+
+struct DatedTable {
+    const char* table;
+    const char* column;
+};
+
+// In the order they are read.
+constexpr DatedTable kDatedTables[] = {
+    {"donations", "donation_date"},
+    {"expenses", "expense_date"},
+    {"cash_book", "transaction_date"},
+    {"journal_entries", "entry_date"},
+};
+
+// The year in the first four characters of a stored date, if they read as one.
+std::optional<int64_t> leading_year(const std::string& date) {
+    if (date.size() < 4) return std::nullopt;
+    if (date.size() > 4 && (static_cast<unsigned char>(date[4]) & 0xC0) == 0x80) return std::nullopt;
+    auto year = parse_i64(std::string_view(date).substr(0, 4));
+    if (!year.ok()) return std::nullopt;
+    return year.value();
+}
+
+}  // namespace
+
+json data_period(Db& db) {
+    json counts = json::object();
+    std::optional<std::string> min_date, max_date;
+    for (const DatedTable& t : kDatedTables) {
+        const std::string c = t.column;
+        const std::string sql = "SELECT MIN(" + c + ") min_date, MAX(" + c + ") max_date, COUNT(*) cnt FROM " +
+                                t.table + " WHERE " + c + " IS NOT NULL AND TRIM(" + c + ")<>''";
+        auto rows = qs(db, sql);
+        if (!rows.ok() || rows->empty()) continue;  // a missing table only drops out
+        const json& row = rows.value()[0];
+        counts[t.table] = i(row, "cnt").value_or(0);
+        if (auto lo = s(row, "min_date"); lo && (!min_date || *lo < *min_date)) min_date = lo;
+        if (auto hi = s(row, "max_date"); hi && (!max_date || *hi > *max_date)) max_date = hi;
+    }
+
+    int64_t year = today().year;
+    if (max_date)
+        if (auto y = leading_year(*max_date)) year = *y;
+
+    json out = json::object();
+    out["counts"] = std::move(counts);
+    out["recommended_year"] = year;
+    out["start_date"] = std::to_string(year) + "-01-01";
+    out["end_date"] = std::to_string(year) + "-12-31";
+    out["min_date"] = min_date ? json(*min_date) : json(nullptr);
+    out["max_date"] = max_date ? json(*max_date) : json(nullptr);
+    return out;
 }
 
 }  // namespace selvane

@@ -1,0 +1,20 @@
+#include "reports/book_sums.h"
+
+#include "store/values.h"
+
+namespace selvane {
+
+Result<RangeTotals> range_totals(Db& db, const Book& book, const std::string& start, const std::string& end) {
+    json rows = TRY(qs(db,
+                       std::string("SELECT COALESCE(SUM(amount),0) amount, COUNT(*) cnt FROM ") + book.table +
+                           " WHERE substr(" + book.date_col + ",1,10) BETWEEN ? AND ?",
+                       {start, end}));
+    RangeTotals t;
+    if (!rows.empty()) {
+        t.amount = f(rows[0], "amount").value_or(0);
+        t.count = i(rows[0], "cnt").value_or(0);
+    }
+    return t;
+}
+
+}  // namespace selvane

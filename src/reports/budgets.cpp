@@ -1,0 +1,168 @@
+#include "reports/budgets.h"
+
+#include <array>
+#include <string>
+
+#include "reports/amounts.h"
+#include "reports/book_sums.h"
+#include "reports/data_period.h"
+#include "reports/figures.h"
+#include "store/values.h"
+
+namespace selvane {
+
+namespace {
+
+// One row per budget account with its plan in force and the year's actual,
+// in one statement: the actuals come from two grouped scans of the year's
+// records, the plan from the (account, year) index.
+const char kRowsSql[] = R"SQL(
+SELECT a.id account_id, a.account_code, a.account_name, a.account_type,
+       p.id budget_id, p.planned_amount, COALESCE(p.notes,'') notes,
+       CASE WHEN a.account_type='income' THEN di.actual ELSE ex.actual END actual
+FROM account_structure a
+LEFT JOIN budget_plan p ON p.id=(SELECT b.id FROM budget_plan b
+                                 WHERE b.account_id=a.id AND b.budget_year=?1
+                                 ORDER BY b.id DESC LIMIT 1)
+LEFT JOIN (SELECT account_id, SUM(amount) actual FROM donations
+           WHERE substr(donation_date,1,10) BETWEEN ?2 AND ?3 GROUP BY account_id) di
+       ON di.account_id=a.id
+LEFT JOIN (SELECT account_id, SUM(amount) actual FROM expenses
+           WHERE substr(expense_date,1,10) BETWEEN ?2 AND ?3 GROUP BY account_id) ex
+       ON ex.account_id=a.id
+WHERE a.is_active=1 AND a.account_type IN('income','expense')
+  AND NOT EXISTS(SELECT 1 FROM account_structure c WHERE c.parent_id=a.id AND c.is_active=1)
+ORDER BY a.account_type,a.account_code
+)SQL";
+
+// The twelve month sums of every record of a table, whatever its account, as
+// one statement of twelve indexed day-range scans.
+std::string month_sums_sql(const Book& b) {
+    std::string sql;
+    for (int m = 1; m <= 12; ++m) {
+        if (m > 1) sql += " UNION ALL ";
+        sql += "SELECT " + std::to_string(m) + " m, SUM(amount) s FROM " + b.table + " WHERE substr(" + b.date_col +
+               ",1,10) BETWEEN ? AND ?";
+    }
+    return sql;
+}
+
+Result<std::array<double, 12>> month_sums(Db& db, const Book& b, int64_t year) {
+    SqlParams params;
+    for (int m = 1; m <= 12; ++m) {
+        params.emplace_back(ymd_text(year, m, 1));
+        params.emplace_back(ymd_text(year, m, month_days(year, m)));
+    }
+    json rows = TRY(qs(db, month_sums_sql(b), params));
+    std::array<double, 12> out{};
+    for (const json& row : rows) {
+        int64_t m = i(row, "m").value_or(0);
+        if (m >= 1 && m <= 12) out[m - 1] = f(row, "s").value_or(0);
+    }
+    return out;
+}
+
+}  // namespace
+
+Result<json> budgets_get(Db& db, const json& params) {
+    const std::optional<int64_t> asked = i(params, "year");
+    const json period = data_period(db);
+    int64_t year = today().year;
+    if (asked) year = *asked;
+    else if (period["recommended_year"].is_number_integer()) year = period["recommended_year"].get<int64_t>();
+
+    const std::string y = std::to_string(year);
+    json accounts = TRY(qs(db, kRowsSql, {year, y + "-01-01", y + "-12-31"}));
+
+    double income_budget = 0, income_actual = 0, expense_budget = 0, expense_actual = 0;
+    json rows = json::array();
+    for (const json& a : accounts) {
+        const double planned = f(a, "planned_amount").value_or(0);
+        const double actual = f(a, "actual").value_or(0);
+        const std::string type = s(a, "account_type").value_or("");
+        if (type == "income") {
+            income_budget += planned;
+            income_actual += actual;
+        } else {
+            expense_budget += planned;
+            expense_actual += actual;
+        }
+        json row = json::object();
+        row["account_id"] = a["account_id"];
+        row["account_code"] = a["account_code"];
+        row["account_name"] = a["account_name"];
+        row["account_type"] = a["account_type"];
+        row["budget_id"] = a["budget_id"];
+        row["planned_amount"] = planned;
+        row["actual_amount"] = actual;
+        row["variance"] = actual - planned;
+        row["execution_rate"] = rate(actual, planned);
+        row["notes"] = s(a, "notes").value_or("");
+        rows.push_back(std::move(row));
+    }
+
+    json summary = json::object();
+    summary["income_budget"] = income_budget;
+    summary["income_actual"] = income_actual;
+    summary["expense_budget"] = expense_budget;
+    summary["expense_actual"] = expense_actual;
+    summary["net_budget"] = income_budget - expense_budget;
+    summary["net_actual"] = income_actual - expense_actual;
+    summary["income_rate"] = rate(income_actual, income_budget);
+    summary["expense_rate"] = rate(expense_actual, expense_budget);
+
+    const double income_planned = income_budget != 0 ? cents(income_budget / 12) : 0;
+    const double expense_planned = expense_budget != 0 ? cents(expense_budget / 12) : 0;
+    const auto income = TRY(month_sums(db, kOfferings, year));
+    const auto expense = TRY(month_sums(db, kExpenses, year));
+    json monthly = json::array();
+    for (int m = 1; m <= 12; ++m) {
+        json month = json::object();
+        month["month"] = m;
+        month["income_planned"] = income_planned;
+        month["income_actual"] = income[m - 1];
+        month["income_rate"] = rate(income[m - 1], income_planned);
+        month["expense_planned"] = expense_planned;
+        month["expense_actual"] = expense[m - 1];
+        month["expense_rate"] = rate(expense[m - 1], expense_planned);
+        monthly.push_back(std::move(month));
+    }
+
+    json out = json::object();
+    out["year"] = year;
+    out["summary"] = std::move(summary);
+    out["rows"] = std::move(rows);
+    out["monthly"] = std::move(monthly);
+    return out;
+}
+
+Result<json> budget_save(Db& db, const json& body) {
+    const std::optional<int64_t> account_id = i(body, "account_id");
+    if (!account_id) return fail("account_id required");
+    const int64_t year = i(body, "budget_year").value_or(today().year);
+    const double planned = TRY(finite_amount(body, "planned_amount")).value_or(0);
+    const std::string notes = s(body, "notes").value_or("");
+
+    auto current = TRY(db.opt_i64(
+        "SELECT id FROM budget_plan WHERE account_id=? AND budget_year=? ORDER BY id DESC LIMIT 1",
+        {*account_id, year}));
+    int64_t id;
+    if (current) {
+        id = *current;
+        TRY(db.run("UPDATE budget_plan SET planned_amount=?,notes=?,budget_type='annual' WHERE id=?",
+                   {planned, notes, id}));
+    } else {
+        TRY(db.run("INSERT INTO budget_plan(account_id,budget_year,budget_type,planned_amount,notes) "
+                   "VALUES(?,?,'annual',?,?)",
+                   {*account_id, year, planned, notes}));
+        id = db.last_insert_rowid();
+    }
+    return json{{"id", id}, {"message", "Budget saved"}};
+}
+
+Result<json> budget_delete(Db& db, int64_t id) {
+    TRY(db.run("DELETE FROM budget_plan WHERE id=?", {id}));
+    return json{{"message", "Budget deleted"}};
+}
+
+}  // namespace selvane

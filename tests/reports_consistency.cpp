@@ -1,0 +1,192 @@
+#include "reports_support.h"
+
+namespace selvane::testing {
+namespace {
+
+const char* const kCheckNames[] = {
+    "cash_balance_mismatch",        "cash_donation_refs_missing",       "cash_expense_refs_missing",
+    "donation_journal_amount_mismatch", "donations_without_account",    "donations_without_journal",
+    "donations_without_member",     "expense_journal_amount_mismatch",  "expenses_without_account",
+    "expenses_without_journal",     "journal_details_without_account",  "journal_details_without_journal",
+    "unbalanced_journals",
+};
+
+class ConsistencyTest : public ReportsFixture {
+protected:
+    json report() { return ok("GET", "/api/maintenance/consistency"); }
+
+    // Healthy books: two offerings and one expense, each with its balanced
+    // entry and its cash-book row.
+    void write_books() {
+        cash = account("990101", "현금", "asset");
+        income = account("110101", "십일조", "income");
+        cost = account("210101", "관리비", "expense");
+        donor = member("김철수");
+        d1 = book("donation", "2024-01-05", 100, donor);
+        d2 = book("donation", "2024-01-07", 50, std::nullopt);
+        e1 = book("expense", "2024-01-06", 30, std::nullopt);
+        // Running balances in day order: 100, 70, 120.
+        sql("UPDATE cash_book SET balance=100 WHERE reference_type='donation' AND reference_id=?", {d1});
+        sql("UPDATE cash_book SET balance=70 WHERE reference_type='expense' AND reference_id=?", {e1});
+        sql("UPDATE cash_book SET balance=120 WHERE reference_type='donation' AND reference_id=?", {d2});
+    }
+
+    int64_t book(const std::string& kind, const std::string& date, double amount, std::optional<int64_t> who) {
+        static int serial = 0;
+        const int64_t journal = sql(
+            "INSERT INTO journal_entries(entry_date,entry_number,description,total_amount,entry_type) "
+            "VALUES(?,?,'x',?,'auto')",
+            {date, "J" + std::to_string(++serial), amount});
+        const bool gift = kind == "donation";
+        sql("INSERT INTO journal_details(journal_id,account_id,debit_amount,credit_amount,line_order) VALUES(?,?,?,0,1)",
+            {journal, gift ? cash : cost, amount});
+        sql("INSERT INTO journal_details(journal_id,account_id,debit_amount,credit_amount,line_order) VALUES(?,?,0,?,2)",
+            {journal, gift ? income : cash, amount});
+        const int64_t id =
+            gift ? sql("INSERT INTO donations(donation_date,account_id,amount,member_id,journal_id) VALUES(?,?,?,?,?)",
+                       {date, income, amount, sql_opt(who), journal})
+                 : sql("INSERT INTO expenses(expense_date,account_id,amount,description,journal_id) "
+                       "VALUES(?,?,?,'x',?)",
+                       {date, cost, amount, journal});
+        sql("UPDATE journal_entries SET reference_type=?, reference_id=? WHERE id=?", {kind, id, journal});
+        sql("INSERT INTO cash_book(transaction_date,transaction_type,description,income_amount,expense_amount,"
+            "balance,reference_type,reference_id,journal_id) VALUES(?,?,'x',?,?,0,?,?,?)",
+            {date, gift ? "income" : "expense", gift ? amount : 0.0, gift ? 0.0 : amount, kind, id, journal});
+        return id;
+    }
+
+    // A second connection on the database file: edits behind the program's back.
+    void outside(const std::string& text, const SqlParams& params = {}) {
+        auto other = Db::open((root_ / kDbFileName).string());
+        ASSERT_TRUE(other.ok()) << other.text();
+        auto r = other.value()->run(text, params);
+        ASSERT_TRUE(r.ok()) << text << ": " << r.text();
+    }
+
+    int64_t journal_of(const char* table, int64_t id) {
+        return db().one_i64(std::string("SELECT journal_id FROM ") + table + " WHERE id=?", {id}).value();
+    }
+
+    void expect_only(const json& r, const std::string& check) {
+        for (const char* name : kCheckNames) EXPECT_EQ(r["checks"][name], name == check ? 1 : 0) << name;
+        EXPECT_EQ(r["issue_count"], 1) << check;
+        EXPECT_EQ(r["ok"], false) << check;
+    }
+
+    int64_t cash = 0, income = 0, cost = 0, donor = 0, d1 = 0, d2 = 0, e1 = 0;
+};
+
+TEST_F(ConsistencyTest, EmptyBooksAreInOrder) {
+    json r = report();
+    ASSERT_EQ(r["checks"].size(), 13u);
+    for (const char* name : kCheckNames) EXPECT_EQ(r["checks"][name], 0) << name;
+    EXPECT_EQ(r["counts"], json({{"cash_book", 0}, {"donations", 0}, {"expenses", 0}, {"journal_entries", 0}}));
+    EXPECT_EQ(r["issue_count"], 0);
+    EXPECT_EQ(r["ok"], true);
+}
+
+TEST_F(ConsistencyTest, EachCheckFiresOnceAndClearsWhenRepaired) {
+    write_books();
+    json healthy = report();
+    ASSERT_EQ(healthy["issue_count"], 0) << healthy.dump();
+    EXPECT_EQ(healthy["counts"], json({{"cash_book", 3}, {"donations", 2}, {"expenses", 1}, {"journal_entries", 3}}));
+
+    const int64_t j1 = journal_of("donations", d1), je = journal_of("expenses", e1);
+    const int64_t credit_line =
+        db().one_i64("SELECT id FROM journal_details WHERE journal_id=? AND line_order=2", {j1}).value();
+    struct Case {
+        std::string check, damage, repair;
+        SqlParams params;
+    } cases[] = {
+        {"donations_without_account", "UPDATE donations SET account_id=999 WHERE id=?1",
+         "UPDATE donations SET account_id=" + std::to_string(income) + " WHERE id=?1", {d1}},
+        {"expenses_without_account", "UPDATE expenses SET account_id=999 WHERE id=?1",
+         "UPDATE expenses SET account_id=" + std::to_string(cost) + " WHERE id=?1", {e1}},
+        {"donations_without_member", "UPDATE donations SET member_id=999 WHERE id=?1",
+         "UPDATE donations SET member_id=" + std::to_string(donor) + " WHERE id=?1", {d1}},
+        {"journal_details_without_journal",
+         "INSERT INTO journal_details(journal_id,account_id,debit_amount,credit_amount) VALUES(999,?1,0,0)",
+         "DELETE FROM journal_details WHERE journal_id=999 AND account_id=?1", {cash}},
+        {"journal_details_without_account", "UPDATE journal_details SET account_id=999 WHERE id=?1",
+         "UPDATE journal_details SET account_id=" + std::to_string(income) + " WHERE id=?1", {credit_line}},
+        {"donations_without_journal", "UPDATE donations SET journal_id=NULL WHERE id=?1",
+         "UPDATE donations SET journal_id=" + std::to_string(j1) + " WHERE id=?1", {d1}},
+        {"expenses_without_journal", "UPDATE expenses SET journal_id=journal_id+1000 WHERE id=?1",
+         "UPDATE expenses SET journal_id=journal_id-1000 WHERE id=?1", {e1}},
+        {"cash_donation_refs_missing",
+         "UPDATE cash_book SET reference_id=999 WHERE reference_type='donation' AND reference_id=?1",
+         "UPDATE cash_book SET reference_id=?1 WHERE reference_type='donation' AND reference_id=999", {d2}},
+        {"cash_expense_refs_missing",
+         "UPDATE cash_book SET reference_id=NULL WHERE reference_type='expense' AND reference_id=?1",
+         "UPDATE cash_book SET reference_id=?1 WHERE reference_type='expense'", {e1}},
+        {"unbalanced_journals", "UPDATE journal_details SET credit_amount=credit_amount-1 WHERE id=?1",
+         "UPDATE journal_details SET credit_amount=credit_amount+1 WHERE id=?1", {credit_line}},
+        {"donation_journal_amount_mismatch", "UPDATE journal_entries SET total_amount=total_amount+1 WHERE id=?1",
+         "UPDATE journal_entries SET total_amount=total_amount-1 WHERE id=?1", {j1}},
+        {"expense_journal_amount_mismatch", "UPDATE journal_entries SET reference_type='donation' WHERE id=?1",
+         "UPDATE journal_entries SET reference_type='expense' WHERE id=?1", {je}},
+        {"cash_balance_mismatch",
+         "UPDATE cash_book SET balance=balance+1 WHERE reference_type='expense' AND reference_id=?1",
+         "UPDATE cash_book SET balance=balance-1 WHERE reference_type='expense' AND reference_id=?1", {e1}},
+    };
+    for (const Case& c : cases) {
+        outside(c.damage, c.params);
+        expect_only(report(), c.check);
+        outside(c.repair, c.params);
+        EXPECT_EQ(report()["issue_count"], 0) << "after repairing " << c.check;
+    }
+}
+
+TEST_F(ConsistencyTest, RecalculatingTheCashBookClearsBalanceMismatches) {
+    write_books();
+    outside("UPDATE cash_book SET balance=0");
+    EXPECT_EQ(report()["checks"]["cash_balance_mismatch"], 3);
+    auto recalc = call("POST", "/api/maintenance/recalc-cash");
+    if (!recalc.ok() && recalc.text().rfind("Unsupported API route", 0) == 0)
+        GTEST_SKIP() << "the cash-book rebuild is not bound in this build";
+    ASSERT_TRUE(recalc.ok()) << recalc.text();
+    EXPECT_EQ(report()["checks"]["cash_balance_mismatch"], 0);
+}
+
+TEST_F(ConsistencyTest, AmountsAgreeWithinOneCent) {
+    const int64_t a = account("110101", "십일조", "income");
+    auto entry = [&](const std::string& number, double debit, double credit) {
+        const int64_t j = sql("INSERT INTO journal_entries(entry_date,entry_number,description,total_amount,entry_type) "
+                              "VALUES('2024-01-01',?,'x',0,'manual')",
+                              {number});
+        sql("INSERT INTO journal_details(journal_id,account_id,debit_amount,credit_amount) VALUES(?,?,?,?)",
+            {j, a, debit, 0.0});
+        sql("INSERT INTO journal_details(journal_id,account_id,debit_amount,credit_amount) VALUES(?,?,?,?)",
+            {j, a, 0.0, credit});
+    };
+    entry("A", 100, 99.995);
+    entry("B", 100000, 100000.01);
+    sql("INSERT INTO journal_entries(entry_date,entry_number,description,total_amount,entry_type) "
+        "VALUES('2024-01-01','C','no lines',5,'manual')");
+    EXPECT_EQ(report()["checks"]["unbalanced_journals"], 0);
+    entry("D", 100, 99.98);
+    EXPECT_EQ(report()["checks"]["unbalanced_journals"], 1);
+
+    auto cash_row = [&](const std::string& date, double in, double balance) {
+        sql("INSERT INTO cash_book(transaction_date,transaction_type,description,income_amount,balance) "
+            "VALUES(?,'income','x',?,?)",
+            {date, in, balance});
+    };
+    cash_row("2024-01-02", 10, 10.005);
+    cash_row("2024-01-01 09:00", 5, 5);  // earlier day, later id: comes first
+    EXPECT_EQ(report()["checks"]["cash_balance_mismatch"], 1);  // 10.005 against 15
+    sql("UPDATE cash_book SET balance=15.005 WHERE income_amount=10");
+    EXPECT_EQ(report()["checks"]["cash_balance_mismatch"], 0);
+    sql("UPDATE cash_book SET balance=15.02 WHERE income_amount=10");
+    EXPECT_EQ(report()["checks"]["cash_balance_mismatch"], 1);
+}
+
+TEST_F(ConsistencyTest, InactiveMembersAndAccountsStillMatch) {
+    write_books();
+    sql("UPDATE members SET is_active=0 WHERE id=?", {donor});
+    sql("UPDATE account_structure SET is_active=0 WHERE id=?", {income});
+    EXPECT_EQ(report()["issue_count"], 0);
+}
+
+}  // namespace
+}  // namespace selvane::testing

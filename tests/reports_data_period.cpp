@@ -1,0 +1,87 @@
+#include "reports_support.h"
+
+namespace selvane::testing {
+namespace {
+
+class DataPeriodTest : public ReportsFixture {
+protected:
+    json period() { return ok("GET", "/api/settings/data-period"); }
+    void journal(const std::string& date, const std::string& number) {
+        sql("INSERT INTO journal_entries(entry_date,entry_number,description,total_amount,entry_type) "
+            "VALUES(?,?,'x',0,'manual')",
+            {date, number});
+    }
+};
+
+TEST_F(DataPeriodTest, EmptyBooksRecommendTheCurrentYear) {
+    const std::string y = this_year();
+    EXPECT_EQ(period(), json({{"recommended_year", today().year},
+                              {"start_date", y + "-01-01"},
+                              {"end_date", y + "-12-31"},
+                              {"min_date", nullptr},
+                              {"max_date", nullptr},
+                              {"counts", {{"cash_book", 0}, {"donations", 0}, {"expenses", 0}, {"journal_entries", 0}}}}));
+}
+
+TEST_F(DataPeriodTest, NewestDateOverAllBookTablesGivesTheYear) {
+    const int64_t a = account("110101", "십일조", "income");
+    donation("2023-03-01", a, 10);
+    donation("2023-11-30", a, 10);
+    expense("2024-01-05", a, 5);
+    json p = period();
+    EXPECT_EQ(p["recommended_year"], 2024);
+    EXPECT_EQ(p["min_date"], "2023-03-01");
+    EXPECT_EQ(p["max_date"], "2024-01-05");
+    EXPECT_EQ(p["start_date"], "2024-01-01");
+    EXPECT_EQ(p["end_date"], "2024-12-31");
+    EXPECT_EQ(p["counts"]["donations"], 2);
+    EXPECT_EQ(p["counts"]["expenses"], 1);
+}
+
+TEST_F(DataPeriodTest, OlderDataKeepsItsOwnYear) {
+    donation("2021-06-01", 1, 10);
+    EXPECT_EQ(period()["recommended_year"], 2021);
+}
+
+TEST_F(DataPeriodTest, FutureJournalEntryMovesTheYear) {
+    donation("2024-06-01", 1, 10);
+    journal("2031-02-01", "20310201-0001");
+    json p = period();
+    EXPECT_EQ(p["recommended_year"], 2031);
+    EXPECT_EQ(p["counts"]["journal_entries"], 1);
+}
+
+TEST_F(DataPeriodTest, BlankDatesAreNeitherCountedNorCompared) {
+    donation("   ", 1, 10);
+    donation("", 1, 10);
+    donation("2022-02-02", 1, 10);
+    json p = period();
+    EXPECT_EQ(p["counts"]["donations"], 1);
+    EXPECT_EQ(p["min_date"], "2022-02-02");
+}
+
+TEST_F(DataPeriodTest, DatesAreComparedAsStoredText) {
+    donation("2024-05-01 10:00", 1, 10);
+    json p = period();
+    EXPECT_EQ(p["max_date"], "2024-05-01 10:00");
+    EXPECT_EQ(p["recommended_year"], 2024);
+}
+
+TEST_F(DataPeriodTest, UnreadableNewestYearFallsBackToTheCurrentYear) {
+    donation("31/12/2020", 1, 10);
+    json p = period();
+    EXPECT_EQ(p["max_date"], "31/12/2020");
+    EXPECT_EQ(p["recommended_year"], today().year);
+}
+
+TEST_F(DataPeriodTest, MissingTableOnlyDropsOut) {
+    journal("2019-01-01", "20190101-0001");
+    sql("DROP TABLE cash_book");
+    json p = period();
+    EXPECT_FALSE(p["counts"].contains("cash_book"));
+    EXPECT_EQ(p["counts"]["journal_entries"], 1);
+    EXPECT_EQ(p["recommended_year"], 2019);
+}
+
+}  // namespace
+}  // namespace selvane::testing
