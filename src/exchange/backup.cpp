@@ -1,0 +1,69 @@
+// Backup information, manual backups and the download of the whole database.
+#include <cmath>
+#include <ctime>
+
+#include "exchange/exchange.h"
+#include "exchange/files.h"
+#include "exchange/snapshot.h"
+#include "store/errors.h"
+#include "store/values.h"
+
+namespace selvane {
+
+std::string rfc3339_now() {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    struct tm lt;
+    localtime_r(&ts.tv_sec, &lt);
+    char date[32];
+    strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &lt);
+    std::string out = date;
+    long ns = ts.tv_nsec;
+    char frac[48] = "";
+    if (ns % 1000000 == 0) {
+        if (ns) snprintf(frac, sizeof frac, ".%03ld", ns / 1000000);
+    } else if (ns % 1000 == 0) {
+        snprintf(frac, sizeof frac, ".%06ld", ns / 1000);
+    } else {
+        snprintf(frac, sizeof frac, ".%09ld", ns);
+    }
+    out += frac;
+    long off = lt.tm_gmtoff;
+    char sign = off < 0 ? '-' : '+';
+    if (off < 0) off = -off;
+    char zone[48];
+    snprintf(zone, sizeof zone, "%c%02ld:%02ld", sign, off / 3600, (off % 3600) / 60);
+    return out + zone;
+}
+
+Result<Reply> backup_info(Ctx& c) {
+    std::error_code ec;
+    uintmax_t size = fs::file_size(c.app.db_path, ec);
+    if (ec) return os_error(ec);
+    double size_mb = std::round(double(size) / double(1 << 20) * 100.0) / 100.0;
+    fs::path dir = TRY(backup_dir(c.root()));
+    return Reply(json{{"backup_directory", dir.string()},
+                      {"file_path", c.app.db_path.string()},
+                      {"last_modified", rfc3339_now()},
+                      {"size_mb", size_mb}});
+}
+
+Result<Reply> backup_save(Ctx& c) {
+    fs::path dir = TRY(backup_dir(c.root()));
+    // A second manual backup within the same second replaces the first.
+    fs::path saved = TRY(snapshot_to(c.db(), dir, "backup_" + local_stamp(), OnExisting::Replace));
+    return Reply(json{{"backup_directory", dir.string()},
+                      {"filename", saved.filename().string()},
+                      {"saved_path", saved.string()},
+                      {"success", true}});
+}
+
+Result<Reply> backup_download(Ctx& c) {
+    fs::path tmp = scratch_path(c.root(), "download");
+    TRY_S(copy_database(c.db(), tmp));
+    auto bytes = read_regular_file(tmp);
+    remove_db_files(tmp);
+    return bin(TRY(std::move(bytes)), "application/octet-stream");
+}
+
+}  // namespace selvane

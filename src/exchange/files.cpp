@@ -1,0 +1,103 @@
+#include "exchange/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+
+#include "store/errors.h"
+
+namespace selvane {
+
+const char* const kSideSuffixes[3] = {"-wal", "-shm", "-journal"};
+
+std::string local_stamp() {
+    time_t now = time(nullptr);
+    struct tm lt;
+    localtime_r(&now, &lt);
+    char buf[32];
+    strftime(buf, sizeof buf, "%Y%m%d_%H%M%S", &lt);
+    return buf;
+}
+
+fs::path scratch_path(const fs::path& dir, const std::string& tag) {
+    static std::atomic<unsigned> counter{0};
+    return dir / ("." + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+}
+
+Status write_file(const fs::path& path, const std::string& bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return os_error(errno);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            ::close(fd);
+            return os_error(e);
+        }
+        done += size_t(n);
+    }
+    if (::close(fd) != 0) return os_error(errno);
+    return {};
+}
+
+Status write_file_replacing(const fs::path& path, const std::string& bytes) {
+    fs::path tmp = scratch_path(path.parent_path(), "part");
+    Status st = write_file(tmp, bytes);
+    if (st.ok() && ::rename(tmp.c_str(), path.c_str()) != 0) st = os_error(errno);
+    if (!st.ok()) ::unlink(tmp.c_str());
+    return st;
+}
+
+Result<std::string> read_regular_file(const fs::path& path) {
+    // O_NONBLOCK: opening a FIFO must not hang; the type is checked on the
+    // opened descriptor, so nothing can be swapped in between.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return os_error(errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        int e = errno;
+        ::close(fd);
+        return os_error(e);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return os_error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    }
+    std::string out;
+    out.reserve(size_t(st.st_size));
+    char buf[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            ::close(fd);
+            return os_error(e);
+        }
+        if (n == 0) break;
+        out.append(buf, size_t(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+fs::path side_file(const fs::path& db, const char* suffix) { return fs::path(db.string() + suffix); }
+
+void remove_side_files(const fs::path& db) {
+    std::error_code ec;
+    for (const char* suffix : kSideSuffixes) fs::remove(side_file(db, suffix), ec);
+}
+
+void remove_db_files(const fs::path& db) {
+    std::error_code ec;
+    fs::remove(db, ec);
+    remove_side_files(db);
+}
+
+}  // namespace selvane

@@ -1,0 +1,36 @@
+// File helpers of the backup and exchange features: time stamps, whole-file
+// reads and writes with the OS texts, and the side files of a database.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "store/status.h"
+
+namespace selvane {
+
+namespace fs = std::filesystem;
+
+// Local date and time as "%Y%m%d_%H%M%S".
+std::string local_stamp();
+
+// A fresh name in dir that no other call of this process uses: dir/.tag-PID-N.
+fs::path scratch_path(const fs::path& dir, const std::string& tag);
+
+// Creates or truncates the file and writes all bytes.
+Status write_file(const fs::path& path, const std::string& bytes);
+// Writes into a scratch file beside the target, then renames it into place, so
+// the target is never half written and a link at its name is replaced, not followed.
+Status write_file_replacing(const fs::path& path, const std::string& bytes);
+// Reads a regular file whole; anything else is refused.
+Result<std::string> read_regular_file(const fs::path& path);
+
+// "<path>-wal" and friends.
+fs::path side_file(const fs::path& db, const char* suffix);
+extern const char* const kSideSuffixes[3];  // "-wal", "-shm", "-journal"
+// Removes a database file and its side files; failures are ignored.
+void remove_db_files(const fs::path& db);
+// Removes only the side files; failures are ignored.
+void remove_side_files(const fs::path& db);
+
+}  // namespace selvane

@@ -1,0 +1,212 @@
+// Importing the database of the program's version 3.1: the source is checked
+// first, then the live books are emptied and refilled from it in one
+// transaction, so a failure at any step leaves them as they were.
+#include <string>
+#include <vector>
+
+#include "exchange/exchange.h"
+#include "exchange/snapshot.h"
+#include "exchange/upload.h"
+#include "reports/data_period.h"
+#include "store/errors.h"
+
+namespace selvane {
+
+namespace {
+
+// One copied column: its name in both schemas and the expression that reads
+// it from the source (the name itself unless a value is mapped).
+struct Col {
+    std::string name;
+    std::string expr;
+};
+
+struct Copy {
+    std::string table;
+    std::vector<Col> cols;
+    bool replace = false;  // INSERT OR REPLACE (rows keyed by setting_key)
+};
+
+std::vector<Col> plain(std::initializer_list<const char*> names) {
+    std::vector<Col> out;
+    for (const char* n : names) out.push_back({n, n});
+    return out;
+}
+
+void add(std::vector<Col>& to, std::vector<Col> more) { to.insert(to.end(), more.begin(), more.end()); }
+
+const char kMethodMap[] =
+    "CASE WHEN payment_method = 'transfer' THEN 'bank_transfer' WHEN payment_method IS NULL THEN 'cash' "
+    "ELSE payment_method END";
+
+// What the source holds of the parts that not every 3.1 file has.
+struct SourceShape {
+    bool photo_path = false;
+    bool resident_number = false;
+    bool approved_by = false;
+    bool cash_book = false;
+    bool budget_plan = false;
+};
+
+bool has_col_in_src(Db& src, const char* table, const char* column) {
+    auto st = src.prepare(std::string("PRAGMA table_info(") + table + ")");
+    if (!st.ok()) return false;
+    for (;;) {
+        auto row = st->step();
+        if (!row.ok() || !row.value()) return false;
+        if (st->opt_text(1) == std::optional<std::string>(column)) return true;
+    }
+}
+
+bool has_table_in_src(Db& src, const char* table) {
+    auto n = src.one_i64("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name=?", {std::string(table)});
+    return n.ok() && n.value() > 0;
+}
+
+std::vector<Copy> plan_copies(const SourceShape& shape) {
+    std::vector<Copy> copies;
+    copies.push_back({"account_structure",
+                      plain({"id", "account_code", "account_name", "account_type", "gwan_code", "hang_code", "mok_code",
+                             "level", "parent_id", "is_active", "sort_order", "description"})});
+
+    Copy members{"members", plain({"id", "member_code", "name", "phone", "address", "birth_date", "baptism_date",
+                                   "join_date", "family_head_id", "family_relation", "is_active", "notes"})};
+    if (shape.photo_path) add(members.cols, plain({"photo_path"}));
+    if (shape.resident_number) add(members.cols, plain({"resident_number"}));
+    copies.push_back(members);
+
+    copies.push_back({"journal_entries", plain({"id", "entry_date", "entry_number", "description", "total_amount",
+                                                "entry_type", "reference_type", "reference_id", "is_approved"})});
+    copies.push_back({"journal_details", plain({"id", "journal_id", "account_id", "debit_amount", "credit_amount",
+                                                "description", "line_order"})});
+
+    Copy donations{"donations", plain({"id", "donation_date", "member_id", "donor_name", "account_id", "amount"})};
+    donations.cols.push_back({"payment_method", kMethodMap});
+    add(donations.cols, plain({"receipt_number", "worship_service"}));
+    donations.cols.push_back({"is_anonymous", "COALESCE(is_anonymous, 0)"});
+    donations.cols.push_back({"is_tax_deductible", "COALESCE(is_tax_deductible, 1)"});
+    add(donations.cols, plain({"memo", "journal_id"}));
+    copies.push_back(donations);
+
+    Copy expenses{"expenses", plain({"id", "expense_date", "account_id", "amount", "vendor_name", "description"})};
+    expenses.cols.push_back({"payment_method", kMethodMap});
+    expenses.cols.push_back({"receipt_number", "receipt_number"});
+    expenses.cols.push_back({"approval_status", "COALESCE(approval_status, 'pending')"});
+    if (shape.approved_by) add(expenses.cols, plain({"approved_by", "approved_date"}));
+    add(expenses.cols, plain({"memo", "journal_id"}));
+    copies.push_back(expenses);
+
+    if (shape.cash_book)
+        copies.push_back({"cash_book", plain({"id", "transaction_date", "transaction_type", "description",
+                                              "income_amount", "expense_amount", "balance", "reference_type",
+                                              "reference_id", "memo", "journal_id"})});
+    copies.push_back({"church_settings", plain({"setting_key", "setting_value"}), true});
+    if (shape.budget_plan)
+        copies.push_back({"budget_plan",
+                          plain({"id", "account_id", "budget_year", "budget_type", "planned_amount", "jan_amount",
+                                 "feb_amount", "mar_amount", "apr_amount", "may_amount", "jun_amount", "jul_amount",
+                                 "aug_amount", "sep_amount", "oct_amount", "nov_amount", "dec_amount", "notes"})});
+    return copies;
+}
+
+// Every table and column a copy reads must be there (rows are read in id
+// order, so id too); the texts are the ones the engine would give.
+Status check_source(Db& src, const std::vector<Copy>& copies) {
+    for (const Copy& copy : copies) {
+        if (!has_table_in_src(src, copy.table.c_str())) return fail("no such table: src." + copy.table);
+        if (!has_col_in_src(src, copy.table.c_str(), "id")) return fail("no such column: id");
+        for (const Col& col : copy.cols)
+            if (!has_col_in_src(src, copy.table.c_str(), col.name.c_str())) return fail("no such column: " + col.name);
+    }
+    return {};
+}
+
+Result<std::vector<Copy>> inspect_source(const fs::path& file) {
+    auto src = TRY(Db::open(file.string()));
+    TRY_S(check_database(*src));
+    SourceShape shape;
+    shape.photo_path = has_col_in_src(*src, "members", "photo_path");
+    shape.resident_number = has_col_in_src(*src, "members", "resident_number");
+    shape.approved_by = has_col_in_src(*src, "expenses", "approved_by");
+    shape.cash_book = has_table_in_src(*src, "cash_book");
+    shape.budget_plan = has_table_in_src(*src, "budget_plan");
+    std::vector<Copy> copies = plan_copies(shape);
+    TRY_S(check_source(*src, copies));
+    return copies;
+}
+
+const char* const kEmptied[] = {"journal_details", "journal_entries", "cash_book",       "donations",
+                                "expenses",        "member_annual_donations", "members", "account_structure",
+                                "budget_plan",     "church_settings", "donation_receipts"};
+const char* const kCounters[] = {"members",  "donations", "expenses",          "journal_entries",
+                                 "journal_details", "cash_book", "account_structure", "budget_plan"};
+
+std::string copy_sql(const Copy& copy) {
+    std::string names, exprs;
+    for (const Col& col : copy.cols) {
+        names += (names.empty() ? "" : ", ") + col.name;
+        exprs += (exprs.empty() ? "" : ", ") + col.expr;
+    }
+    return std::string(copy.replace ? "INSERT OR REPLACE" : "INSERT") + " INTO main." + copy.table + " (" + names +
+           ") SELECT " + exprs + " FROM src." + copy.table + " ORDER BY id";
+}
+
+// Each table's counter holds its largest id; failures are ignored.
+void repair_counters(Db& db) {
+    for (const char* t : kCounters) {
+        auto max = db.opt_i64(std::string("SELECT MAX(id) FROM main.") + t);
+        if (!max.ok() || !max.value()) continue;
+        (void)db.run("DELETE FROM main.sqlite_sequence WHERE name = ?", {std::string(t)});
+        (void)db.run("INSERT INTO main.sqlite_sequence (name, seq) VALUES (?, ?)", {std::string(t), *max.value()});
+    }
+}
+
+Status replace_books(Db& db, const std::vector<Copy>& copies) {
+    auto tx = TRY(Transaction::begin(db));
+    std::string names;
+    for (const char* t : kEmptied) {
+        TRY(db.run(std::string("DELETE FROM main.") + t));
+        names += std::string(names.empty() ? "" : ",") + "'" + t + "'";
+    }
+    TRY(db.run("DELETE FROM main.sqlite_sequence WHERE name IN (" + names + ")"));
+    for (const Copy& copy : copies) TRY(db.run(copy_sql(copy)));
+    repair_counters(db);
+    return tx.commit();
+}
+
+bool src_attached(Db& db) {
+    auto n = db.one_i64("SELECT COUNT(*) FROM pragma_database_list WHERE name = 'src'");
+    return n.ok() && n.value() > 0;
+}
+
+Status import_from(Db& db, const fs::path& file, const std::vector<Copy>& copies) {
+    if (src_attached(db)) TRY_S(db.exec("DETACH DATABASE src"));
+    // ATTACH and DETACH cannot run inside a transaction, so they frame it.
+    TRY(db.run("ATTACH DATABASE ? AS src", {file.string()}));
+    Status st = replace_books(db, copies);
+    Status detached = db.exec("DETACH DATABASE src");
+    TRY_S(st);
+    return detached;
+}
+
+}  // namespace
+
+Result<Reply> import_v31_db(Ctx& c) {
+    fs::path upload = TRY(take_upload(c, "uploaded_v31_src.db"));
+    UploadGuard guard(upload);
+    std::vector<Copy> copies = TRY(inspect_source(upload));
+    fs::path safety = TRY(safety_copy(c, "backup_before_v31_import_"));
+    Db& db = c.db();
+    TRY_S(db.exec("PRAGMA foreign_keys=OFF"));
+    Status st = import_from(db, upload, copies);
+    (void)db.exec("PRAGMA foreign_keys=ON");
+    TRY_S(st);
+    return Reply(json{{"after_counts", table_counts(db, {"members", "donations", "expenses", "journal_entries",
+                                                         "cash_book", "account_structure"})},
+                      {"backup_file", safety.string()},
+                      {"data_period", data_period(db)},
+                      {"message", "V3.1 DB를 V4.2 형식으로 성공적으로 가져왔습니다."},
+                      {"success", true}});
+}
+
+}  // namespace selvane

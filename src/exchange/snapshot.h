@@ -1,0 +1,31 @@
+// Consistent copies of the live database. The database runs with a
+// write-ahead log, so a copy of the main file alone could lack committed work;
+// every copy goes through SQLite's online backup instead.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "main/api.h"
+#include "store/db.h"
+
+namespace selvane {
+
+// Writes a snapshot of db's main database into a new file at dest (which must
+// not exist); on failure nothing is left at dest.
+Status copy_database(Db& db, const fs::path& dest);
+
+enum class OnExisting {
+    Replace,   // a file of the same name is replaced (atomically)
+    KeepBoth,  // a suffix "_1", "_2", ... keeps earlier files
+};
+
+// Snapshot into dir/<stem>.db; returns the path written.
+Result<fs::path> snapshot_to(Db& db, const fs::path& dir, const std::string& stem, OnExisting mode);
+
+// The safety copy taken before the live books are replaced or emptied:
+// backups/<prefix><time stamp>.db, never overwriting an earlier one. A failure
+// stops the caller before it changes anything.
+Result<fs::path> safety_copy(Ctx& c, const std::string& prefix);
+
+}  // namespace selvane

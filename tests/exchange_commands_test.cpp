@@ -1,0 +1,165 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "exchange_helpers.h"
+#include "platform/desktop.h"
+
+namespace selvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records what the commands ask of the desktop.
+class FakeDesktop : public Desktop {
+public:
+    Status open_folder(const fs::path& dir) override {
+        opened.push_back(dir);
+        return {};
+    }
+    void pick_file(const FilePick& p, std::function<void(std::optional<std::string>)> done) override {
+        pick = p;
+        pending = std::move(done);
+    }
+    std::vector<fs::path> opened;
+    std::optional<FilePick> pick;
+    std::function<void(std::optional<std::string>)> pending;
+};
+
+class CommandsTest : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        app_->desktop = &desktop_;
+    }
+    FakeDesktop desktop_;
+};
+
+TEST_F(CommandsTest, ReadFileAsBase64) {
+    spit(root_ / "books.db", std::string("\0\1binary", 8));
+    auto r = command("read_file_as_base64", {{"path", (root_ / "books.db").string()}});
+    ASSERT_TRUE(r.ok()) << r.text();
+    EXPECT_EQ(json::parse(r.value()), json::array({"books.db", base64_encode(std::string("\0\1binary", 8))}));
+
+    // A name that is not valid text is reported as "backup.db".
+    fs::path odd = root_ / std::string("\xff\xfe.db");
+    spit(odd, "x");
+    r = command("read_file_as_base64", {{"path", odd.string()}});
+    ASSERT_TRUE(r.ok()) << r.text();
+    EXPECT_EQ(json::parse(r.value())[0], "backup.db");
+}
+
+TEST_F(CommandsTest, ReadFileAsBase64ReadsOnlyRegularFiles) {
+    ASSERT_EQ(mkfifo((root_ / "pipe").c_str(), 0600), 0);
+    struct Case {
+        fs::path path;
+        std::string error;
+    };
+    const Case cases[] = {
+        {root_ / "missing.db", "No such file or directory (os error 2)"},
+        {root_, "Is a directory (os error 21)"},
+        {root_ / "pipe", "Invalid argument (os error 22)"},  // must not hang waiting for a writer
+    };
+    for (const Case& c : cases) {
+        auto r = command("read_file_as_base64", {{"path", c.path.string()}});
+        ASSERT_FALSE(r.ok()) << c.path;
+        EXPECT_EQ(r.text(), c.error) << c.path;
+    }
+}
+
+TEST_F(CommandsTest, OpenFolderShowsOnlyExistingFolders) {
+    spit(root_ / "file.txt", "x");
+    for (const fs::path& p : {root_ / "backups-missing", root_ / "file.txt", fs::path()}) {
+        auto r = command("open_folder", {{"path", p.string()}});
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(r.value(), "null");
+    }
+    EXPECT_TRUE(desktop_.opened.empty());
+    auto r = command("open_folder", {{"path", root_.string()}});
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.value(), "null");
+    EXPECT_EQ(desktop_.opened, std::vector<fs::path>{root_});
+}
+
+TEST_F(CommandsTest, PickRestoreFileAsksForADatabaseAndResolvesLater) {
+    for (std::optional<std::string> chosen : {std::optional<std::string>("/home/u/백업.db"), std::optional<std::string>()}) {
+        std::optional<Result<std::string>> result;
+        bool known = run_command(*app_, "pick_restore_file", {{"defaultDir", (root_ / "backups").string()}},
+                                 [&](Result<std::string> r) { result = std::move(r); });
+        ASSERT_TRUE(known);
+        ASSERT_TRUE(desktop_.pick);
+        EXPECT_FALSE(result) << "resolved before the dialog closed";
+        EXPECT_EQ(desktop_.pick->title, "복원할 백업 파일을 선택하세요");
+        EXPECT_EQ(desktop_.pick->filter_name, "SQLite DB");
+        EXPECT_EQ(desktop_.pick->extensions, (std::vector<std::string>{"db", "sqlite", "sqlite3"}));
+        EXPECT_EQ(desktop_.pick->start_dir, root_ / "backups");
+        // The request lock is free while the dialog is open.
+        EXPECT_TRUE(call("GET", "/api/backup/info").ok());
+        desktop_.pending(chosen);
+        ASSERT_TRUE(result && result->ok());
+        EXPECT_EQ(json::parse(result->value()), chosen ? json(*chosen) : json(nullptr));
+    }
+    EXPECT_FALSE(command("pick_restore_file", json::object()).ok());
+}
+
+// Waits (bounded) until a file appears; the opener runs on its own.
+std::string wait_for(const fs::path& p) {
+    for (int k = 0; k < 500 && !fs::exists(p); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return slurp(p);
+}
+
+// Our own children that are zombies.
+int zombie_children() {
+    int n = 0;
+    for (auto& e : fs::directory_iterator("/proc")) {
+        std::string stat = slurp(e.path() / "stat");
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        int ppid = 0;
+        if (sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == getpid() && state == 'Z') ++n;
+    }
+    return n;
+}
+
+TEST(FileManagerTest, StartsTheOpenerWithoutAShellAndReapsIt) {
+    fs::path bin = make_temp_dir("opener");
+    fs::path log = bin / "args.txt";
+    fs::path folder = bin / "a folder; rm -rf $HOME";
+    fs::create_directories(folder);
+    struct Case {
+        const char* program;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"xdg-open", folder.string() + "\n"},
+        {"gio", "open\n" + folder.string() + "\n"},  // used when xdg-open is not there
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        fs::remove_all(bin / "path");
+        fs::create_directories(bin / "path");
+        fs::remove(log);
+        spit(bin / "path" / c.program, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + log.string() +
+                                           ".tmp\"\n/bin/mv \"" + log.string() + ".tmp\" \"" + log.string() + "\"\n");
+        fs::permissions(bin / "path" / c.program, fs::perms::owner_all);
+        EnvGuard path("PATH", (bin / "path").string());
+        Status st = open_in_file_manager(folder);
+        ASSERT_TRUE(st.ok()) << st.text();
+        EXPECT_EQ(wait_for(log), c.expected);
+        for (int k = 0; k < 200 && zombie_children() > 0; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(zombie_children(), 0);
+    }
+    {
+        EnvGuard path("PATH", (bin / "empty").string());
+        EXPECT_FALSE(open_in_file_manager(folder).ok());
+    }
+    fs::remove_all(bin);
+}
+
+}  // namespace
+}  // namespace selvane::testing

@@ -1,0 +1,192 @@
+#include <regex>
+
+#include "exchange_helpers.h"
+
+namespace selvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RestoreTest : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        seed_books(db());
+    }
+    // The program still answers requests and can write.
+    void expect_working() {
+        EXPECT_TRUE(call("GET", "/api/backup/info").ok());
+        auto n = db().one_i64("SELECT COUNT(*) FROM account_structure");
+        EXPECT_TRUE(n.ok()) << n.text();
+    }
+    std::string backup_bytes() {
+        json saved = ok("POST", "/api/backup/save");
+        return slurp(saved["saved_path"].get<std::string>());
+    }
+    // Files in the data root besides the live database and its folders.
+    std::vector<std::string> leftovers() {
+        std::vector<std::string> out;
+        for (auto& e : fs::directory_iterator(root_)) {
+            std::string n = e.path().filename().string();
+            if (n.rfind("enhanced_parish_ledger.db", 0) == 0 && n.find("before-restore") == std::string::npos) continue;
+            if (e.is_directory()) continue;
+            out.push_back(n);
+        }
+        return out;
+    }
+};
+
+TEST_F(RestoreTest, RoundTripBringsBackTheBackedUpBooks) {
+    std::string saved = backup_bytes();
+    std::string before = fingerprint(db());
+    sql(db(), "DELETE FROM donations; INSERT INTO members (member_code, name) VALUES ('M0003', '나중교인');");
+    json r = ok("POST", "/api/backup/restore", nullptr, nullptr, upload(saved));
+    EXPECT_EQ(r["message"], "Database restored");
+    EXPECT_EQ(r["success"], true);
+    EXPECT_TRUE(r["data_period"].is_object());
+    EXPECT_EQ(fingerprint(db()), before);
+    // The safety copy holds the books as they were just before the restore.
+    std::string safety = r["backup_file"];
+    EXPECT_TRUE(std::regex_search(safety, std::regex(R"(/backups/backup_before_restore_\d{8}_\d{6}(_\d+)?\.db$)")));
+    auto copy = Db::open(safety);
+    ASSERT_TRUE(copy.ok());
+    EXPECT_EQ(count(*copy.value(), "members"), 3);
+    EXPECT_EQ(count(*copy.value(), "donations"), 0);
+    EXPECT_TRUE(leftovers().empty()) << leftovers().front();
+    // The new connection serves later requests and survives a restart.
+    expect_working();
+    reopen();
+    EXPECT_EQ(fingerprint(db()), before);
+}
+
+TEST_F(RestoreTest, BadUploadsChangeNothing) {
+    struct Case {
+        const char* what;
+        json files;
+        std::string error;
+    };
+    std::string garbage(9000, 'x');
+    const Case cases[] = {
+        {"no file", json::array(), "No database file uploaded"},
+        {"no files key", nullptr, "No database file uploaded"},
+        {"invalid base64", json::array({json{{"filename", "a.db"}, {"content_base64", "@@@@"}}}),
+         base64_decode("@@@@").text()},
+        {"garbage", upload(garbage), "file is not a database"},
+        {"empty upload", upload(""), "The uploaded database is empty"},
+    };
+    const std::string before = fingerprint(db());
+    const std::string live_bytes_before = slurp(root_ / "enhanced_parish_ledger.db");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(err("POST", "/api/backup/restore", nullptr, nullptr, c.files), c.error);
+        EXPECT_EQ(fingerprint(db()), before);
+        EXPECT_FALSE(fs::exists(root_ / "uploaded_restore.db"));
+        expect_working();
+    }
+    EXPECT_EQ(slurp(root_ / "enhanced_parish_ledger.db"), live_bytes_before);
+    // Refused uploads make no safety copies.
+    EXPECT_FALSE(fs::exists(root_ / "backups") && !fs::is_empty(root_ / "backups"));
+}
+
+TEST_F(RestoreTest, UploadThatFailsToOpenPutsThePreviousBooksBack) {
+    // A valid SQLite file whose members table the schema set-up cannot index.
+    fs::path odd = root_ / "odd.db";
+    {
+        auto db = Db::open(odd.string());
+        ASSERT_TRUE(db.ok());
+        sql(*db.value(), "CREATE TABLE members (id INTEGER PRIMARY KEY, nickname TEXT); INSERT INTO members VALUES (1, 'x');");
+    }
+    const std::string before = fingerprint(db());
+    std::string e = err("POST", "/api/backup/restore", nullptr, nullptr, upload(slurp(odd)));
+    EXPECT_NE(e.find("no such column"), std::string::npos) << e;
+    EXPECT_EQ(fingerprint(db()), before);
+    expect_working();
+    EXPECT_TRUE(leftovers() == std::vector<std::string>{"odd.db"});
+    reopen();
+    EXPECT_EQ(fingerprint(db()), before);
+}
+
+TEST_F(RestoreTest, OlderFileGainsTheCurrentSchema) {
+    fs::path old = root_ / "v31.db";
+    make_v31(old, V31Shape{.photo_path = false, .resident_number = false, .cash_book = false, .budget_plan = false});
+    json r = ok("POST", "/api/backup/restore", nullptr, nullptr, upload(slurp(old)));
+    EXPECT_EQ(r["success"], true);
+    EXPECT_EQ(count(db(), "members"), 2);
+    EXPECT_EQ(count(db(), "cash_book"), 0);
+    EXPECT_EQ(count(db(), "donation_receipts"), 0);
+    auto cols = db().one_i64("SELECT COUNT(*) FROM pragma_table_info('members') WHERE name IN ('photo_path', 'resident_number')");
+    ASSERT_TRUE(cols.ok());
+    EXPECT_EQ(cols.value(), 2);
+}
+
+TEST_F(RestoreTest, StaleSideFilesOfTheUploadNameAreDropped) {
+    std::string saved = backup_bytes();
+    // A journal left beside the upload's name must not be played into it.
+    spit(root_ / "uploaded_restore.db-journal", std::string(4096, '\x7f'));
+    spit(root_ / "uploaded_restore.db-wal", std::string(4096, '\x01'));
+    ok("POST", "/api/backup/restore", nullptr, nullptr, upload(saved));
+    EXPECT_EQ(count(db(), "members"), 2);
+    EXPECT_FALSE(fs::exists(root_ / "uploaded_restore.db-journal"));
+    EXPECT_FALSE(fs::exists(root_ / "uploaded_restore.db-wal"));
+}
+
+TEST_F(RestoreTest, SafetyCopyThatCannotBeMadeStopsTheRestore) {
+    std::string saved = backup_bytes();
+    sql(db(), "INSERT INTO members (member_code, name) VALUES ('M0003', '지킬교인');");
+    const std::string before = fingerprint(db());
+    fs::remove_all(root_ / "backups");
+    spit(root_ / "backups", "");
+    EXPECT_EQ(err("POST", "/api/backup/restore", nullptr, nullptr, upload(saved)), "Not a directory (os error 20)");
+    EXPECT_EQ(err("POST", "/api/backup/reset-clean"), "Not a directory (os error 20)");
+    EXPECT_EQ(fingerprint(db()), before);
+    EXPECT_FALSE(fs::exists(root_ / "uploaded_restore.db"));
+}
+
+TEST_F(RestoreTest, ResetKeepsAccountsAndProfileAndRestartsIds) {
+    sql(db(), "INSERT INTO account_structure (id, account_code, account_name, account_type, gwan_code, level) "
+              "VALUES (9, '900000', '폐지', 'expense', '90', 1); DELETE FROM account_structure WHERE id = 9;");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        json r = ok("POST", "/api/backup/reset-clean");
+        EXPECT_EQ(r["message"], "DB를 기본 상태로 초기화했습니다.");
+        EXPECT_EQ(r["success"], true);
+        EXPECT_EQ(r["after_counts"], (json{{"cash_book", 0}, {"donations", 0}, {"expenses", 0},
+                                           {"journal_entries", 0}, {"members", 0}}));
+        EXPECT_TRUE(r["data_period"].is_object());
+        EXPECT_TRUE(fs::exists(r["backup_file"].get<std::string>()));
+        for (const char* t : {"journal_details", "member_annual_donations", "donation_receipts", "budget_plan"})
+            EXPECT_EQ(count(db(), t), 0) << t;
+        EXPECT_EQ(count(db(), "account_structure"), 2);
+        EXPECT_EQ(count(db(), "system_settings"), 1);
+        auto name = db().one_text("SELECT setting_value FROM church_settings WHERE setting_key = 'church_name'");
+        ASSERT_TRUE(name.ok());
+        EXPECT_EQ(name.value(), "은혜교회");
+        sql(db(), "INSERT INTO members (member_code, name) VALUES ('M0001', '새교인');"
+                  "INSERT INTO donations (donation_date, account_id, amount) VALUES ('2025-01-05', 1, 1000);"
+                  "INSERT INTO expenses (expense_date, account_id, amount, description) VALUES ('2025-01-06', 2, 500, 'x');");
+        EXPECT_EQ(db().one_i64("SELECT MAX(id) FROM members").value(), 1);
+        EXPECT_EQ(db().one_i64("SELECT MAX(id) FROM donations").value(), 1);
+        EXPECT_EQ(db().one_i64("SELECT MAX(id) FROM expenses").value(), 1);
+    }
+    // The chart of accounts keeps its counter: a new account comes after the
+    // highest id ever used.
+    sql(db(), "INSERT INTO account_structure (account_code, account_name, account_type, gwan_code, level) "
+              "VALUES ('600000', '새계정', 'expense', '60', 1);");
+    EXPECT_EQ(db().last_insert_rowid(), 10);
+}
+
+TEST_F(RestoreTest, SafetyCopiesWithinOneSecondAreAllKept) {
+    json a = ok("POST", "/api/backup/reset-clean");
+    json b = ok("POST", "/api/backup/reset-clean");
+    json c = ok("POST", "/api/backup/reset-clean");
+    std::set<std::string> files{a["backup_file"], b["backup_file"], c["backup_file"]};
+    EXPECT_EQ(files.size(), 3u);
+    for (const std::string& f : files) EXPECT_TRUE(fs::exists(f)) << f;
+    // The first still holds the books as they were before any reset.
+    auto first = Db::open(a["backup_file"].get<std::string>());
+    ASSERT_TRUE(first.ok());
+    EXPECT_EQ(count(*first.value(), "members"), 2);
+}
+
+}  // namespace
+}  // namespace selvane::testing
