@@ -1,3 +1,4 @@
+import type { ReactNode } from 'react';
 import Box from '@mui/material/Box';
 import { BrowserRouter, Route, Routes } from 'react-router-dom';
 import AppHeader from './AppHeader';
@@ -20,7 +21,8 @@ export function AppRoutes() {
   );
 }
 
-export function AppFrame() {
+/** The frame around the content area: sidebar, header and the scrolling content. */
+export function AppFrame({ children }: { children: ReactNode }) {
   return (
     <Box className="app-shell" sx={{ display: 'flex', height: '100vh' }}>
       <Sidebar />
@@ -31,7 +33,7 @@ export function AppFrame() {
           className="app-content"
           sx={{ flexGrow: 1, overflow: 'auto', p: '16px', bgcolor: '#f5f5f5' }}
         >
-          <AppRoutes />
+          {children}
         </Box>
       </Box>
     </Box>
@@ -41,7 +43,9 @@ export function AppFrame() {
 export default function App() {
   return (
     <BrowserRouter>
-      <AppFrame />
+      <AppFrame>
+        <AppRoutes />
+      </AppFrame>
     </BrowserRouter>
   );
 }
