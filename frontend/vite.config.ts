@@ -3,6 +3,6 @@ import react from '@vitejs/plugin-react';
 
 export default defineConfig({
   plugins: [react()],
-  build: { outDir: 'dist', emptyOutDir: true, chunkSizeWarningLimit: 4096 },
+  build: { outDir: 'dist', emptyOutDir: true, chunkSizeWarningLimit: 4096, cssMinify: false },
   test: { environment: 'jsdom', include: ['src/**/*.test.{ts,tsx}'] },
 });

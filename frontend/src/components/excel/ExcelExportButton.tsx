@@ -1,0 +1,106 @@
+import { useState } from 'react';
+import Alert, { type AlertColor } from '@mui/material/Alert';
+import Button from '@mui/material/Button';
+import Snackbar from '@mui/material/Snackbar';
+import FileDownloadIcon from '@mui/icons-material/FileDownload';
+import { ApiClient, bytesToBase64, errorDetail, errorText } from '../../shell/api';
+import { localDateString } from '../../shell/dates';
+import {
+  XLSX_MIME_TYPE,
+  buildExportWorkbook,
+  sanitizeExportFileName,
+  type ExportColumn,
+} from './exportWorkbook';
+
+export interface ExcelExportButtonProps {
+  data?: readonly Record<string, unknown>[];
+  columns?: readonly ExportColumn[];
+  filename?: string;
+  label?: string;
+  title?: string;
+  subtitle?: string;
+}
+
+/** The saved file's name: the cleaned name, the local day and .xlsx. */
+export function exportFileName(filename: string, day: Date = new Date()): string {
+  return `${sanitizeExportFileName(filename)}_${localDateString(day)}.xlsx`;
+}
+
+export function downloadBytes(bytes: Uint8Array<ArrayBuffer>, name: string, type: string): void {
+  const url = URL.createObjectURL(new Blob([bytes], { type }));
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  document.body.appendChild(link);
+  try {
+    link.click();
+  } finally {
+    link.remove();
+    URL.revokeObjectURL(url);
+  }
+}
+
+interface Notice {
+  severity: AlertColor;
+  text: string;
+}
+
+export default function ExcelExportButton({
+  data = [],
+  columns = [],
+  filename = 'export',
+  label = '엑셀 내보내기',
+  title = '',
+  subtitle = '',
+}: ExcelExportButtonProps) {
+  const [busy, setBusy] = useState(false);
+  const [notice, setNotice] = useState<Notice | null>(null);
+
+  const exportWorkbook = async () => {
+    setBusy(true);
+    try {
+      const bytes = buildExportWorkbook({ title, subtitle, data, columns, filename });
+      const name = exportFileName(filename);
+      try {
+        const { data: saved } = await ApiClient.post<{ path?: string }>('/api/export/excel', {
+          filename: name,
+          content_base64: bytesToBase64(bytes),
+        });
+        setNotice({ severity: 'success', text: `엑셀 파일을 저장했습니다.\n${saved?.path ?? ''}` });
+      } catch (saveError) {
+        downloadBytes(bytes, name, XLSX_MIME_TYPE);
+        setNotice({ severity: 'warning', text: `브라우저 다운로드 방식으로 처리했습니다.\n${errorDetail(saveError)}` });
+      }
+    } catch (error) {
+      setNotice({ severity: 'error', text: `엑셀 내보내기 실패: ${errorText(error)}` });
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <>
+      <Button
+        variant="outlined"
+        color="success"
+        startIcon={<FileDownloadIcon />}
+        disabled={busy}
+        onClick={() => void exportWorkbook()}
+      >
+        {busy ? '내보내는 중...' : label}
+      </Button>
+      <Snackbar
+        open={notice !== null}
+        autoHideDuration={7000}
+        onClose={() => setNotice(null)}
+        anchorOrigin={{ vertical: 'bottom', horizontal: 'center' }}
+      >
+        {notice ? (
+          <Alert severity={notice.severity} onClose={() => setNotice(null)} sx={{ whiteSpace: 'pre-line' }}>
+            {notice.text}
+          </Alert>
+        ) : undefined}
+      </Snackbar>
+    </>
+  );
+}
