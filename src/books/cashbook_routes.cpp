@@ -13,13 +13,8 @@ Result<Reply> list_cash(Ctx& c) {
         "SELECT id, transaction_date, transaction_type, description, income_amount, expense_amount, balance, "
         "reference_type, memo FROM cash_book WHERE substr(transaction_date,1,10) BETWEEN ? AND ? "
         "ORDER BY substr(transaction_date,1,10), id";
-    SqlParams params{start, end};
-    if (limit) {
-        sql += " LIMIT ? OFFSET ?";
-        params.push_back(*limit);
-        params.push_back(offset);
-    }
-    return qs(c.db(), sql, params);
+    if (!limit) return qs(c.db(), sql, {start, end});
+    return qs(c.db(), sql + " LIMIT ? OFFSET ?", {start, end, *limit, offset});
 }
 
 Result<Reply> summary(Ctx& c) { return cash_summary(c.db(), c.params); }

@@ -115,18 +115,12 @@ Result<json> donation_rows_limited(Db& db, const std::string& start, const std::
         "SELECT d.id, d.donation_date, d.donor_name, d.amount, d.payment_method, d.worship_service, d.memo, "
         "a.account_name, a.account_code, d.member_id, d.account_id FROM donations d "
         "LEFT JOIN account_structure a ON d.account_id=a.id WHERE ";
-    SqlParams params;
-    if (member_id) {
-        sql += "d.member_id=? AND ";
-        params.push_back(*member_id);
-    }
+    SqlParams params = member_id ? SqlParams{*member_id, start, end} : SqlParams{start, end};
+    if (member_id) sql += "d.member_id=? AND ";
     sql += "substr(d.donation_date,1,10) BETWEEN ? AND ? ORDER BY substr(d.donation_date,1,10) DESC, d.id DESC";
-    params.push_back(start);
-    params.push_back(end);
     if (paging) {
         sql += " LIMIT ? OFFSET ?";
-        params.push_back(paging->limit);
-        params.push_back(paging->offset);
+        params.insert(params.end(), {SqlValue(paging->limit), SqlValue(paging->offset)});
     }
     json rows = TRY(qs(db, sql, params));
     json out = json::array();

@@ -120,13 +120,8 @@ Result<json> expense_rows_limited(Db& db, const std::string& start, const std::s
         "a.account_name, a.account_code, e.account_id FROM expenses e "
         "LEFT JOIN account_structure a ON e.account_id=a.id WHERE substr(e.expense_date,1,10) BETWEEN ? AND ? "
         "ORDER BY substr(e.expense_date,1,10) DESC, e.id DESC";
-    SqlParams params{start, end};
-    if (paging) {
-        sql += " LIMIT ? OFFSET ?";
-        params.push_back(paging->limit);
-        params.push_back(paging->offset);
-    }
-    json rows = TRY(qs(db, sql, params));
+    json rows = paging ? TRY(qs(db, sql + " LIMIT ? OFFSET ?", {start, end, paging->limit, paging->offset}))
+                       : TRY(qs(db, sql, {start, end}));
     json out = json::array();
     for (const json& r : rows) {
         out.push_back({{"account_code", text_or_null(r, "account_code")},
