@@ -62,6 +62,8 @@ Status add_cash(Db& db, const CashRow& row) {
     return insert_row(db, row, (row.income + last) - row.expense);
 }
 
+// Rows whose balance is already right are not rewritten, so a rebuild of a
+// sound book or a change that keeps the amounts writes little.
 Status recalc_cash_from(Db& db, const std::string& day) {
     double start = TRY(balance_before(db, day));
     TRY(db.run(
@@ -69,7 +71,7 @@ Status recalc_cash_from(Db& db, const std::string& day) {
         "  SELECT id, SUM(COALESCE(income_amount,0) - COALESCE(expense_amount,0)) OVER ("
         "    ORDER BY substr(transaction_date,1,10), id ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW"
         "  ) AS running FROM cash_book WHERE substr(transaction_date,1,10) >= ?2"
-        ") AS r WHERE cash_book.id = r.id",
+        ") AS r WHERE cash_book.id = r.id AND cash_book.balance IS NOT ?1 + r.running",
         {start, day}));
     return {};
 }

@@ -69,10 +69,11 @@ std::string pay(const std::optional<std::string>& method) {
 Result<int64_t> settlement(Db& db, const std::string& method, const std::string& kind) {
     const CounterAccount& acc = counter_for(method, kind);
     // The exact code first, so the choice does not depend on storage order.
-    auto found = TRY(db.opt_i64(
-        "SELECT id FROM account_structure WHERE account_code=?1 OR (account_name=?2 AND account_type=?3) "
-        "ORDER BY account_code=?1 DESC, id LIMIT 1",
-        {std::string(acc.code), std::string(acc.name), std::string(acc.type)}));
+    auto found = TRY(db.opt_i64("SELECT id FROM account_structure WHERE account_code=?", {std::string(acc.code)}));
+    if (!found)
+        found = TRY(db.opt_i64(
+            "SELECT id FROM account_structure WHERE account_name=? AND account_type=? ORDER BY id LIMIT 1",
+            {std::string(acc.name), std::string(acc.type)}));
     if (found) return *found;
     const std::string group = std::string(acc.type) == "liability" ? "91" : "90";
     TRY(db.run("INSERT INTO account_structure (account_code, account_name, account_type, gwan_code, hang_code, "
