@@ -54,9 +54,10 @@ double median_ms(int runs, const std::function<void(int)>& step) {
 
 void report(const char* what, double ms, double target) {
     if (target > 0)
-        std::printf("%-44s %10.3f ms   (target < %g ms: %s)\n", what, ms, target, ms < target ? "ok" : "MISSED");
+        std::printf("%-52s %10.3f ms   (target < %g ms: %s)\n", what, ms, target, ms < target ? "ok" : "MISSED");
     else
-        std::printf("%-44s %10.3f ms\n", what, ms);
+        std::printf("%-52s %10.3f ms\n", what, ms);
+    std::fflush(stdout);
 }
 
 }  // namespace

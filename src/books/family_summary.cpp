@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "books/records.h"
 #include "store/values.h"
 
 namespace selvane {
@@ -19,16 +20,17 @@ Result<json> member_summary(Db& db, const json& params) {
                        {start, end}));
     std::map<std::string, json> families;
     for (const json& r : rows) {
-        const json& name = r["family_name"];
+        json name = value_or_null(r, "family_name");
         std::string family = name.is_string() ? name.get<std::string>() : "Unknown";
         auto [it, fresh] = families.try_emplace(family);
         json& fam = it->second;
         if (fresh)
             fam = {{"family_name", family}, {"donations", json::array()}, {"total_amount", 0.0},
                    {"donation_count", 0}};
-        const json& account = r["account_name"];
-        double total = r["total"].is_number() ? r["total"].get<double>() : 0.0;
-        int64_t count = r["cnt"].is_number_integer() ? r["cnt"].get<int64_t>() : 0;
+        json account = value_or_null(r, "account_name");
+        json total_v = value_or_null(r, "total"), count_v = value_or_null(r, "cnt");
+        double total = total_v.is_number() ? total_v.get<double>() : 0.0;
+        int64_t count = count_v.is_number_integer() ? count_v.get<int64_t>() : 0;
         fam["donations"].push_back(
             {{"account_name", account.is_string() ? account : json("")}, {"total", total}, {"count", count}});
         fam["total_amount"] = fam["total_amount"].get<double>() + total;
