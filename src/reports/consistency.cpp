@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "reports/ledger_scans.h"
 #include "store/values.h"
 
 namespace selvane {
@@ -15,7 +16,9 @@ namespace {
 // The statements are shaped for the indexes: a reference served by an index
 // is counted per distinct value (GROUP BY over the index, one look-up per
 // value); one without is tested with NOT IN, which looks up each row once; the
-// two checks on the link between a record and its entry share one pass.
+// two checks on the link between a record and its entry share one pass. The
+// balance of each entry and the running cash balance are counted by one scan
+// each (ledger_scans.h).
 struct Probe {
     const char* sql;
     std::vector<const char*> checks;
@@ -56,14 +59,6 @@ const Probe kProbes[] = {
     {"SELECT COUNT(*) FROM cash_book WHERE reference_type='expense' "
      "AND (reference_id IS NULL OR reference_id NOT IN (SELECT id FROM expenses))",
      {"cash_expense_refs_missing"}},
-    {"SELECT COUNT(*) FROM (SELECT journal_id FROM journal_details GROUP BY journal_id "
-     "HAVING ABS(COALESCE(SUM(debit_amount),0)-COALESCE(SUM(credit_amount),0))>0.01)",
-     {"unbalanced_journals"}},
-    // The running balance in day order, then id, against the stored one.
-    {"SELECT COUNT(*) FROM (SELECT balance, SUM(COALESCE(income_amount,0)-COALESCE(expense_amount,0)) "
-     "OVER (ORDER BY substr(transaction_date,1,10), id ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) expected "
-     "FROM cash_book) WHERE ABS(COALESCE(balance,0)-expected)>0.01",
-     {"cash_balance_mismatch"}},
 };
 
 constexpr const char* kCountedTables[] = {"donations", "expenses", "journal_entries", "cash_book"};
@@ -89,6 +84,12 @@ Result<json> consistency_report(Db& db) {
     json checks = json::object();
     int64_t issues = 0;
     for (const Probe& p : kProbes) TRY_S(run_probe(db, p, checks, issues));
+    for (auto [name, scan] : {std::pair{"unbalanced_journals", &unbalanced_journals},
+                              std::pair{"cash_balance_mismatch", &cash_balance_mismatches}}) {
+        const int64_t n = TRY(scan(db));
+        checks[name] = n;
+        issues += n;
+    }
 
     json out = json::object();
     out["checks"] = std::move(checks);

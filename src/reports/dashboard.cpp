@@ -69,8 +69,9 @@ Result<json> dashboard(Db& db, const json& params) {
 
     const int64_t members = TRY(db.one_i64("SELECT COUNT(*) FROM members WHERE is_active=1"));
 
+    const json latest = TRY(qs(db, kRecentSql, {start, end}));
     json recent = json::array();
-    for (const json& row : TRY(qs(db, kRecentSql, {start, end}))) {
+    for (const json& row : latest) {
         json item = json::object();
         item["date"] = row["donation_date"];
         item["donor_name"] = s(row, "donor_name").value_or("");
