@@ -1,3 +1,5 @@
+#include <map>
+
 #include "reports_support.h"
 
 namespace selvane::testing {
@@ -166,6 +168,15 @@ TEST_F(ConsistencyTest, AmountsAgreeWithinOneCent) {
     EXPECT_EQ(report()["checks"]["unbalanced_journals"], 0);
     entry("D", 100, 99.98);
     EXPECT_EQ(report()["checks"]["unbalanced_journals"], 1);
+    // Lines of one entry apart from each other in the table still add up.
+    sql("INSERT INTO journal_details(journal_id,account_id,debit_amount,credit_amount) VALUES(500,?,7,NULL)", {a});
+    sql("INSERT INTO journal_details(journal_id,account_id,debit_amount,credit_amount) VALUES(501,?,3,3)", {a});
+    sql("INSERT INTO journal_details(journal_id,account_id,debit_amount,credit_amount) VALUES(500,?,NULL,7)", {a});
+    sql("INSERT INTO journal_details(journal_id,account_id,debit_amount,credit_amount) VALUES(500.0,?,0,0)", {a});
+    sql("INSERT INTO journal_details(journal_id,account_id,debit_amount,credit_amount) VALUES('x',?,1,0)", {a});
+    json r = report();
+    EXPECT_EQ(r["checks"]["unbalanced_journals"], 2);  // D and 'x'
+    EXPECT_EQ(r["checks"]["journal_details_without_journal"], 5);
 
     auto cash_row = [&](const std::string& date, double in, double balance) {
         sql("INSERT INTO cash_book(transaction_date,transaction_type,description,income_amount,balance) "
@@ -186,6 +197,130 @@ TEST_F(ConsistencyTest, InactiveMembersAndAccountsStillMatch) {
     sql("UPDATE members SET is_active=0 WHERE id=?", {donor});
     sql("UPDATE account_structure SET is_active=0 WHERE id=?", {income});
     EXPECT_EQ(report()["issue_count"], 0);
+}
+
+}  // namespace
+}  // namespace selvane::testing
+
+namespace selvane::testing {
+namespace {
+
+// The thirteen checks as plain statements, the way the audit defines them.
+const std::pair<const char*, const char*> kDefinitions[] = {
+    {"donations_without_account",
+     "SELECT COUNT(*) FROM donations d WHERE NOT EXISTS(SELECT 1 FROM account_structure a WHERE a.id=d.account_id)"},
+    {"expenses_without_account",
+     "SELECT COUNT(*) FROM expenses e WHERE NOT EXISTS(SELECT 1 FROM account_structure a WHERE a.id=e.account_id)"},
+    {"donations_without_member",
+     "SELECT COUNT(*) FROM donations d WHERE d.member_id IS NOT NULL AND NOT EXISTS(SELECT 1 FROM members m WHERE "
+     "m.id=d.member_id)"},
+    {"journal_details_without_journal",
+     "SELECT COUNT(*) FROM journal_details l WHERE NOT EXISTS(SELECT 1 FROM journal_entries j WHERE j.id=l.journal_id)"},
+    {"journal_details_without_account",
+     "SELECT COUNT(*) FROM journal_details l WHERE NOT EXISTS(SELECT 1 FROM account_structure a WHERE "
+     "a.id=l.account_id)"},
+    {"donations_without_journal",
+     "SELECT COUNT(*) FROM donations d WHERE d.journal_id IS NULL OR NOT EXISTS(SELECT 1 FROM journal_entries j WHERE "
+     "j.id=d.journal_id)"},
+    {"expenses_without_journal",
+     "SELECT COUNT(*) FROM expenses e WHERE e.journal_id IS NULL OR NOT EXISTS(SELECT 1 FROM journal_entries j WHERE "
+     "j.id=e.journal_id)"},
+    {"cash_donation_refs_missing",
+     "SELECT COUNT(*) FROM cash_book c WHERE c.reference_type='donation' AND NOT EXISTS(SELECT 1 FROM donations d "
+     "WHERE d.id=c.reference_id)"},
+    {"cash_expense_refs_missing",
+     "SELECT COUNT(*) FROM cash_book c WHERE c.reference_type='expense' AND NOT EXISTS(SELECT 1 FROM expenses e WHERE "
+     "e.id=c.reference_id)"},
+    {"unbalanced_journals",
+     "SELECT COUNT(*) FROM (SELECT journal_id FROM journal_details GROUP BY journal_id HAVING "
+     "ABS(COALESCE(SUM(debit_amount),0)-COALESCE(SUM(credit_amount),0))>0.01)"},
+    {"donation_journal_amount_mismatch",
+     "SELECT COUNT(*) FROM donations d JOIN journal_entries j ON j.id=d.journal_id WHERE "
+     "ABS(COALESCE(j.total_amount,0)-COALESCE(d.amount,0))>0.01 OR j.reference_type<>'donation' OR "
+     "j.reference_id<>d.id"},
+    {"expense_journal_amount_mismatch",
+     "SELECT COUNT(*) FROM expenses e JOIN journal_entries j ON j.id=e.journal_id WHERE "
+     "ABS(COALESCE(j.total_amount,0)-COALESCE(e.amount,0))>0.01 OR j.reference_type<>'expense' OR "
+     "j.reference_id<>e.id"},
+    {"cash_balance_mismatch",
+     "SELECT COUNT(*) FROM (SELECT balance, SUM(COALESCE(income_amount,0)-COALESCE(expense_amount,0)) OVER (ORDER BY "
+     "substr(transaction_date,1,10), id ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) expected FROM cash_book) "
+     "WHERE ABS(COALESCE(balance,0)-expected)>0.01"},
+};
+
+TEST_F(ConsistencyTest, AgreesWithTheDefinitionsOnDisorderlyBooks) {
+    std::map<std::string, int64_t> fired;
+    for (uint64_t run : {1ull, 2ull, 3ull, 4ull, 5ull, 6ull}) {
+        uint64_t seed = run;
+        for (const char* table : {"account_structure", "members", "journal_entries", "journal_details", "donations",
+                                  "expenses", "cash_book"})
+            sql(std::string("DELETE FROM ") + table);
+        auto pick = [&](int n) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            return int((seed >> 33) % uint64_t(n));
+        };
+        // Values of every storage class, ids that exist and ids that do not.
+        auto ref = [&]() -> SqlValue {
+            switch (pick(6)) {
+                case 0: return sql_null();
+                case 1: return std::string("x") + std::to_string(pick(3));
+                case 2: return double(1 + pick(30)) + (pick(2) ? 0.5 : 0.0);
+                default: return int64_t(1 + pick(40));
+            }
+        };
+        auto stored_ref = [&]() -> SqlValue {  // for NOT NULL columns
+            SqlValue v = ref();
+            return std::holds_alternative<std::monostate>(v) ? SqlValue(int64_t{41}) : v;
+        };
+        auto money = [&]() -> SqlValue {
+            switch (pick(8)) {
+                case 0: return sql_null();
+                case 1: return std::string(pick(2) ? "12abc" : "zz");
+                case 2: return int64_t(pick(100));
+                default: return double(pick(10000)) / 100.0;
+            }
+        };
+        auto stored_money = [&]() -> SqlValue {  // for NOT NULL columns
+            SqlValue v = money();
+            return std::holds_alternative<std::monostate>(v) ? SqlValue(0.005) : v;
+        };
+        const char* days[] = {"2024-01-02", "2024-01-01 10:00", "2024-01-01", "", "   ", "2023-12-31", "2024-1-5"};
+        for (int n = 0; n < 15; ++n) account("11" + std::to_string(1000 + n), "a", "income");
+        sql("UPDATE account_structure SET id=id-(SELECT MIN(id) FROM account_structure)+1");
+        sql("UPDATE sqlite_sequence SET seq=0");
+        for (int n = 0; n < 10; ++n) member("m" + std::to_string(n));
+        for (int n = 0; n < 30; ++n) {
+            sql("INSERT INTO journal_entries(entry_date,entry_number,description,total_amount,entry_type,reference_type,"
+                "reference_id) VALUES('2024-01-01',?,'x',?,'auto',?,?)",
+                {"N" + std::to_string(n), stored_money(),
+                 pick(4) == 0 ? sql_null() : SqlValue(std::string(pick(2) ? "donation" : "expense")), ref()});
+        }
+        for (int n = 0; n < 120; ++n)
+            sql("INSERT INTO journal_details(journal_id,account_id,debit_amount,credit_amount) VALUES(?,?,?,?)",
+                {stored_ref(), stored_ref(), money(), money()});
+        for (int n = 0; n < 40; ++n) {
+            sql("INSERT INTO donations(donation_date,account_id,amount,member_id,journal_id) VALUES('2024-01-01',?,?,?,?)",
+                {stored_ref(), stored_money(), ref(), ref()});
+            sql("INSERT INTO expenses(expense_date,account_id,amount,description,journal_id) VALUES('2024-01-01',?,?,'x',?)",
+                {stored_ref(), stored_money(), ref()});
+        }
+        for (int n = 0; n < 60; ++n) {
+            sql("INSERT INTO cash_book(transaction_date,transaction_type,description,income_amount,expense_amount,balance,"
+                "reference_type,reference_id) VALUES(?,'x','x',?,?,?,?,?)",
+                {std::string(days[pick(7)]), money(), money(), stored_money(),
+                 pick(3) == 0 ? SqlValue(std::string("donation")) : SqlValue(std::string("expense")), ref()});
+        }
+        json r = report();
+        int64_t total = 0;
+        for (const auto& [name, definition] : kDefinitions) {
+            const int64_t expected = db().one_i64(definition).value();
+            EXPECT_EQ(r["checks"][name], expected) << name << " in run " << run;
+            total += expected;
+            fired[name] += expected;
+        }
+        EXPECT_EQ(r["issue_count"], total);
+    }
+    for (const auto& [name, definition] : kDefinitions) EXPECT_GT(fired[name], 0) << name;
 }
 
 }  // namespace

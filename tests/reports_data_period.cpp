@@ -74,6 +74,28 @@ TEST_F(DataPeriodTest, UnreadableNewestYearFallsBackToTheCurrentYear) {
     EXPECT_EQ(p["recommended_year"], today().year);
 }
 
+TEST_F(DataPeriodTest, OddStoredDatesCountAsThePlainDefinitionSays) {
+    const SqlValue dates[] = {std::string(""),       std::string("  "),        std::string("\t2030-01-01"),
+                              std::string("!"),      Blob{"  "},               Blob{"2099"},
+                              int64_t{20240101},     2024.5,                   std::string("2024-05-01"),
+                              std::string(" 2031"),  std::string("2024-05-01 "), std::string("\xED\x95\x9C")};
+    for (const SqlValue& d : dates) {
+        sql("INSERT INTO donations(donation_date,account_id,amount) VALUES(?,1,1)", {d});
+        sql("INSERT INTO cash_book(transaction_date,transaction_type,description,balance) VALUES(?,'x','x',0)", {d});
+    }
+    json p = period();
+    for (const char* table : {"donations", "cash_book"}) {
+        const std::string c = std::string(table) == "donations" ? "donation_date" : "transaction_date";
+        const std::string dated = " FROM " + std::string(table) + " WHERE " + c + " IS NOT NULL AND TRIM(" + c + ")<>''";
+        EXPECT_EQ(p["counts"][table], db().one_i64("SELECT COUNT(*)" + dated).value()) << table;
+        auto lo = qs(db(), "SELECT MIN(" + c + ") v" + dated);
+        auto hi = qs(db(), "SELECT MAX(" + c + ") v" + dated);
+        ASSERT_TRUE(lo.ok() && hi.ok());
+        EXPECT_EQ(p["min_date"], s(lo.value()[0], "v").value()) << table;
+        EXPECT_EQ(p["max_date"], s(hi.value()[0], "v").value()) << table;
+    }
+}
+
 TEST_F(DataPeriodTest, MissingTableOnlyDropsOut) {
     journal("2019-01-01", "20190101-0001");
     sql("DROP TABLE cash_book");

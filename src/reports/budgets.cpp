@@ -65,11 +65,7 @@ Result<std::array<double, 12>> month_sums(Db& db, const Book& b, int64_t year) {
 }  // namespace
 
 Result<json> budgets_get(Db& db, const json& params) {
-    const std::optional<int64_t> asked = i(params, "year");
-    const json period = data_period(db);
-    int64_t year = today().year;
-    if (asked) year = *asked;
-    else if (period["recommended_year"].is_number_integer()) year = period["recommended_year"].get<int64_t>();
+    const int64_t year = year_or_recommended(db, params);
 
     const std::string y = std::to_string(year);
     json accounts = TRY(qs(db, kRowsSql, {year, y + "-01-01", y + "-12-31"}));

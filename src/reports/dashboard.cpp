@@ -41,10 +41,7 @@ const char kTopSql[] =
 }  // namespace
 
 Result<json> dashboard(Db& db, const json& params) {
-    const json period = data_period(db);
-    int64_t year = today().year;
-    if (auto asked = i(params, "year")) year = *asked;
-    else if (period["recommended_year"].is_number_integer()) year = period["recommended_year"].get<int64_t>();
+    const int64_t year = year_or_recommended(db, params);
     const std::string start = std::to_string(year) + "-01-01";
     const std::string end = std::to_string(year) + "-12-31";
 
@@ -72,8 +69,9 @@ Result<json> dashboard(Db& db, const json& params) {
 
     const int64_t members = TRY(db.one_i64("SELECT COUNT(*) FROM members WHERE is_active=1"));
 
+    const json latest = TRY(qs(db, kRecentSql, {start, end}));
     json recent = json::array();
-    for (const json& row : TRY(qs(db, kRecentSql, {start, end}))) {
+    for (const json& row : latest) {
         json item = json::object();
         item["date"] = row["donation_date"];
         item["donor_name"] = s(row, "donor_name").value_or("");

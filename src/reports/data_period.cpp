@@ -13,15 +13,32 @@ namespace {
 struct DatedTable {
     const char* table;
     const char* column;
+    bool indexed;  // the schema keeps an index on the plain date column
 };
 
 // In the order they are read.
 constexpr DatedTable kDatedTables[] = {
-    {"donations", "donation_date"},
-    {"expenses", "expense_date"},
-    {"cash_book", "transaction_date"},
-    {"journal_entries", "entry_date"},
+    {"donations", "donation_date", true},
+    {"expenses", "expense_date", true},
+    {"cash_book", "transaction_date", true},
+    {"journal_entries", "entry_date", false},
 };
+
+// One statement giving min_date, max_date and cnt over the rows whose date is
+// not NULL and not made of spaces only. Over an indexed column the same figures
+// come from the two ends of the index and from counting the few rows that are
+// left out (NULL, or only spaces: such texts all sort below "!"; blobs sort
+// above every text), instead of reading every row.
+std::string period_sql(const DatedTable& t) {
+    const std::string c = t.column, tb = t.table;
+    const std::string dated = " WHERE " + c + " IS NOT NULL AND TRIM(" + c + ")<>''";
+    if (!t.indexed) return "SELECT MIN(" + c + ") min_date, MAX(" + c + ") max_date, COUNT(*) cnt FROM " + tb + dated;
+    return "SELECT (SELECT " + c + " FROM " + tb + dated + " ORDER BY " + c + " LIMIT 1) min_date, (SELECT " + c +
+           " FROM " + tb + dated + " ORDER BY " + c + " DESC LIMIT 1) max_date, (SELECT COUNT(*) FROM " + tb +
+           ") - (SELECT COUNT(*) FROM " + tb + " WHERE " + c + " IS NULL) - (SELECT COUNT(*) FROM " + tb + " WHERE " +
+           c + "<'!' AND TRIM(" + c + ")='') - (SELECT COUNT(*) FROM " + tb + " WHERE " + c + ">=x'' AND TRIM(" + c +
+           ")='') cnt";
+}
 
 // The year in the first four characters of a stored date, if they read as one.
 std::optional<int64_t> leading_year(const std::string& date) {
@@ -38,10 +55,7 @@ json data_period(Db& db) {
     json counts = json::object();
     std::optional<std::string> min_date, max_date;
     for (const DatedTable& t : kDatedTables) {
-        const std::string c = t.column;
-        const std::string sql = "SELECT MIN(" + c + ") min_date, MAX(" + c + ") max_date, COUNT(*) cnt FROM " +
-                                t.table + " WHERE " + c + " IS NOT NULL AND TRIM(" + c + ")<>''";
-        auto rows = qs(db, sql);
+        auto rows = qs(db, period_sql(t));
         if (!rows.ok() || rows->empty()) continue;  // a missing table only drops out
         const json& row = rows.value()[0];
         counts[t.table] = i(row, "cnt").value_or(0);
@@ -61,6 +75,11 @@ json data_period(Db& db) {
     out["min_date"] = min_date ? json(*min_date) : json(nullptr);
     out["max_date"] = max_date ? json(*max_date) : json(nullptr);
     return out;
+}
+
+int64_t year_or_recommended(Db& db, const json& params) {
+    if (auto year = i(params, "year")) return *year;
+    return data_period(db)["recommended_year"].get<int64_t>();
 }
 
 }  // namespace selvane

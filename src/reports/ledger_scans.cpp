@@ -1,0 +1,114 @@
+#include "reports/ledger_scans.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace selvane {
+
+namespace {
+
+constexpr double kTolerance = 0.01;
+
+// A number the way SQL arithmetic reads a column: NULL as 0, text by its
+// leading number.
+double num(const Stmt& st, int col) { return sqlite3_column_double(st.raw(), col); }
+
+// An integer key for a stored value that compares equal to an integer (an
+// INTEGER, or a REAL without fraction), else nothing.
+std::optional<int64_t> integer_key(const Stmt& st, int col) {
+    switch (st.column_type(col)) {
+        case SQLITE_INTEGER: return sqlite3_column_int64(st.raw(), col);
+        case SQLITE_FLOAT: {
+            const double d = sqlite3_column_double(st.raw(), col);
+            if (d == std::floor(d) && d >= -9.2e18 && d <= 9.2e18) return int64_t(d);
+            return std::nullopt;
+        }
+        default: return std::nullopt;
+    }
+}
+
+// Any other stored value as a grouping key: its storage class and its text.
+std::string other_key(const Stmt& st, int col) {
+    const int type = st.column_type(col);
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st.raw(), col));
+    return std::to_string(type) + ":" + std::string(text ? text : "", size_t(sqlite3_column_bytes(st.raw(), col)));
+}
+
+struct Sums {
+    double debit = 0, credit = 0;
+    bool unbalanced() const { return std::fabs(debit - credit) > kTolerance; }
+};
+
+}  // namespace
+
+Result<int64_t> unbalanced_journals(Db& db) {
+    Stmt st = TRY(db.prepare("SELECT journal_id, debit_amount, credit_amount FROM journal_details"));
+    // The lines of one entry are written together, so in table order they come
+    // in runs of one journal id; runs are merged by id afterwards.
+    std::vector<std::pair<int64_t, Sums>> runs;
+    std::map<std::string, Sums> others;
+    while (TRY(st.step())) {
+        Sums* sums;
+        if (auto id = integer_key(st, 0)) {
+            if (runs.empty() || runs.back().first != *id) runs.emplace_back(*id, Sums{});
+            sums = &runs.back().second;
+        } else {
+            sums = &others[other_key(st, 0)];
+        }
+        sums->debit += num(st, 1);
+        sums->credit += num(st, 2);
+    }
+    auto by_id = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(runs.begin(), runs.end(), by_id)) std::stable_sort(runs.begin(), runs.end(), by_id);
+    int64_t count = 0;
+    for (size_t k = 0; k < runs.size();) {
+        Sums total = runs[k].second;
+        size_t next = k + 1;
+        for (; next < runs.size() && runs[next].first == runs[k].first; ++next) {
+            total.debit += runs[next].second.debit;
+            total.credit += runs[next].second.credit;
+        }
+        count += total.unbalanced();
+        k = next;
+    }
+    for (const auto& [key, sums] : others) count += sums.unbalanced();
+    return count;
+}
+
+Result<int64_t> cash_balance_mismatches(Db& db) {
+    Stmt st = TRY(db.prepare(
+        "SELECT substr(transaction_date,1,10), id, income_amount, expense_amount, balance FROM cash_book"));
+    struct Row {
+        int rank;  // NULL days first, then texts, then blobs
+        std::string day;
+        int64_t id;
+        double delta, balance;
+    };
+    std::vector<Row> rows;
+    while (TRY(st.step())) {
+        const int type = st.column_type(0);
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st.raw(), 0));
+        rows.push_back({type == SQLITE_NULL ? 0 : type == SQLITE_BLOB ? 2 : 1,
+                        std::string(text ? text : "", size_t(sqlite3_column_bytes(st.raw(), 0))),
+                        sqlite3_column_int64(st.raw(), 1), num(st, 2) - num(st, 3), num(st, 4)});
+    }
+    auto in_order = [](const Row& a, const Row& b) {
+        if (a.rank != b.rank) return a.rank < b.rank;
+        if (int c = a.day.compare(b.day)) return c < 0;
+        return a.id < b.id;
+    };
+    if (!std::is_sorted(rows.begin(), rows.end(), in_order)) std::sort(rows.begin(), rows.end(), in_order);
+    double running = 0;
+    int64_t count = 0;
+    for (const Row& r : rows) {
+        running += r.delta;
+        count += std::fabs(r.balance - running) > kTolerance;
+    }
+    return count;
+}
+
+}  // namespace selvane
