@@ -1,4 +1,8 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <regex>
+#include <set>
 
 #include "exchange_helpers.h"
 
@@ -140,6 +144,27 @@ TEST_F(RestoreTest, SafetyCopyThatCannotBeMadeStopsTheRestore) {
     EXPECT_EQ(err("POST", "/api/backup/reset-clean"), "Not a directory (os error 20)");
     EXPECT_EQ(fingerprint(db()), before);
     EXPECT_FALSE(fs::exists(root_ / "uploaded_restore.db"));
+}
+
+TEST_F(RestoreTest, BackupsFolderOnAnotherFileSystemGetsACopy) {
+    // The previous file cannot be moved across file systems; a snapshot is
+    // copied there instead, and nothing stays beside the live file.
+    struct stat a, b;
+    fs::path elsewhere = "/dev/shm/selvane-restore-" + std::to_string(getpid());
+    if (stat("/dev/shm", &a) != 0 || stat(root_.c_str(), &b) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second file system at hand";
+    fs::create_directories(elsewhere);
+    fs::remove_all(root_ / "backups");
+    fs::create_directory_symlink(elsewhere, root_ / "backups");
+    std::string saved = backup_bytes();
+    sql(db(), "INSERT INTO members (member_code, name) VALUES ('M0003', '옮길수없음');");
+    json r = ok("POST", "/api/backup/restore", nullptr, nullptr, upload(saved));
+    EXPECT_EQ(count(db(), "members"), 2);
+    auto copy = Db::open(r["backup_file"].get<std::string>());
+    ASSERT_TRUE(copy.ok());
+    EXPECT_EQ(count(*copy.value(), "members"), 3);
+    EXPECT_TRUE(leftovers().empty()) << leftovers().front();
+    fs::remove_all(elsewhere);
 }
 
 TEST_F(RestoreTest, ResetKeepsAccountsAndProfileAndRestartsIds) {

@@ -1,8 +1,9 @@
 // Restoring the books from an uploaded database file, and resetting them to
 // the chart of accounts and settings alone.
-#include <cstdio>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "exchange/exchange.h"
 #include "exchange/files.h"
@@ -11,6 +12,7 @@
 #include "reports/data_period.h"
 #include "store/errors.h"
 #include "store/schema.h"
+#include "store/values.h"
 
 namespace selvane {
 
@@ -32,55 +34,58 @@ Status move_db_files(const fs::path& from, const fs::path& to) {
     return rename_file(from, to);
 }
 
-// A name beside the live file under which the previous database waits until
-// the restored one has opened.
-fs::path aside_path(const fs::path& live) {
-    std::error_code ec;
-    const std::string base = live.string() + ".before-restore-" + local_stamp();
-    for (int n = 0;; ++n) {
-        fs::path p = base + (n ? "_" + std::to_string(n) : std::string());
-        if (fs::symlink_status(p, ec).type() == fs::file_type::not_found) return p;
-    }
+bool same_device(const fs::path& a, const fs::path& b) {
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
 }
 
-// Puts the checked upload in place of the live database file and reopens it.
-// On any failure the previous file is put back and reopened, so the program
-// keeps a working connection to the books it had.
-Status swap_in(AppState& app, const fs::path& upload) {
+// Puts the checked upload in place of the live database file and reopens it;
+// returns the safety copy of the previous books. The previous file, closed
+// (so its log is folded in) and moved into the backups folder, is itself the
+// safety copy; only when that folder lies on another file system is a
+// snapshot copied there first. On any failure the previous file is put back
+// and reopened, so the program keeps a working connection to the books it had.
+Result<fs::path> swap_in(Ctx& c, const fs::path& upload) {
+    AppState& app = c.app;
+    const fs::path live = app.db_path;
+    const fs::path dir = TRY(backup_dir(c.root()));
+    const std::string stem = "backup_before_restore_" + local_stamp();
+    const bool move_aside = same_device(live.parent_path(), dir);
+    fs::path safety, aside;
+    if (move_aside) {
+        safety = aside = free_name(dir, stem);
+    } else {
+        safety = TRY(snapshot_to(c.db(), dir, stem, OnExisting::KeepBoth));
+        aside = free_name(live.parent_path(), "." + live.filename().string() + ".before-restore");
+    }
     // The placeholder stands in while no connection may hold the file open.
     auto placeholder = TRY(Db::open(":memory:"));
-    const fs::path live = app.db_path;
-    const fs::path aside = aside_path(live);
-
     std::unique_ptr<Db> previous = std::move(app.db);
     app.db = std::move(placeholder);
     previous.reset();  // closes the live file, folding its log into it
 
-    auto reopen_live = [&](Error why) -> Status {
+    auto reopen_live = [&](Error why) -> Error {
         auto db = open_db(live.string());
         if (!db.ok()) return fail(why.text + "; reopening the previous database failed: " + db.text());
         app.db = std::move(db.value());
         return why;
     };
-
     if (Status st = move_db_files(live, aside); !st.ok()) {
-        // Whatever moved goes back before the live file is reopened.
-        (void)move_db_files(aside, live);
+        (void)move_db_files(aside, live);  // whatever moved goes back
         return reopen_live(st.error());
     }
-    auto put_back = [&](Error why) -> Status {
+    auto put_back = [&](Error why) -> Error {
         remove_db_files(live);
         if (Status st = move_db_files(aside, live); !st.ok())
             return fail(why.text + "; the previous database is kept at " + aside.string() + ": " + st.text());
         return reopen_live(std::move(why));
     };
     if (Status st = rename_file(upload, live); !st.ok()) return put_back(st.error());
-    remove_side_files(upload);
     auto fresh = open_db(live.string());
     if (!fresh.ok()) return put_back(fresh.error());
     app.db = std::move(fresh.value());
-    remove_db_files(aside);
-    return {};
+    if (!move_aside) remove_db_files(aside);
+    return safety;
 }
 
 const char* const kResetTables[] = {"journal_details", "journal_entries", "cash_book",
@@ -117,8 +122,7 @@ Result<Reply> restore_db(Ctx& c) {
         TRY_S(check_database(*probe));
     }
     remove_side_files(upload);
-    fs::path safety = TRY(safety_copy(c, "backup_before_restore_"));
-    TRY_S(swap_in(c.app, upload));
+    fs::path safety = TRY(swap_in(c, upload));
     return Reply(json{{"backup_file", safety.string()},
                       {"data_period", data_period(c.db())},
                       {"message", "Database restored"},

@@ -1,7 +1,5 @@
 #include "exchange/snapshot.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "exchange/files.h"
@@ -38,22 +36,23 @@ Result<fs::path> snapshot_to(Db& db, const fs::path& dir, const std::string& ste
         if (::rename(tmp.c_str(), target.c_str()) != 0) return give_up(os_error(errno));
         return target;
     }
-    for (int n = 0; n < 10000; ++n) {
-        fs::path target = dir / (stem + (n ? "_" + std::to_string(n) : std::string()) + ".db");
-        // link() never replaces an existing name.
-        if (::link(tmp.c_str(), target.c_str()) == 0) {
-            ::unlink(tmp.c_str());
-            return target;
-        }
-        if (errno == EEXIST) continue;
-        // File systems without hard links: we run under the request lock, so
-        // a test for the name followed by a rename is enough here.
+    fs::path target = free_name(dir, stem);
+    if (::rename(tmp.c_str(), target.c_str()) != 0) return give_up(os_error(errno));
+    return target;
+}
+
+fs::path free_name(const fs::path& dir, const std::string& stem) {
+    auto taken = [](const fs::path& p) {
         std::error_code ec;
-        if (fs::symlink_status(target, ec).type() != fs::file_type::not_found) continue;
-        if (::rename(tmp.c_str(), target.c_str()) != 0) return give_up(os_error(errno));
-        return target;
+        if (fs::symlink_status(p, ec).type() != fs::file_type::not_found) return true;
+        for (const char* suffix : kSideSuffixes)
+            if (fs::symlink_status(side_file(p, suffix), ec).type() != fs::file_type::not_found) return true;
+        return false;
+    };
+    for (int n = 0;; ++n) {
+        fs::path p = dir / (stem + (n ? "_" + std::to_string(n) : std::string()) + ".db");
+        if (!taken(p)) return p;
     }
-    return give_up(os_error(EEXIST));
 }
 
 Result<fs::path> safety_copy(Ctx& c, const std::string& prefix) {

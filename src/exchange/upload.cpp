@@ -1,16 +1,58 @@
 #include "exchange/upload.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "exchange/files.h"
 #include "store/errors.h"
 
 namespace selvane {
 
+namespace {
+
+// Decodes base64 into a file piece by piece: a whole database never sits in
+// memory twice. Any error is reported as decoding the whole text reports it.
+Status decode_to_file(const std::string& text, const fs::path& path) {
+    constexpr size_t kPiece = 1 << 20;  // a multiple of 4
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return os_error(errno);
+    auto close_with = [&](Status st) {
+        if (::close(fd) != 0 && st.ok()) st = os_error(errno);
+        return st;
+    };
+    for (size_t at = 0; at < text.size(); at += kPiece) {
+        auto bytes = base64_decode(std::string_view(text).substr(at, kPiece));
+        if (!bytes.ok()) {
+            auto whole = base64_decode(text);
+            return close_with(whole.ok() ? fail(bytes.text()) : Status(whole.error()));
+        }
+        const std::string& b = bytes.value();
+        for (size_t done = 0; done < b.size();) {
+            ssize_t n = ::write(fd, b.data() + done, b.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return close_with(os_error(errno));
+            done += size_t(n);
+        }
+    }
+    return close_with({});
+}
+
+}  // namespace
+
 Result<fs::path> take_upload(Ctx& c, const char* name) {
     if (c.files.empty()) return fail("No database file uploaded");
-    std::string bytes = TRY(base64_decode(c.files.front().content_base64));
+    const std::string& text = c.files.front().content_base64;
+    // Refuse bad text before anything is written.
+    if (text.size() % 4 != 0) TRY(base64_decode(text));
     fs::path path = c.root() / name;
     remove_side_files(path);
-    TRY_S(write_file(path, bytes));
+    Status st = decode_to_file(text, path);
+    if (!st.ok()) {
+        remove_db_files(path);
+        return st.error();
+    }
     return path;
 }
 
