@@ -4,11 +4,10 @@ import Button from '@mui/material/Button';
 import Snackbar from '@mui/material/Snackbar';
 import FileDownloadIcon from '@mui/icons-material/FileDownload';
 import { ApiClient, bytesToBase64, errorDetail, errorText } from '../../shell/api';
-import { localDateString } from '../../shell/dates';
 import {
   XLSX_MIME_TYPE,
   buildExportWorkbook,
-  sanitizeExportFileName,
+  exportFileName,
   type ExportColumn,
 } from './exportWorkbook';
 
@@ -19,11 +18,6 @@ export interface ExcelExportButtonProps {
   label?: string;
   title?: string;
   subtitle?: string;
-}
-
-/** The saved file's name: the cleaned name, the local day and .xlsx. */
-export function exportFileName(filename: string, day: Date = new Date()): string {
-  return `${sanitizeExportFileName(filename)}_${localDateString(day)}.xlsx`;
 }
 
 export function downloadBytes(bytes: Uint8Array<ArrayBuffer>, name: string, type: string): void {

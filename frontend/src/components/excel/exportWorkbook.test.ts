@@ -1,7 +1,7 @@
+// @vitest-environment node
 import * as XLSX from '@e965/xlsx';
 import { describe, expect, it } from 'vitest';
-import { buildExportWorkbook, sanitizeExportFileName, sanitizeSheetName } from './exportWorkbook';
-import { exportFileName } from './ExcelExportButton';
+import { buildExportWorkbook, exportFileName, sanitizeExportFileName, sanitizeSheetName } from './exportWorkbook';
 
 const columns = [
   { id: 'name', label: '이름' },

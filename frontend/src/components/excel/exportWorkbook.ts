@@ -1,4 +1,5 @@
 import * as XLSX from '@e965/xlsx';
+import { localDateString } from '../../shell/dates';
 
 export const XLSX_MIME_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 const FORMATS: Record<string, string> = { currency: '#,##0"원"', number: '#,##0' };
@@ -27,6 +28,11 @@ export function sanitizeSheetName(name: string | null | undefined): string {
 export function sanitizeExportFileName(name: string | null | undefined): string {
   const cleaned = (name || 'export').replace(/[<>:"/\\|?*]/g, '_').trim();
   return cleaned || 'export';
+}
+
+/** The saved file's name: the cleaned name, "_", the local day and ".xlsx". */
+export function exportFileName(filename: string, day: Date = new Date()): string {
+  return `${sanitizeExportFileName(filename)}_${localDateString(day)}.xlsx`;
 }
 
 const DECIMAL = /^[+-]?(\d+(\.\d*)?|\.\d+)(e[+-]?\d+)?$/i;
