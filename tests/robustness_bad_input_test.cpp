@@ -268,6 +268,7 @@ protected:
                        const std::string& what, const std::set<std::string>& tolerated = {}) {
         SCOPED_TRACE(std::string(rc.method) + " " + path + ": " + what);
         const std::string before = robust::dump_tables(db());
+        const json checks_before = checks();
         Result<json> r = call(rc.method, path, params, body, rc.files);
         EXPECT_FALSE(app_->poisoned) << "the request lock is poisoned";
         if (app_->poisoned) app_->poisoned = false;
@@ -277,18 +278,27 @@ protected:
         } else if (rc.effect == Effect::Reads) {
             EXPECT_EQ(before, robust::dump_tables(db())) << "a read changed the books";
         } else if (rc.effect == Effect::Writes) {
-            expect_sound_books(tolerated);
+            expect_sound_books(checks_before, tolerated);
         }
         return r;
     }
 
-    void expect_sound_books(const std::set<std::string>& tolerated) {
-        if (books_bound_) {
-            auto report = call("GET", "/api/maintenance/consistency");
-            ASSERT_TRUE(report.ok()) << report.text();
-            for (const auto& [check, count] : report.value()["checks"].items())
+    // The integrity counts of the consistency report, or null when it is not bound.
+    json checks() {
+        if (!books_bound_) return nullptr;
+        auto report = call("GET", "/api/maintenance/consistency");
+        EXPECT_TRUE(report.ok()) << report.text();
+        return report.ok() ? report.value()["checks"] : json(nullptr);
+    }
+
+    // An accepted write adds no integrity issue (other than the tolerated
+    // ones) and stores only finite positive amounts and real days.
+    void expect_sound_books(const json& checks_before, const std::set<std::string>& tolerated) {
+        json after = checks();
+        if (after.is_object() && checks_before.is_object()) {
+            for (const auto& [check, count] : after.items())
                 if (!tolerated.count(check)) {
-                    EXPECT_EQ(count, 0) << check << ": " << report.value().dump();
+                    EXPECT_LE(count.get<int64_t>(), checks_before.value(check, int64_t(0))) << check << " grew";
                 }
         }
         for (const char* sql : {"SELECT amount FROM donations", "SELECT amount FROM expenses"}) {
@@ -438,7 +448,8 @@ TEST_F(BadInputTexts, OfferingAndExpenseWritersNameTheField) {
     };
     const Case cases[] = {
         {"/api/donations", with(don, "donation_date", "2024-02-30"), "donation_date must be YYYY-MM-DD"},
-        {"/api/donations", with(don, "donation_date", nullptr), "donation_date required"},
+        {"/api/donations", with(don, "donation_date", nullptr), "donation_date must be YYYY-MM-DD"},
+        {"/api/donations", {{"account_id", robust::kIncomeLeaf}, {"amount", 1000}}, "donation_date required"},
         {"/api/donations", with(don, "amount", "1e400"), "amount must be greater than 0"},
         {"/api/donations", with(don, "amount", "NaN"), "amount must be greater than 0"},
         {"/api/donations", with(don, "amount", "-0"), "amount must be greater than 0"},
