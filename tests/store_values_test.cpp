@@ -1,4 +1,6 @@
 // The field readers, dates, ranges, paging and query helpers.
+#include <fstream>
+
 #include "test_support.h"
 #include "store/values.h"
 
@@ -173,6 +175,29 @@ TEST_F(QueryHelpers, EnsureAccountNamesTypeAndId) {
     EXPECT_TRUE(ensure_account(db(), 17, "income").ok());
     EXPECT_EQ(ensure_account(db(), 17, "expense").text(), "invalid or inactive expense account_id: 17");
     EXPECT_EQ(ensure_account(db(), 18, "income").text(), "invalid or inactive income account_id: 18");
+}
+
+TEST(Folders, BackupDirIsCreatedOrReusedAndOtherEntriesFail) {
+    namespace fs = std::filesystem;
+    fs::path dir = selvane::testing::make_temp_dir("backupdir");
+    auto made = backup_dir(dir / "a" / "b");
+    ASSERT_TRUE(made.ok()) << made.text();
+    EXPECT_TRUE(fs::is_directory(dir / "a" / "b" / "backups"));
+    EXPECT_TRUE(backup_dir(dir / "a" / "b").ok());
+
+    std::ofstream(dir / "file") << "x";
+    struct Case {
+        fs::path root;
+        const char* error;
+    } cases[] = {
+        {dir / "file", "Not a directory (os error 20)"},
+        {dir / "file" / "deeper", "Not a directory (os error 20)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(backup_dir(c.root).text(), c.error) << c.root;
+    fs::create_directories(dir / "r");
+    std::ofstream(dir / "r" / "backups") << "a file in the way";
+    EXPECT_EQ(backup_dir(dir / "r").text(), "File exists (os error 17)");
+    fs::remove_all(dir);
 }
 
 }  // namespace
