@@ -58,7 +58,7 @@ TEST(Startup, FolderInPlaceOfTheDatabaseFailsToOpen) {
     fs::create_directories(dir / "enhanced_parish_ledger.db");
     auto app = setup_app(dir);
     ASSERT_FALSE(app.ok());
-    EXPECT_FALSE(app.text().empty());
+    EXPECT_EQ(app.text(), "unable to open database file: " + (dir / "enhanced_parish_ledger.db").string());
     fs::remove_all(dir);
 }
 

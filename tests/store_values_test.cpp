@@ -149,6 +149,25 @@ TEST_F(QueryHelpers, ScalarNeedsOneIntegerRow) {
     EXPECT_EQ(scalar_i64(db(), "SELECT ?").text(), "Wrong number of parameters passed to query. Got 0, needed 1");
 }
 
+TEST_F(QueryHelpers, TypedReadsAndParameterCountsUseTheLibraryTexts) {
+    struct Case {
+        std::string got;
+        const char* want;
+    } cases[] = {
+        {scalar_i64(db(), "SELECT 2.5 AS r").text(), "Invalid column type Real at index: 0, name: r"},
+        {scalar_i64(db(), "SELECT 'x' AS t").text(), "Invalid column type Text at index: 0, name: t"},
+        {db().one_text("SELECT x'00' AS b").text(), "Invalid column type Blob at index: 0, name: b"},
+        {db().one_text("SELECT 1 AS n").text(), "Invalid column type Integer at index: 0, name: n"},
+        {db().one_f64("SELECT NULL AS z").text(), "Invalid column type Null at index: 0, name: z"},
+        {qs(db(), "SELECT ?, ?", {int64_t{1}}).text(), "Wrong number of parameters passed to query. Got 1, needed 2"},
+        {qs(db(), "SELECT ?", {int64_t{1}, int64_t{2}, int64_t{3}}).text(),
+         "Wrong number of parameters passed to query. Got 2, needed 1"},
+        {Db::open(std::string("a\0b", 3)).text(), "nul byte found in provided data at position: 1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+    EXPECT_EQ(db().one_f64("SELECT 3").value(), 3.0);
+}
+
 TEST_F(QueryHelpers, CountRowsFiltersByDayAndMember) {
     ASSERT_TRUE(db().exec("INSERT INTO donations(donation_date, member_id, account_id, amount) VALUES"
                           "('2024-01-01', 5, 1, 10), ('2024-01-02 09:00', 5, 1, 10), ('2024-01-03', 6, 1, 10),"
