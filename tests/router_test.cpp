@@ -155,6 +155,16 @@ TEST_F(RouterTest, CommandArgumentsAreCheckedBeforeAnyHandler) {
     EXPECT_EQ(command("API_REQUEST", json::object()).text(), "command API_REQUEST not found");
 }
 
+TEST_F(RouterTest, DeeplyNestedRequestsAreRefusedWithoutCrashing) {
+    auto nested = [](size_t depth) {
+        std::string p = "{\"request\":{\"method\":\"GET\",\"path\":\"/api/donations/count\",\"params\":";
+        return json::parse(p + std::string(depth, '[') + std::string(depth, ']') + "}}");
+    };
+    EXPECT_TRUE(command("api_request", nested(100)).ok());
+    EXPECT_EQ(command("api_request", nested(200000)).text(),
+              "invalid args `request` for command `api_request`: recursion limit exceeded");
+}
+
 TEST_F(RouterTest, ExtraKeysAreIgnoredAndParamsMayBeAnyValue) {
     auto r = command("api_request",
                      json{{"request", {{"method", "GET"}, {"path", "/api/donations/count"}, {"params", {1, 2}},
