@@ -15,6 +15,12 @@ TEST(Startup, UpSubfolderIsTheRootOnlyWhenItHoldsTheDatabase) {
     fs::path dir = make_temp_dir("root");
     fs::create_directories(dir / "_up_");
     EXPECT_EQ(data_root_in(dir), dir);
+    fs::create_symlink(dir / "nowhere", dir / "_up_" / "enhanced_parish_ledger.db");
+    EXPECT_EQ(data_root_in(dir), dir);  // a broken link cannot be read
+    fs::remove(dir / "_up_" / "enhanced_parish_ledger.db");
+    fs::create_directories(dir / "_up_" / "enhanced_parish_ledger.db");
+    EXPECT_EQ(data_root_in(dir), dir / "_up_");  // any kind of entry counts
+    fs::remove(dir / "_up_" / "enhanced_parish_ledger.db");
     std::ofstream(dir / "_up_" / "enhanced_parish_ledger.db");
     EXPECT_EQ(data_root_in(dir), dir / "_up_");
     fs::remove_all(dir);
@@ -52,7 +58,7 @@ TEST(Startup, FolderInPlaceOfTheDatabaseFailsToOpen) {
     fs::create_directories(dir / "enhanced_parish_ledger.db");
     auto app = setup_app(dir);
     ASSERT_FALSE(app.ok());
-    EXPECT_FALSE(app.text().empty());
+    EXPECT_EQ(app.text(), "unable to open database file: " + (dir / "enhanced_parish_ledger.db").string());
     fs::remove_all(dir);
 }
 

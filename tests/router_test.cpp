@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "test_support.h"
+#include "store/unicode_upper.h"
 #include "store/errors.h"
 #include "store/values.h"
 
@@ -36,6 +37,55 @@ TEST_F(RouterTest, NormalisesMethodAndPathBeforeMatching) {
             ASSERT_FALSE(r.ok()) << c.method << " " << c.path;
             EXPECT_EQ(r.text(), c.expect);
         }
+    }
+}
+
+TEST(MethodCase, FullUnicodeUpperCasing) {
+    struct Case {
+        const char* in;
+        const char* want;
+    } cases[] = {
+        {"get", "GET"},           {"Delete", "DELETE"},      {"ß", "SS"},          {"straße", "STRASSE"},
+        {"é", "É"},               {"ǆ", "Ǆ"},                {"ﬁ", "FI"},          {"ΐ", "\u0399\u0308\u0301"},
+        {"ſ", "S"},               {"ｇｅｔ", "ＧＥＴ"},       {"만나", "만나"},      {"\xff" "a\xc3", "\xff" "A\xc3"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(to_upper_full(c.in), c.want) << c.in;
+}
+
+TEST_F(RouterTest, NonAsciiMethodsAreUpperCasedInFull) {
+    EXPECT_EQ(err("ß", "/api/members"), "Unsupported API route: SS /api/members");
+    EXPECT_EQ(err("gét", "/api/members/"), "Unsupported API route: GÉT /api/members");
+    // The long s and the st ligature upper-case to plain letters, so this is POST.
+    EXPECT_EQ(err("poﬅ", "/api/accounts", nullptr, json::object()),
+              err("POST", "/api/accounts", nullptr, json::object()));
+}
+
+TEST_F(RouterTest, MatchKindsAndIdTexts) {
+    ok("POST", "/api/members", nullptr, json{{"name", "A"}});
+    struct Case {
+        const char* method;
+        const char* path;
+        const char* expect;  // error text, or the reply's message
+    } cases[] = {
+        {"PUT", "/api/members/7/photo", "invalid digit found in string"},
+        {"GET", "/api/members/photo", "invalid digit found in string"},
+        {"GET", "/api/members//photo", "cannot parse integer from empty string"},
+        {"DELETE", "/api/members/99999999999999999999", "number too large to fit in target type"},
+        {"DELETE", "/api/members/-99999999999999999999", "number too small to fit in target type"},
+        {"DELETE", "/api/members/ 1", "invalid digit found in string"},
+        {"GET", "/api/members/", nullptr},
+        {"DELETE", "/api/members", "Unsupported API route: DELETE /api/members"},
+        {"GET", "/api/donations/by-member", "Unsupported API route: GET /api/donations/by-member"},
+        // The photo route is tested first, also when the id repeats the suffix.
+        {"DELETE", "/api/members/+1/photo", "Photo deleted"},
+        {"DELETE", "/api/members/1/photo/photo", "Photo deleted"},
+        {"DELETE", "/api/members/x/1", "Member deleted"},
+        {"DELETE", "/api/members/+1", "Member deleted"},
+    };
+    for (const Case& c : cases) {
+        auto r = call(c.method, c.path);
+        std::string got = r.ok() ? (r.value().is_object() ? r.value().value("message", "") : "") : r.text();
+        EXPECT_EQ(got, c.expect ? c.expect : "") << c.method << " " << c.path;
     }
 }
 
@@ -103,6 +153,16 @@ TEST_F(RouterTest, CommandArgumentsAreCheckedBeforeAnyHandler) {
     }
     EXPECT_EQ(command("no_such_command", json::object()).text(), "command no_such_command not found");
     EXPECT_EQ(command("API_REQUEST", json::object()).text(), "command API_REQUEST not found");
+}
+
+TEST_F(RouterTest, DeeplyNestedRequestsAreRefusedWithoutCrashing) {
+    auto nested = [](size_t depth) {
+        std::string p = "{\"request\":{\"method\":\"GET\",\"path\":\"/api/donations/count\",\"params\":";
+        return json::parse(p + std::string(depth, '[') + std::string(depth, ']') + "}}");
+    };
+    EXPECT_TRUE(command("api_request", nested(100)).ok());
+    EXPECT_EQ(command("api_request", nested(200000)).text(),
+              "invalid args `request` for command `api_request`: recursion limit exceeded");
 }
 
 TEST_F(RouterTest, ExtraKeysAreIgnoredAndParamsMayBeAnyValue) {

@@ -208,4 +208,45 @@ TEST(SchemaProbe, DamagedFileIsReopenedAndKeptWithItsSideFilesSetAside) {
     fs::remove_all(dir);
 }
 
+// Writes garbage over the root page of a filled table: the probe then reports damage.
+void damage_a_table(const fs::path& path) {
+    int64_t root_page = 0, page_size = 0;
+    {
+        auto db = open_db(path.string());
+        ASSERT_TRUE(db.ok());
+        ASSERT_TRUE(db.value()->exec("CREATE TABLE junk(x TEXT); WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k+1 FROM n WHERE k < 3000)"
+                                     " INSERT INTO junk SELECT printf('%0100d', k) FROM n; PRAGMA wal_checkpoint(TRUNCATE);").ok());
+        root_page = db.value()->one_i64("SELECT rootpage FROM sqlite_master WHERE name='junk'").value();
+        page_size = db.value()->one_i64("PRAGMA page_size").value();
+    }
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp((root_page - 1) * page_size + 100);
+    std::string garbage(200, '\x7f');
+    f.write(garbage.data(), garbage.size());
+}
+
+TEST(SchemaProbe, SideFilesInUseByAnotherConnectionAreLeftAlone) {
+    fs::path dir = make_temp_dir("damaged-busy");
+    fs::path path = dir / "enhanced_parish_ledger.db";
+    damage_a_table(path);
+    // Another copy of the program has the file open, with committed work in its log.
+    auto other = Db::open(path.string());
+    ASSERT_TRUE(other.ok());
+    ASSERT_TRUE(other.value()->exec(std::string(kPragmaBatch) + "PRAGMA wal_autocheckpoint=0;"
+                                    "INSERT INTO members(member_code, name) VALUES ('M0001', 'in the log');").ok());
+    ASSERT_NE(other.value()->one_text("PRAGMA quick_check(1)").value(), "ok");
+    ASSERT_GT(fs::file_size(dir / "enhanced_parish_ledger.db-wal"), 0u);
+
+    auto db = open_db(path.string());
+    ASSERT_TRUE(db.ok()) << db.text();
+    EXPECT_TRUE(fs::exists(dir / "enhanced_parish_ledger.db-wal"));
+    EXPECT_TRUE(fs::exists(dir / "enhanced_parish_ledger.db-shm"));
+    EXPECT_FALSE(fs::exists(dir / "backups"));
+    EXPECT_EQ(db.value()->one_text("SELECT name FROM members").value(), "in the log");
+    EXPECT_EQ(other.value()->one_text("SELECT name FROM members").value(), "in the log");
+    db.value().reset();
+    other.value().reset();
+    fs::remove_all(dir);
+}
+
 }  // namespace

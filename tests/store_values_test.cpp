@@ -1,4 +1,6 @@
 // The field readers, dates, ranges, paging and query helpers.
+#include <fstream>
+
 #include "test_support.h"
 #include "store/values.h"
 
@@ -63,6 +65,9 @@ TEST(Readers, DateReader) {
         {"2024-03-05 10:20", "2024-03-05"}, {"24-3-5", "0024-03-05"},
         {"2024- 3- 5", "2024-03-05"},   {"2024-02-29", "2024-02-29"},
         {"\u30002024-01-02\u3000", "2024-01-02"},
+        {"2024-\u00a03-\u30005", "2024-03-05"}, {"+2024-1-2", "2024-01-02"},
+        {"-1-1-1", "-0001-01-01"},      {"+10000-1-1", "+10000-01-01"}, {"0-1-1", "0000-01-01"},
+        {"2024-03-05x", "2024-03-05"}, {"2024-3-5x", {}},{"+ 2024-1-2", {}}, {"2024 -03-05", {}},
         {"2023-02-29", {}},             {"2024-02-30", {}}, {"2024-13-01", {}},
         {"2024/03/05", {}},             {"20240305", {}},   {45292, {}},
         {"", {}},                       {"2024-03-0x", {}}, {"2024-03", {}},
@@ -147,6 +152,25 @@ TEST_F(QueryHelpers, ScalarNeedsOneIntegerRow) {
     EXPECT_EQ(scalar_i64(db(), "SELECT ?").text(), "Wrong number of parameters passed to query. Got 0, needed 1");
 }
 
+TEST_F(QueryHelpers, TypedReadsAndParameterCountsUseTheLibraryTexts) {
+    struct Case {
+        std::string got;
+        const char* want;
+    } cases[] = {
+        {scalar_i64(db(), "SELECT 2.5 AS r").text(), "Invalid column type Real at index: 0, name: r"},
+        {scalar_i64(db(), "SELECT 'x' AS t").text(), "Invalid column type Text at index: 0, name: t"},
+        {db().one_text("SELECT x'00' AS b").text(), "Invalid column type Blob at index: 0, name: b"},
+        {db().one_text("SELECT 1 AS n").text(), "Invalid column type Integer at index: 0, name: n"},
+        {db().one_f64("SELECT NULL AS z").text(), "Invalid column type Null at index: 0, name: z"},
+        {qs(db(), "SELECT ?, ?", {int64_t{1}}).text(), "Wrong number of parameters passed to query. Got 1, needed 2"},
+        {qs(db(), "SELECT ?", {int64_t{1}, int64_t{2}, int64_t{3}}).text(),
+         "Wrong number of parameters passed to query. Got 2, needed 1"},
+        {Db::open(std::string("a\0b", 3)).text(), "nul byte found in provided data at position: 1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+    EXPECT_EQ(db().one_f64("SELECT 3").value(), 3.0);
+}
+
 TEST_F(QueryHelpers, CountRowsFiltersByDayAndMember) {
     ASSERT_TRUE(db().exec("INSERT INTO donations(donation_date, member_id, account_id, amount) VALUES"
                           "('2024-01-01', 5, 1, 10), ('2024-01-02 09:00', 5, 1, 10), ('2024-01-03', 6, 1, 10),"
@@ -173,6 +197,29 @@ TEST_F(QueryHelpers, EnsureAccountNamesTypeAndId) {
     EXPECT_TRUE(ensure_account(db(), 17, "income").ok());
     EXPECT_EQ(ensure_account(db(), 17, "expense").text(), "invalid or inactive expense account_id: 17");
     EXPECT_EQ(ensure_account(db(), 18, "income").text(), "invalid or inactive income account_id: 18");
+}
+
+TEST(Folders, BackupDirIsCreatedOrReusedAndOtherEntriesFail) {
+    namespace fs = std::filesystem;
+    fs::path dir = selvane::testing::make_temp_dir("backupdir");
+    auto made = backup_dir(dir / "a" / "b");
+    ASSERT_TRUE(made.ok()) << made.text();
+    EXPECT_TRUE(fs::is_directory(dir / "a" / "b" / "backups"));
+    EXPECT_TRUE(backup_dir(dir / "a" / "b").ok());
+
+    std::ofstream(dir / "file") << "x";
+    struct Case {
+        fs::path root;
+        const char* error;
+    } cases[] = {
+        {dir / "file", "Not a directory (os error 20)"},
+        {dir / "file" / "deeper", "Not a directory (os error 20)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(backup_dir(c.root).text(), c.error) << c.root;
+    fs::create_directories(dir / "r");
+    std::ofstream(dir / "r" / "backups") << "a file in the way";
+    EXPECT_EQ(backup_dir(dir / "r").text(), "File exists (os error 17)");
+    fs::remove_all(dir);
 }
 
 }  // namespace

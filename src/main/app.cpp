@@ -18,8 +18,9 @@ const char kTemplateFileName[] = "enhanced_parish_ledger_template.db";
 std::filesystem::path data_root_in(const std::filesystem::path& folder) {
     std::error_code ec;
     auto up = folder / "_up_";
-    auto st = std::filesystem::symlink_status(up / kDbFileName, ec);
-    if (!ec && st.type() != std::filesystem::file_type::not_found) return up;
+    // Any entry that can be read counts, whatever its kind; a broken link does not.
+    auto st = std::filesystem::status(up / kDbFileName, ec);
+    if (!ec && std::filesystem::exists(st)) return up;
     return folder;
 }
 
@@ -34,7 +35,7 @@ Result<std::unique_ptr<AppState>> setup_app(const std::filesystem::path& root) {
     auto db_path = root / kDbFileName;
     auto template_path = root / kTemplateFileName;
     std::error_code ec;
-    if (std::filesystem::exists(template_path, ec)) std::filesystem::remove(template_path, ec);
+    if (std::filesystem::exists(template_path, ec)) ::unlink(template_path.c_str());  // failure ignored
     if (std::filesystem::symlink_status(db_path, ec).type() == std::filesystem::file_type::not_found) {
         // O_EXCL: never truncate a file that appeared in the meantime.
         int fd = ::open(db_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

@@ -18,7 +18,9 @@ std::string run_json_line(AppState& app, const std::string& line) {
     if (msg.is_discarded() || !msg.is_object()) return error_line("request line is not a JSON object");
     auto cmd = msg.find("cmd");
     if (cmd == msg.end() || !cmd->is_string()) return error_line("request line has no text `cmd`");
-    json args = msg.contains("args") ? msg["args"] : json::object();
+    static const json kNoArgs = json::object();
+    auto found = msg.find("args");
+    const json& args = found != msg.end() ? *found : kNoArgs;
     const std::string name = cmd->get<std::string>();
 
     std::promise<Result<std::string>> result;

@@ -1,5 +1,8 @@
 #include "main/commands.h"
 
+#include <utility>
+#include <vector>
+
 namespace selvane {
 
 namespace {
@@ -37,6 +40,22 @@ Result<std::string> text_arg(const json& args, const char* key, const char* comm
     return v.get<std::string>();
 }
 
+// Nesting deeper than the channel's limit is refused before anything copies
+// or walks the value recursively. Counted with an explicit stack.
+constexpr size_t kMaxDepth = 128;
+
+bool too_deep(const json& root) {
+    std::vector<std::pair<const json*, size_t>> todo{{&root, 1}};
+    while (!todo.empty()) {
+        auto [v, depth] = todo.back();
+        todo.pop_back();
+        if (!v->is_structured()) continue;
+        if (depth > kMaxDepth) return true;
+        for (const json& child : *v) todo.emplace_back(&child, depth + 1);
+    }
+    return false;
+}
+
 }  // namespace
 
 Result<ApiRequest> read_api_request(const json& args) {
@@ -45,6 +64,7 @@ Result<ApiRequest> read_api_request(const json& args) {
     if (!args.is_object() || !args.contains(key)) return missing_key(key, cmd);
     const json& r = args.at(key);
     if (!r.is_object()) return wrong_type(key, cmd, r, "struct ApiRequest");
+    if (too_deep(r)) return bad_arg(key, cmd, "recursion limit exceeded");
     ApiRequest req;
     for (const char* field : {"method", "path"}) {
         auto it = r.find(field);

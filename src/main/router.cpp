@@ -3,6 +3,7 @@
 #include <map>
 
 #include "main/api.h"
+#include "store/unicode_upper.h"
 #include "store/errors.h"
 #include "store/values.h"
 
@@ -177,15 +178,6 @@ const RouteTable& table() {
     return t;
 }
 
-// Full Unicode upper-casing is not needed for any method that can match; ASCII
-// letters are upper-cased and everything else is kept.
-std::string upper(const std::string& m) {
-    std::string out = m;
-    for (char& ch : out)
-        if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
-    return out;
-}
-
 std::string normalize_path(const std::string& raw) {
     std::string p = raw.substr(0, raw.find('?'));
     while (!p.empty() && p.back() == '/') p.pop_back();
@@ -225,7 +217,7 @@ json reply_json(const Reply& reply) {
 }
 
 Result<Reply> api_request(AppState& app, const ApiRequest& req) {
-    const std::string method = upper(req.method);
+    const std::string method = to_upper_full(req.method);
     const std::string path = normalize_path(req.path);
     const RouteTable& routes = table();
 

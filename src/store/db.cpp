@@ -1,5 +1,7 @@
 #include "store/db.h"
 
+#include <algorithm>
+
 namespace selvane {
 
 const char kNoRows[] = "Query returned no rows";
@@ -33,7 +35,9 @@ Stmt::~Stmt() {
 Status Stmt::bind(const SqlParams& params) {
     int needed = sqlite3_bind_parameter_count(st_);
     if (int(params.size()) != needed) {
-        return fail("Wrong number of parameters passed to query. Got " + std::to_string(params.size()) +
+        // Counting stops one past the statement's placeholders.
+        size_t got = std::min(params.size(), size_t(needed) + 1);
+        return fail("Wrong number of parameters passed to query. Got " + std::to_string(got) +
                     ", needed " + std::to_string(needed));
     }
     for (int k = 0; k < needed; ++k) {
@@ -93,8 +97,7 @@ Result<double> Stmt::get_f64(int i) const {
 }
 
 Result<std::string> Stmt::get_text(int i) const {
-    int t = column_type(i);
-    if (t != SQLITE_TEXT && t != SQLITE_BLOB) return type_error(i);
+    if (column_type(i) != SQLITE_TEXT) return type_error(i);
     const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
     return std::string(p ? p : "", size_t(sqlite3_column_bytes(st_, i)));
 }
@@ -117,11 +120,14 @@ std::optional<std::string> Stmt::opt_text(int i) const {
 }
 
 Result<std::unique_ptr<Db>> Db::open(const std::string& path, int flags) {
-    if (path.find('\0') != std::string::npos) return fail("nul byte found in provided data");
+    if (size_t nul = path.find('\0'); nul != std::string::npos)
+        return fail("nul byte found in provided data at position: " + std::to_string(nul));
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+        // A file that cannot be opened is named in the message.
+        if (raw && (rc & 0xff) == SQLITE_CANTOPEN) msg += ": " + path;
         sqlite3_close_v2(raw);
         return fail(msg);
     }

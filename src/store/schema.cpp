@@ -220,19 +220,39 @@ std::string stamp_now() {
     return buf;
 }
 
+// True when no other connection, of this process or another, has the file
+// open: the exclusive lock that the engine itself takes before it removes a
+// write-ahead log can be had.
+bool sole_user(const std::string& path) {
+    auto db = Db::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+    if (!db.ok()) return false;
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db.value()->raw(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods)
+        return false;
+    bool alone = file->pMethods->xLock(file, SQLITE_LOCK_SHARED) == SQLITE_OK &&
+                 file->pMethods->xLock(file, SQLITE_LOCK_EXCLUSIVE) == SQLITE_OK;
+    file->pMethods->xUnlock(file, SQLITE_LOCK_NONE);
+    return alone;
+}
+
 // The side files of a damaged database may hold committed work: keep them in
-// the backups folder instead of throwing them away.
+// the backups folder instead of throwing them away. Nothing is touched while
+// another connection uses them, and a file that cannot be moved stays.
 void set_aside_side_files(const std::string& path) {
     fs::path db_path(path);
     fs::path root = db_path.parent_path().empty() ? fs::path(".") : db_path.parent_path();
     const std::string stamp = stamp_now();
+    bool checked = false;
     for (const char* ext : {"db-wal", "db-shm"}) {
         fs::path side = db_path;
         side.replace_extension(ext);
         std::error_code ec;
         if (!fs::exists(side, ec)) continue;
-        bool moved = false;
+        if (!checked && !sole_user(path)) return;
+        checked = true;
         if (auto dir = backup_dir(root); dir.ok()) {
+            bool moved = false;
             for (int n = 0; n < 1000 && !moved; ++n) {
                 std::string name = side.filename().string() + "." + stamp + (n ? "_" + std::to_string(n) : "");
                 fs::path target = dir.value() / name;
@@ -242,7 +262,6 @@ void set_aside_side_files(const std::string& path) {
                 if (ec) break;
             }
         }
-        if (!moved) fs::remove(side, ec);  // a failure here is ignored
     }
 }
 

@@ -1,5 +1,9 @@
 #include "store/values.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <ctime>
 
@@ -125,9 +129,34 @@ std::string format_ymd(const Ymd& d) {
 namespace {
 bool is_blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-// Reads up to max_digits digits after optional blanks; false when there are none.
+// Length of the Unicode white-space character at pos, 0 when there is none.
+size_t ws_len(const std::string& t, size_t pos) {
+    const auto at = [&](size_t k) { return static_cast<unsigned char>(t[pos + k]); };
+    const size_t left = t.size() - pos;
+    unsigned char c = at(0);
+    if (is_blank(c)) return 1;
+    // U+0085, U+00A0, U+1680, U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000
+    if (c == 0xC2 && left >= 2 && (at(1) == 0xA0 || at(1) == 0x85)) return 2;
+    if (left < 3) return 0;
+    if (c == 0xE1 && at(1) == 0x9A && at(2) == 0x80) return 3;
+    if (c == 0xE2 && at(1) == 0x80 && ((at(2) >= 0x80 && at(2) <= 0x8A) || at(2) == 0xA8 || at(2) == 0xA9 || at(2) == 0xAF))
+        return 3;
+    if (c == 0xE2 && at(1) == 0x81 && at(2) == 0x9F) return 3;
+    if (c == 0xE3 && at(1) == 0x80 && at(2) == 0x80) return 3;
+    return 0;
+}
+
+void skip_ws(const std::string& t, size_t& p) {
+    while (p < t.size()) {
+        size_t len = ws_len(t, p);
+        if (!len) break;
+        p += len;
+    }
+}
+
+// Reads up to max_digits digits after optional white space; false when there are none.
 bool read_number(const std::string& t, size_t& p, size_t max_digits, long long& out) {
-    while (p < t.size() && is_blank(t[p])) ++p;
+    skip_ws(t, p);
     size_t start = p;
     long long v = 0;
     while (p < t.size() && is_digit(t[p]) && p - start < max_digits) {
@@ -139,31 +168,16 @@ bool read_number(const std::string& t, size_t& p, size_t max_digits, long long& 
     return true;
 }
 
-// Trim Unicode-agnostic ASCII white space plus the common Unicode spaces.
+// Trims Unicode white space at both ends.
 std::string trim_ws(const std::string& t) {
-    auto is_ws_at = [&](size_t pos, size_t& len) {
-        unsigned char c = t[pos];
-        if (is_blank(c)) { len = 1; return true; }
-        // U+00A0, U+1680, U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000, U+0085
-        if (c == 0xC2 && pos + 1 < t.size() && ((unsigned char)t[pos + 1] == 0xA0 || (unsigned char)t[pos + 1] == 0x85)) { len = 2; return true; }
-        if (c == 0xE1 && pos + 2 < t.size() && (unsigned char)t[pos + 1] == 0x9A && (unsigned char)t[pos + 2] == 0x80) { len = 3; return true; }
-        if (c == 0xE2 && pos + 2 < t.size()) {
-            unsigned char a = t[pos + 1], b = t[pos + 2];
-            if (a == 0x80 && ((b >= 0x80 && b <= 0x8A) || b == 0xA8 || b == 0xA9 || b == 0xAF)) { len = 3; return true; }
-            if (a == 0x81 && b == 0x9F) { len = 3; return true; }
-        }
-        if (c == 0xE3 && pos + 2 < t.size() && (unsigned char)t[pos + 1] == 0x80 && (unsigned char)t[pos + 2] == 0x80) { len = 3; return true; }
-        return false;
-    };
-    size_t b = 0, len = 0;
-    while (b < t.size() && is_ws_at(b, len)) b += len;
+    size_t b = 0;
+    skip_ws(t, b);
     size_t e = t.size();
     // Trailing: step back over whole white-space characters.
     while (e > b) {
         bool found = false;
         for (size_t l = 1; l <= 3 && l <= e - b; ++l) {
-            size_t got = 0;
-            if (is_ws_at(e - l, got) && got == l) {
+            if (ws_len(t, e - l) == l) {
                 e -= l;
                 found = true;
                 break;
@@ -182,7 +196,7 @@ std::optional<std::string> normalize_date(const std::string& raw) {
     if (t.size() >= 10 && (t.size() == 10 || (static_cast<unsigned char>(t[10]) & 0xC0) != 0x80))
         t = t.substr(0, 10);
     size_t p = 0;
-    while (p < t.size() && is_blank(t[p])) ++p;
+    skip_ws(t, p);
     bool neg = false, signed_year = false;
     if (p < t.size() && (t[p] == '+' || t[p] == '-')) {
         neg = t[p] == '-';
@@ -317,12 +331,23 @@ Result<json> qs(Db& db, std::string_view sql, const SqlParams& params) {
 
 Result<int64_t> scalar_i64(Db& db, std::string_view sql) { return db.one_i64(sql); }
 
+// Parents first, then the folder itself; an existing folder is fine, while
+// any other entry in the way gives the system's text (e.g. "File exists").
 Status make_dirs(const std::filesystem::path& dir) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) return os_error(ec);
-    if (!std::filesystem::is_directory(dir, ec)) return os_error(EEXIST);
-    return {};
+    if (dir.empty()) return {};
+    auto is_dir = [&] {
+        struct stat st;
+        return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    };
+    if (::mkdir(dir.c_str(), 0777) == 0) return {};
+    int e = errno;
+    if (e != ENOENT) return is_dir() ? Status{} : Status(os_error(e));
+    auto parent = dir.parent_path();
+    if (parent == dir || !dir.has_relative_path()) return fail("failed to create whole tree");
+    TRY_S(make_dirs(parent));
+    if (::mkdir(dir.c_str(), 0777) == 0) return {};
+    e = errno;
+    return is_dir() ? Status{} : Status(os_error(e));
 }
 
 Result<std::filesystem::path> backup_dir(const std::filesystem::path& root) {
