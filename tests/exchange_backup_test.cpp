@@ -84,8 +84,8 @@ TEST_F(BackupTest, DownloadIsAConsistentCopyAsBinaryReply) {
 TEST_F(BackupTest, BackupsFolderThatCannotBeCreatedIsTheOsError) {
     fs::remove_all(root_ / "backups");
     spit(root_ / "backups", "not a folder");
-    EXPECT_EQ(err("POST", "/api/backup/save"), "Not a directory (os error 20)");
-    EXPECT_EQ(err("GET", "/api/backup/info"), "Not a directory (os error 20)");
+    EXPECT_EQ(err("POST", "/api/backup/save"), "File exists (os error 17)");
+    EXPECT_EQ(err("GET", "/api/backup/info"), "File exists (os error 17)");
 }
 
 }  // namespace

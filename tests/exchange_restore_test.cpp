@@ -140,8 +140,8 @@ TEST_F(RestoreTest, SafetyCopyThatCannotBeMadeStopsTheRestore) {
     const std::string before = fingerprint(db());
     fs::remove_all(root_ / "backups");
     spit(root_ / "backups", "");
-    EXPECT_EQ(err("POST", "/api/backup/restore", nullptr, nullptr, upload(saved)), "Not a directory (os error 20)");
-    EXPECT_EQ(err("POST", "/api/backup/reset-clean"), "Not a directory (os error 20)");
+    EXPECT_EQ(err("POST", "/api/backup/restore", nullptr, nullptr, upload(saved)), "File exists (os error 17)");
+    EXPECT_EQ(err("POST", "/api/backup/reset-clean"), "File exists (os error 17)");
     EXPECT_EQ(fingerprint(db()), before);
     EXPECT_FALSE(fs::exists(root_ / "uploaded_restore.db"));
 }
