@@ -61,6 +61,12 @@ describe('application shell', () => {
     assert.ok(sidebar.startsWith('셀바네교회재정프로그램 V4.2.3'), sidebar);
     assert.equal(await page.getAttribute('.app-sidebar-logo', 'alt'), '교회 로고');
     assert.equal(await page.getAttribute('.app-sidebar-logo', 'src'), '/prayer_bible.png');
+    await page.waitForFunction(() => document.querySelector('.app-sidebar-logo').complete);
+    const logo = await page.$eval('.app-sidebar-logo', (img) => {
+      const box = img.getBoundingClientRect();
+      return { loaded: img.naturalWidth > 0, size: [box.width, box.height], fit: getComputedStyle(img).objectFit };
+    });
+    assert.deepEqual(logo, { loaded: true, size: [88, 88], fit: 'cover' });
     assert.equal(await page.textContent('.app-header h1'), '셀바네 교회재정관리시스템');
     const today = await page.evaluate(() =>
       new Date().toLocaleDateString('ko-KR', { year: 'numeric', month: 'long', day: 'numeric' }),

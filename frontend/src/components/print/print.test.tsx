@@ -192,6 +192,26 @@ describe('PrintButton', () => {
     expect(button.disabled).toBe(false);
   });
 
+  it('prints the element of contentRef instead of rendering content', async () => {
+    vi.useFakeTimers();
+    const print = vi.fn();
+    vi.stubGlobal('print', print);
+    const target = document.createElement('div');
+    target.innerHTML = '<p class="receipt">영수증</p>';
+    document.body.appendChild(target);
+    const { container } = render(<PrintButton contentRef={{ current: target }} content={<p>무시</p>} label="출력" />);
+    expect(container.querySelector('div[aria-hidden="true"]')).toBeNull();
+    await act(() => vi.advanceTimersByTimeAsync(1800));
+    act(() => screen.getByRole('button', { name: '출력' }).click());
+    await act(() => vi.advanceTimersByTimeAsync(1000));
+    expect(print).toHaveBeenCalledTimes(1);
+    expect(document.querySelector('#print-root-live .receipt')?.textContent).toBe('영수증');
+    window.dispatchEvent(new Event('afterprint'));
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(document.getElementById('print-root-live')).toBeNull();
+    target.remove();
+  });
+
   it('lays the content out off-screen at paper width', () => {
     const { container } = render(<PrintButton content={<p>내용</p>} />);
     const holder = container.querySelector('div[aria-hidden="true"]') as HTMLElement;
