@@ -223,12 +223,21 @@ def check(bridge, root, books, consistency_bound):
         for kind, table, day in (("donation", "donations", "donation_date"), ("expense", "expenses", "expense_date")):
             stored = {r["id"]: (r[day], r["account_id"], float(r["amount"]))
                       for r in con.execute("SELECT id, %s, account_id, amount FROM %s" % (day, table))}
+            landed = None
             for rid, state in books.records[kind].items():
                 ok_states = [state]
                 if pending and pending[0] == kind and pending[2] == rid:
                     ok_states.append(pending[3])  # the change or deletion in flight may have landed
+                    if stored.get(rid) == pending[3] and stored.get(rid) != state:
+                        landed = rid
                 if stored.get(rid) not in ok_states:
                     problems.append("acknowledged %s %d: expected %s, found %s" % (kind, rid, state, stored.get(rid)))
+            # A change or deletion in flight that landed is what later checks expect.
+            if landed is not None:
+                if stored.get(landed) is None:
+                    del books.records[kind][landed]
+                else:
+                    books.records[kind][landed] = stored[landed]
             extra = set(stored) - set(books.records[kind])
             allowed = 1 if pending and pending[0] == kind and pending[1] == "add" else 0
             if len(extra) > allowed:
