@@ -192,6 +192,30 @@ TEST_F(ConsistencyTest, AmountsAgreeWithinOneCent) {
     EXPECT_EQ(report()["checks"]["cash_balance_mismatch"], 1);
 }
 
+TEST_F(ConsistencyTest, BooksWrittenThroughTheRecordRoutesAreInOrder) {
+    const int64_t income = account("110101", "십일조", "income");
+    const int64_t cost = account("210101", "관리비", "expense");
+    const int64_t who = member("김철수");
+    std::vector<int64_t> gifts;
+    for (const char* method : {"cash", "card", "transfer", "check"})
+        gifts.push_back(ok("POST", "/api/donations", nullptr,
+                           {{"donation_date", "2024-03-10"}, {"account_id", income}, {"amount", 1000},
+                            {"member_id", who}, {"payment_method", method}})["id"]);
+    ok("POST", "/api/donations", nullptr, {{"donation_date", "2024-03-01"}, {"account_id", income}, {"amount", 7}});
+    const int64_t spent = ok("POST", "/api/expenses", nullptr,
+                             {{"expense_date", "2024-03-05"}, {"account_id", cost}, {"amount", 300},
+                              {"description", "간식"}})["id"];
+    ok("PUT", "/api/donations/" + std::to_string(gifts[1]), nullptr,
+       {{"donation_date", "2024-02-01"}, {"account_id", income}, {"amount", 50}});
+    ok("PUT", "/api/expenses/" + std::to_string(spent), nullptr,
+       {{"expense_date", "2024-03-20"}, {"account_id", cost}, {"amount", 80}, {"description", "간식"}});
+    ok("DELETE", "/api/donations/" + std::to_string(gifts[2]));
+    json r = report();
+    EXPECT_EQ(r["issue_count"], 0) << r.dump();
+    EXPECT_EQ(r["counts"]["donations"], 4);
+    EXPECT_EQ(r["counts"]["cash_book"], 5);
+}
+
 TEST_F(ConsistencyTest, InactiveMembersAndAccountsStillMatch) {
     write_books();
     sql("UPDATE members SET is_active=0 WHERE id=?", {donor});
