@@ -145,8 +145,8 @@ TEST_F(Journal, ReviewSwitchOnlyTrueApproves) {
 }
 
 TEST_F(Journal, ListNewestFirstWithLimits) {
-    for (int k = 0; k < 3; ++k) manual(json::array(), "2025-01-0" + std::to_string(k + 1));
-    manual(json::array(), "2025-01-02");
+    for (const char* day : {"2025-01-01", "2025-01-02", "2025-01-03", "2025-01-02"})
+        ASSERT_TRUE(manual(json::array(), day).ok());
     json range = {{"start_date", "2025-01-01"}, {"end_date", "2025-12-31"}};
     json all = ok("GET", "/api/journal", range);
     ASSERT_EQ(all.size(), 4u);
