@@ -159,6 +159,14 @@ TEST_F(Journal, ListNewestFirstWithLimits) {
     EXPECT_EQ(ok("GET", "/api/journal", range).size(), 2u);
     range["limit"] = "many";
     EXPECT_EQ(ok("GET", "/api/journal", range).size(), 4u);
+
+    ASSERT_TRUE(db().exec("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k+1 FROM n WHERE k < 5100) "
+                          "INSERT INTO journal_entries (entry_date, entry_number, description, total_amount, "
+                          "entry_type) SELECT '2025-06-01', 'X' || k, '', 0, 'manual' FROM n").ok());
+    range.erase("limit");
+    EXPECT_EQ(ok("GET", "/api/journal", range).size(), 500u);
+    range["limit"] = 100000;
+    EXPECT_EQ(ok("GET", "/api/journal", range).size(), 5000u);
 }
 
 }  // namespace
