@@ -145,8 +145,8 @@ TEST_F(Journal, ReviewSwitchOnlyTrueApproves) {
 }
 
 TEST_F(Journal, ListNewestFirstWithLimits) {
-    for (int k = 0; k < 3; ++k) manual(json::array(), "2025-01-0" + std::to_string(k + 1));
-    manual(json::array(), "2025-01-02");
+    for (const char* day : {"2025-01-01", "2025-01-02", "2025-01-03", "2025-01-02"})
+        ASSERT_TRUE(manual(json::array(), day).ok());
     json range = {{"start_date", "2025-01-01"}, {"end_date", "2025-12-31"}};
     json all = ok("GET", "/api/journal", range);
     ASSERT_EQ(all.size(), 4u);
@@ -159,6 +159,14 @@ TEST_F(Journal, ListNewestFirstWithLimits) {
     EXPECT_EQ(ok("GET", "/api/journal", range).size(), 2u);
     range["limit"] = "many";
     EXPECT_EQ(ok("GET", "/api/journal", range).size(), 4u);
+
+    ASSERT_TRUE(db().exec("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k+1 FROM n WHERE k < 5100) "
+                          "INSERT INTO journal_entries (entry_date, entry_number, description, total_amount, "
+                          "entry_type) SELECT '2025-06-01', 'X' || k, '', 0, 'manual' FROM n").ok());
+    range.erase("limit");
+    EXPECT_EQ(ok("GET", "/api/journal", range).size(), 500u);
+    range["limit"] = 100000;
+    EXPECT_EQ(ok("GET", "/api/journal", range).size(), 5000u);
 }
 
 }  // namespace
