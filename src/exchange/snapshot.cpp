@@ -12,6 +12,8 @@ Status copy_database(Db& db, const fs::path& dest) {
     remove_side_files(dest);
     Status st = [&]() -> Status {
         auto out = TRY(Db::open(dest.string()));
+        // A new file that is deleted on failure needs no rollback journal.
+        TRY_S(out->exec("PRAGMA journal_mode=OFF"));
         sqlite3_backup* b = sqlite3_backup_init(out->raw(), "main", db.raw(), "main");
         if (!b) return out->last_error();
         int rc = sqlite3_backup_step(b, -1);
