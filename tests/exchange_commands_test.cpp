@@ -28,7 +28,7 @@ public:
     std::function<void(std::optional<std::string>)> pending;
 };
 
-class CommandsTest : public AppFixture {
+class DesktopCommandsTest : public AppFixture {
 protected:
     void SetUp() override {
         AppFixture::SetUp();
@@ -37,7 +37,7 @@ protected:
     FakeDesktop desktop_;
 };
 
-TEST_F(CommandsTest, ReadFileAsBase64) {
+TEST_F(DesktopCommandsTest, ReadFileAsBase64) {
     spit(root_ / "books.db", std::string("\0\1binary", 8));
     auto r = command("read_file_as_base64", {{"path", (root_ / "books.db").string()}});
     ASSERT_TRUE(r.ok()) << r.text();
@@ -51,7 +51,7 @@ TEST_F(CommandsTest, ReadFileAsBase64) {
     EXPECT_EQ(json::parse(r.value())[0], "backup.db");
 }
 
-TEST_F(CommandsTest, ReadFileAsBase64ReadsOnlyRegularFiles) {
+TEST_F(DesktopCommandsTest, ReadFileAsBase64ReadsOnlyRegularFiles) {
     ASSERT_EQ(mkfifo((root_ / "pipe").c_str(), 0600), 0);
     struct Case {
         fs::path path;
@@ -69,7 +69,7 @@ TEST_F(CommandsTest, ReadFileAsBase64ReadsOnlyRegularFiles) {
     }
 }
 
-TEST_F(CommandsTest, OpenFolderShowsOnlyExistingFolders) {
+TEST_F(DesktopCommandsTest, OpenFolderShowsOnlyExistingFolders) {
     spit(root_ / "file.txt", "x");
     for (const fs::path& p : {root_ / "backups-missing", root_ / "file.txt", fs::path()}) {
         auto r = command("open_folder", {{"path", p.string()}});
@@ -83,7 +83,7 @@ TEST_F(CommandsTest, OpenFolderShowsOnlyExistingFolders) {
     EXPECT_EQ(desktop_.opened, std::vector<fs::path>{root_});
 }
 
-TEST_F(CommandsTest, PickRestoreFileAsksForADatabaseAndResolvesLater) {
+TEST_F(DesktopCommandsTest, PickRestoreFileAsksForADatabaseAndResolvesLater) {
     for (std::optional<std::string> chosen : {std::optional<std::string>("/home/u/백업.db"), std::optional<std::string>()}) {
         std::optional<Result<std::string>> result;
         bool known = run_command(*app_, "pick_restore_file", {{"defaultDir", (root_ / "backups").string()}},
@@ -159,6 +159,38 @@ TEST(FileManagerTest, StartsTheOpenerWithoutAShellAndReapsIt) {
         EXPECT_FALSE(open_in_file_manager(folder).ok());
     }
     fs::remove_all(bin);
+}
+
+TEST(ExchangeBridgeTest, ExchangeRoutesAndCommandsAnswerThroughTheBridge) {
+    fs::path dir = make_temp_dir("bridge");
+    fs::path root = dir / "root";
+    auto line = [](json cmd) { return cmd.dump() + "\n"; };
+    auto req = [&](const char* method, const char* path, json files = nullptr) {
+        json r = {{"method", method}, {"path", path}};
+        if (!files.is_null()) r["files"] = files;
+        return line({{"cmd", "api_request"}, {"args", {{"request", r}}}});
+    };
+    spit(dir / "in.jsonl", req("POST", "/api/settings/generate-dummy-data") + req("POST", "/api/backup/save") +
+                               req("POST", "/api/backup/restore", upload("garbage garbage garbage")) +
+                               req("POST", "/api/backup/reset-clean") +
+                               line({{"cmd", "open_folder"}, {"args", {{"path", (dir / "missing").string()}}}}) +
+                               line({{"cmd", "pick_restore_file"}, {"args", {{"defaultDir", dir.string()}}}}) +
+                               line({{"cmd", "read_file_as_base64"}, {"args", {{"path", (dir / "in.jsonl").string()}}}}));
+    std::string cmd = std::string(SELVANE_BRIDGE) + " --root '" + root.string() + "' < '" + (dir / "in.jsonl").string() +
+                      "' > '" + (dir / "out.jsonl").string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::vector<json> out;
+    std::istringstream lines(slurp(dir / "out.jsonl"));
+    for (std::string l; std::getline(lines, l);) out.push_back(json::parse(l));
+    ASSERT_EQ(out.size(), 7u);
+    EXPECT_EQ(out[0]["value"]["data"]["message"], "Dummy data created");
+    EXPECT_EQ(out[1]["value"]["data"]["success"], true);
+    EXPECT_EQ(out[2], (json{{"ok", false}, {"error", "file is not a database"}}));
+    EXPECT_EQ(out[3]["value"]["data"]["after_counts"]["members"], 0);
+    EXPECT_EQ(out[4], (json{{"ok", true}, {"value", nullptr}}));
+    EXPECT_EQ(out[5], (json{{"ok", true}, {"value", nullptr}}));  // the headless desktop cancels
+    EXPECT_EQ(out[6]["value"][0], "in.jsonl");
+    fs::remove_all(dir);
 }
 
 }  // namespace

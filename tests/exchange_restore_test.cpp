@@ -43,11 +43,13 @@ protected:
 TEST_F(RestoreTest, RoundTripBringsBackTheBackedUpBooks) {
     std::string saved = backup_bytes();
     std::string before = fingerprint(db());
+    json period_before = ok("GET", "/api/settings/data-period");
     sql(db(), "DELETE FROM donations; INSERT INTO members (member_code, name) VALUES ('M0003', '나중교인');");
     json r = ok("POST", "/api/backup/restore", nullptr, nullptr, upload(saved));
     EXPECT_EQ(r["message"], "Database restored");
     EXPECT_EQ(r["success"], true);
-    EXPECT_TRUE(r["data_period"].is_object());
+    EXPECT_EQ(r["data_period"]["counts"], period_before["counts"]);
+    EXPECT_EQ(r["data_period"], ok("GET", "/api/settings/data-period"));
     EXPECT_EQ(fingerprint(db()), before);
     // The safety copy holds the books as they were just before the restore.
     std::string safety = r["backup_file"];
@@ -177,7 +179,7 @@ TEST_F(RestoreTest, ResetKeepsAccountsAndProfileAndRestartsIds) {
         EXPECT_EQ(r["success"], true);
         EXPECT_EQ(r["after_counts"], (json{{"cash_book", 0}, {"donations", 0}, {"expenses", 0},
                                            {"journal_entries", 0}, {"members", 0}}));
-        EXPECT_TRUE(r["data_period"].is_object());
+        EXPECT_EQ(r["data_period"], ok("GET", "/api/settings/data-period"));
         EXPECT_TRUE(fs::exists(r["backup_file"].get<std::string>()));
         for (const char* t : {"journal_details", "member_annual_donations", "donation_receipts", "budget_plan"})
             EXPECT_EQ(count(db(), t), 0) << t;
