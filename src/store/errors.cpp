@@ -1,5 +1,6 @@
 #include "store/errors.h"
 
+#include <array>
 #include <cstring>
 
 namespace selvane {
@@ -98,19 +99,31 @@ Result<std::string> base64_decode(std::string_view in) {
     size_t body = n - rem;
     body = rem == 0 ? (body >= 4 ? body - 4 : 0) : body;
 
+    // Whole database files pass through here: decode the plain quads through
+    // a table straight into the buffer.
+    static const std::array<int8_t, 256> table = [] {
+        std::array<int8_t, 256> t;
+        t.fill(-1);
+        for (int k = 0; k < 64; ++k) t[static_cast<unsigned char>(kAlphabet[k])] = int8_t(k);
+        return t;
+    }();
     std::string out;
     out.reserve(n / 4 * 3 + 3);
+    out.resize(body / 4 * 3);
+    char* o = out.data();
     for (size_t q = 0; q < body; q += 4) {
-        uint32_t v = 0;
-        for (size_t k = 0; k < 4; ++k) {
-            unsigned char b = in[q + k];
-            int m = morsel(b);
-            if (m < 0) return invalid_symbol(q + k, b);
-            v = (v << 6) | uint32_t(m);
+        const int a = table[static_cast<unsigned char>(in[q])], b = table[static_cast<unsigned char>(in[q + 1])],
+                  c = table[static_cast<unsigned char>(in[q + 2])], d = table[static_cast<unsigned char>(in[q + 3])];
+        if ((a | b | c | d) < 0) {
+            for (size_t k = 0;; ++k)
+                if (table[static_cast<unsigned char>(in[q + k])] < 0)
+                    return invalid_symbol(q + k, static_cast<unsigned char>(in[q + k]));
         }
-        out += char(v >> 16);
-        out += char((v >> 8) & 0xff);
-        out += char(v & 0xff);
+        const uint32_t v = uint32_t(a) << 18 | uint32_t(b) << 12 | uint32_t(c) << 6 | uint32_t(d);
+        o[0] = char(v >> 16);
+        o[1] = char((v >> 8) & 0xff);
+        o[2] = char(v & 0xff);
+        o += 3;
     }
 
     int morsels[4] = {0, 0, 0, 0};
