@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "book_generator.h"
@@ -40,6 +41,14 @@ std::string slurp(const fs::path& p) {
     return ss.str();
 }
 
+// CPU time of this thread: on a busy machine the wall time also counts the
+// time spent waiting for a core.
+double cpu_ms() {
+    struct rusage u;
+    getrusage(RUSAGE_THREAD, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -60,13 +69,15 @@ int main(int argc, char** argv) {
     AppState& app = *book.value().app;
     printf("book built in %.0f ms\n", ms_since(t0));
 
-    std::map<std::string, std::vector<double>> times;
+    std::map<std::string, std::vector<double>> times, cpu;
     // The request is built before the clock starts, as the page's request is
     // parsed before the lock is taken.
     auto timed = [&](const char* label, const ApiRequest& req) -> Result<Reply> {
         auto t = std::chrono::steady_clock::now();
+        double c0 = cpu_ms();
         auto r = api_request(app, req);
         times[label].push_back(ms_since(t));
+        cpu[label].push_back(cpu_ms() - c0);
         if (!r.ok()) fprintf(stderr, "%s failed: %s\n", label, r.text().c_str());
         return r;
     };
@@ -84,11 +95,13 @@ int main(int argc, char** argv) {
         fs::remove_all(root / "backups");
     }
     bool all_ok = true;
-    printf("%-18s %10s %10s   (lock held; %d runs)\n", "operation", "median ms", "max ms", runs);
+    printf("%-18s %10s %10s %12s   (lock held; %d runs)\n", "operation", "median ms", "max ms", "median cpu ms",
+           runs);
     for (auto& [label, v] : times) {
         double mx = *std::max_element(v.begin(), v.end());
         all_ok = all_ok && mx < 1000.0;
-        printf("%-18s %10.1f %10.1f %s\n", label.c_str(), median(v), mx, mx < 1000.0 ? "" : "  OVER 1 s");
+        printf("%-18s %10.1f %10.1f %12.1f %s\n", label.c_str(), median(v), mx, median(cpu[label]),
+               mx < 1000.0 ? "" : "  OVER 1 s");
     }
     book.value().app.reset();
     fs::remove_all(root);
