@@ -53,10 +53,10 @@ Result<fs::path> swap_in(Ctx& c, const fs::path& upload) {
     const bool move_aside = same_device(live.parent_path(), dir);
     fs::path safety, aside;
     if (move_aside) {
-        safety = aside = free_name(dir, stem);
+        safety = aside = TRY(free_name(dir, stem));
     } else {
         safety = TRY(snapshot_to(c.db(), dir, stem, OnExisting::KeepBoth));
-        aside = free_name(live.parent_path(), "." + live.filename().string() + ".before-restore");
+        aside = TRY(free_name(live.parent_path(), "." + live.filename().string() + ".before-restore"));
     }
     // The placeholder stands in while no connection may hold the file open.
     auto placeholder = TRY(Db::open(":memory:"));

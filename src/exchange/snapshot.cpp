@@ -38,23 +38,31 @@ Result<fs::path> snapshot_to(Db& db, const fs::path& dir, const std::string& ste
         if (::rename(tmp.c_str(), target.c_str()) != 0) return give_up(os_error(errno));
         return target;
     }
-    fs::path target = free_name(dir, stem);
+    auto target_r = free_name(dir, stem);
+    if (!target_r.ok()) return give_up(target_r.error());
+    fs::path target = target_r.value();
     if (::rename(tmp.c_str(), target.c_str()) != 0) return give_up(os_error(errno));
     return target;
 }
 
-fs::path free_name(const fs::path& dir, const std::string& stem) {
-    auto taken = [](const fs::path& p) {
-        std::error_code ec;
-        if (fs::symlink_status(p, ec).type() != fs::file_type::not_found) return true;
-        for (const char* suffix : kSideSuffixes)
-            if (fs::symlink_status(side_file(p, suffix), ec).type() != fs::file_type::not_found) return true;
-        return false;
+Result<fs::path> free_name(const fs::path& dir, const std::string& stem) {
+    // true when the name is free; an unreadable folder is an error, not a
+    // reason to try the next name forever.
+    auto free = [](const fs::path& p) -> Result<bool> {
+        for (const fs::path& f : {p, side_file(p, "-wal"), side_file(p, "-shm"), side_file(p, "-journal")}) {
+            std::error_code ec;
+            fs::file_status st = fs::symlink_status(f, ec);
+            if (st.type() == fs::file_type::not_found) continue;
+            if (ec) return os_error(ec);
+            return false;
+        }
+        return true;
     };
-    for (int n = 0;; ++n) {
+    for (int n = 0; n < 10000; ++n) {
         fs::path p = dir / (stem + (n ? "_" + std::to_string(n) : std::string()) + ".db");
-        if (!taken(p)) return p;
+        if (TRY(free(p))) return p;
     }
+    return os_error(EEXIST);
 }
 
 Result<fs::path> safety_copy(Ctx& c, const std::string& prefix) {

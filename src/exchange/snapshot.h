@@ -22,7 +22,7 @@ enum class OnExisting {
 
 // dir/<stem>.db, or with the first suffix "_1", "_2", ... whose database file
 // and side files are all free. Callers hold the request lock.
-fs::path free_name(const fs::path& dir, const std::string& stem);
+Result<fs::path> free_name(const fs::path& dir, const std::string& stem);
 
 // Snapshot into dir/<stem>.db; returns the path written.
 Result<fs::path> snapshot_to(Db& db, const fs::path& dir, const std::string& stem, OnExisting mode);
