@@ -134,6 +134,8 @@ TEST(Dates, LastDayOfMonth) {
     EXPECT_EQ(last_day(2000, 2), 29);
     EXPECT_EQ(last_day(2024, 4), 30);
     EXPECT_EQ(last_day(2024, 12), 31);
+    EXPECT_EQ(last_day(2024, 0), 0);
+    EXPECT_EQ(last_day(2024, 13), 0);
 }
 
 class QueryHelpers : public selvane::testing::AppFixture {};

@@ -108,11 +108,12 @@ bool valid_ymd(int y, int m, int d) {
 
 int last_day(int year, int month) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12) return 0;
     if (month == 2) {
         bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
         return leap ? 29 : 28;
     }
-    return days[(month - 1) % 12];
+    return days[month - 1];
 }
 
 std::string format_ymd(const Ymd& d) {
