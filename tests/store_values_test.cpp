@@ -171,6 +171,8 @@ TEST_F(QueryHelpers, TypedReadsAndParameterCountsUseTheLibraryTexts) {
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
     EXPECT_EQ(db().one_f64("SELECT 3").value(), 3.0);
+    EXPECT_EQ(qs(db(), "  ").value(), json::array());
+    EXPECT_EQ(scalar_i64(db(), "").text(), "Query returned no rows");
 }
 
 TEST_F(QueryHelpers, CountRowsFiltersByDayAndMember) {

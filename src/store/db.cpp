@@ -61,6 +61,7 @@ Status Stmt::bind(const SqlParams& params) {
 }
 
 Result<bool> Stmt::step() {
+    if (!st_) return false;  // an empty statement has no rows
     int rc = sqlite3_step(st_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
