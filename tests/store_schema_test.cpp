@@ -1,6 +1,8 @@
 // Opening the database: the schema it builds, migrations, idempotence and the
 // integrity probe.
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "test_support.h"
 #include "store/schema.h"
@@ -244,6 +246,25 @@ TEST(SchemaProbe, SideFilesInUseByAnotherConnectionAreLeftAlone) {
     EXPECT_FALSE(fs::exists(dir / "backups"));
     EXPECT_EQ(db.value()->one_text("SELECT name FROM members").value(), "in the log");
     EXPECT_EQ(other.value()->one_text("SELECT name FROM members").value(), "in the log");
+    db.value().reset();
+    other.value().reset();
+    fs::remove_all(dir);
+}
+
+TEST(SchemaOpen, WaitsForALockHeldByAnotherConnection) {
+    fs::path dir = make_temp_dir("locked");
+    fs::path path = dir / "enhanced_parish_ledger.db";
+    auto other = Db::open(path.string());
+    ASSERT_TRUE(other.ok());
+    ASSERT_TRUE(other.value()->exec("CREATE TABLE t(x); BEGIN EXCLUSIVE; INSERT INTO t VALUES (1);").ok());
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        (void)other.value()->exec("COMMIT");
+    });
+    auto db = open_db(path.string());
+    release.join();
+    ASSERT_TRUE(db.ok()) << db.text();
+    EXPECT_EQ(db.value()->one_text("PRAGMA journal_mode").value(), "wal");
     db.value().reset();
     other.value().reset();
     fs::remove_all(dir);

@@ -134,6 +134,8 @@ TEST(Dates, LastDayOfMonth) {
     EXPECT_EQ(last_day(2000, 2), 29);
     EXPECT_EQ(last_day(2024, 4), 30);
     EXPECT_EQ(last_day(2024, 12), 31);
+    EXPECT_EQ(last_day(2024, 0), 0);
+    EXPECT_EQ(last_day(2024, 13), 0);
 }
 
 class QueryHelpers : public selvane::testing::AppFixture {};
@@ -169,6 +171,8 @@ TEST_F(QueryHelpers, TypedReadsAndParameterCountsUseTheLibraryTexts) {
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
     EXPECT_EQ(db().one_f64("SELECT 3").value(), 3.0);
+    EXPECT_EQ(qs(db(), "  ").value(), json::array());
+    EXPECT_EQ(scalar_i64(db(), "").text(), "Query returned no rows");
 }
 
 TEST_F(QueryHelpers, CountRowsFiltersByDayAndMember) {
@@ -218,7 +222,7 @@ TEST(Folders, BackupDirIsCreatedOrReusedAndOtherEntriesFail) {
     for (const Case& c : cases) EXPECT_EQ(backup_dir(c.root).text(), c.error) << c.root;
     fs::create_directories(dir / "r");
     std::ofstream(dir / "r" / "backups") << "a file in the way";
-    EXPECT_EQ(backup_dir(dir / "r").text(), "File exists (os error 17)");
+    EXPECT_EQ(backup_dir(dir / "r").text(), "Not a directory (os error 20)");
     fs::remove_all(dir);
 }
 

@@ -84,6 +84,8 @@ void bind_exchange_routes(RouteBinder& r);
 Result<Reply> api_request(AppState& app, const ApiRequest& req);
 // The reply envelope: data, then binary_base64 and content_type for binary replies.
 std::string reply_envelope(const Reply& reply);
+// The same reply as a JSON value, for inspection only: its keys are sorted,
+// so it is not the wire form (use reply_envelope for that).
 json reply_json(const Reply& reply);
 
 // Serialise JSON for the wire; invalid UTF-8 from stored text is replaced.

@@ -61,6 +61,7 @@ Status Stmt::bind(const SqlParams& params) {
 }
 
 Result<bool> Stmt::step() {
+    if (!st_) return false;  // an empty statement has no rows
     int rc = sqlite3_step(st_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
@@ -132,6 +133,9 @@ Result<std::unique_ptr<Db>> Db::open(const std::string& path, int flags) {
         return fail(msg);
     }
     sqlite3_extended_result_codes(raw, 1);
+    // Wait for a lock held elsewhere from the first statement on, as the
+    // pragma batch does later.
+    sqlite3_busy_timeout(raw, 5000);
     return std::unique_ptr<Db>(new Db(raw, path));
 }
 

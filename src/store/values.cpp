@@ -1,7 +1,5 @@
 #include "store/values.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -108,11 +106,12 @@ bool valid_ymd(int y, int m, int d) {
 
 int last_day(int year, int month) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12) return 0;
     if (month == 2) {
         bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
         return leap ? 29 : 28;
     }
-    return days[(month - 1) % 12];
+    return days[month - 1];
 }
 
 std::string format_ymd(const Ymd& d) {
@@ -331,23 +330,14 @@ Result<json> qs(Db& db, std::string_view sql, const SqlParams& params) {
 
 Result<int64_t> scalar_i64(Db& db, std::string_view sql) { return db.one_i64(sql); }
 
-// Parents first, then the folder itself; an existing folder is fine, while
-// any other entry in the way gives the system's text (e.g. "File exists").
+// Creates the folder with its parents; an existing folder is fine, and an
+// entry in the way gives the system's text.
 Status make_dirs(const std::filesystem::path& dir) {
-    if (dir.empty()) return {};
-    auto is_dir = [&] {
-        struct stat st;
-        return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    };
-    if (::mkdir(dir.c_str(), 0777) == 0) return {};
-    int e = errno;
-    if (e != ENOENT) return is_dir() ? Status{} : Status(os_error(e));
-    auto parent = dir.parent_path();
-    if (parent == dir || !dir.has_relative_path()) return fail("failed to create whole tree");
-    TRY_S(make_dirs(parent));
-    if (::mkdir(dir.c_str(), 0777) == 0) return {};
-    e = errno;
-    return is_dir() ? Status{} : Status(os_error(e));
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return os_error(ec);
+    if (!std::filesystem::is_directory(dir, ec)) return os_error(ENOTDIR);
+    return {};
 }
 
 Result<std::filesystem::path> backup_dir(const std::filesystem::path& root) {

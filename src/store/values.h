@@ -39,7 +39,7 @@ std::string today_s();         // "%Y-%m-%d"
 std::string start_year();      // 1 January of this year
 std::string month_start();     // the first of the current month
 std::string format_ymd(const Ymd& d);
-int last_day(int year, int month);
+int last_day(int year, int month);  // 0 for a month outside 1..12
 
 std::pair<std::string, std::string> date_range(const json& params, const std::string& def_start,
                                                const std::string& def_end);
