@@ -60,11 +60,15 @@ inline bool loosens_books(const json& req) {
            (method == "DELETE" && path.find("/api/accounts") != std::string::npos);
 }
 
-inline void run_item(AppState& app, const json& item, InputOutcome& out) {
+// Values are moved, never copied: a copy recurses once per nesting level, and
+// the program itself refuses deep nesting before it copies anything.
+inline void run_item(AppState& app, json& item, InputOutcome& out) {
     if (!item.is_object()) return;
     if (item.contains("cmd")) {
         if (!item["cmd"].is_string()) return;
-        json args = item.contains("args") ? item["args"] : json::object();
+        static const json kNoArgs = json::object();
+        auto found = item.find("args");
+        const json& args = found != item.end() ? *found : kNoArgs;
         if (args.is_object() && args.contains("request")) out.loosened |= loosens_books(args["request"]);
         // The file-reading command reads whatever path it is given; keep it
         // away from devices and huge files.
@@ -73,7 +77,9 @@ inline void run_item(AppState& app, const json& item, InputOutcome& out) {
         return;
     }
     out.loosened |= loosens_books(item);
-    auto req = read_api_request(json{{"request", item}});
+    json wrapper = json::object();
+    wrapper["request"] = std::move(item);
+    auto req = read_api_request(wrapper);
     if (req.ok()) (void)api_request(app, req.value());
 }
 
@@ -85,7 +91,7 @@ inline InputOutcome run_input(AppState& app, std::string_view text) {
     if (input.is_discarded() || (!input.is_object() && !input.is_array())) {
         if (text.find('\n') == std::string_view::npos) (void)run_json_line(app, std::string(text));
     } else if (input.is_array()) {
-        for (const json& item : input) detail::run_item(app, item, out);
+        for (json& item : input) detail::run_item(app, item, out);
     } else {
         detail::run_item(app, input, out);
     }
