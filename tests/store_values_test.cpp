@@ -222,7 +222,7 @@ TEST(Folders, BackupDirIsCreatedOrReusedAndOtherEntriesFail) {
     for (const Case& c : cases) EXPECT_EQ(backup_dir(c.root).text(), c.error) << c.root;
     fs::create_directories(dir / "r");
     std::ofstream(dir / "r" / "backups") << "a file in the way";
-    EXPECT_EQ(backup_dir(dir / "r").text(), "Not a directory (os error 20)");
+    EXPECT_EQ(backup_dir(dir / "r").text(), "File exists (os error 17)");
     fs::remove_all(dir);
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <sys/stat.h>
+
 #include <cmath>
 #include <ctime>
 
@@ -332,12 +334,23 @@ Result<int64_t> scalar_i64(Db& db, std::string_view sql) { return db.one_i64(sql
 
 // Creates the folder with its parents; an existing folder is fine, and an
 // entry in the way gives the system's text.
+// Creates the folder and its missing parents. An entry in the way gives the
+// system's own text for the step that failed ("File exists" when the folder
+// itself is taken by a file, "Not a directory" when a parent is).
 Status make_dirs(const std::filesystem::path& dir) {
+    if (dir.empty()) return {};
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) return os_error(ec);
-    if (!std::filesystem::is_directory(dir, ec)) return os_error(ENOTDIR);
-    return {};
+    if (::mkdir(dir.c_str(), 0777) == 0) return {};
+    int code = errno;
+    if (code == ENOENT) {
+        std::filesystem::path parent = dir.parent_path();
+        if (parent.empty() || parent == dir) return os_error(code);
+        TRY_S(make_dirs(parent));
+        if (::mkdir(dir.c_str(), 0777) == 0) return {};
+        code = errno;
+    }
+    if (std::filesystem::is_directory(dir, ec)) return {};
+    return os_error(code);
 }
 
 Result<std::filesystem::path> backup_dir(const std::filesystem::path& root) {
