@@ -64,7 +64,7 @@ export default function ItemSummaryPage() {
         </Tabs>
       </Paper>
 
-      <Paper sx={{ p: 3, mb: 3, bgcolor: income ? '#e8f5e9' : '#ffebee' }}>
+      <Paper data-item-totals sx={{ p: 3, mb: 3, bgcolor: income ? '#e8f5e9' : '#ffebee' }}>
         <Grid container spacing={2}>
           <Grid size={{ xs: 12, sm: 4 }}>
             <Figure label="총 항목 수" value={`${totals.accounts}개`} />
