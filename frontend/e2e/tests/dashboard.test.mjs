@@ -1,0 +1,114 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { BASE, launch } from '../support.mjs';
+
+/** One request through the bridge, as the screens send it; returns the reply's data or throws its text. */
+async function api(method, path, body = {}, params = {}) {
+  const response = await fetch(`${BASE}/__invoke`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ cmd: 'api_request', args: { request: { method, path, params, body, files: [] } } }),
+  });
+  const reply = await response.json();
+  if (!reply.ok) throw new Error(reply.error);
+  return reply.value.data;
+}
+
+/** A tab whose native answers to the given paths are replaced before the screen opens. */
+async function openWith(browser, path, answers) {
+  const page = await browser.context.newPage();
+  page.errors = [];
+  page.on('pageerror', (error) => page.errors.push(String(error)));
+  page.logs = [];
+  page.on('console', (message) => page.logs.push(message.text()));
+  page.requests = [];
+  await page.route('**/__invoke', async (route) => {
+    const request = JSON.parse(route.request().postData()).args?.request;
+    if (request) page.requests.push(request);
+    const answer = request && answers[request.path];
+    if (!answer) return route.continue();
+    return route.fulfill({ contentType: 'application/json', body: JSON.stringify(answer(request)) });
+  });
+  await page.goto(BASE + path);
+  return page;
+}
+
+const period = (year) => () => ({
+  ok: true,
+  value: { data: { recommended_year: year, start_date: `${year}-01-01`, end_date: `${year}-12-31` } },
+});
+
+const tag = `${process.pid}${Date.now() % 100000}`;
+// A year of its own, far from the years other tests write to.
+const YEAR = 1900 + (Number(tag) % 48);
+
+describe('Dashboard screen', () => {
+  let browser;
+  before(async () => {
+    browser = await launch();
+    const tithe = await api('POST', '/api/accounts', { account_type: 'income', level: 1, account_code: `D${tag}1`, account_name: `대시십일조${tag}` });
+    const thanks = await api('POST', '/api/accounts', { account_type: 'income', level: 1, account_code: `D${tag}2`, account_name: `대시감사${tag}` });
+    const upkeep = await api('POST', '/api/accounts', { account_type: 'expense', level: 1, account_code: `D${tag}3`, account_name: `대시관리${tag}` });
+    await api('POST', '/api/donations', { donation_date: `${YEAR}-03-05`, account_id: tithe.id, amount: 120_000_000, donor_name: `대시교인${tag}` });
+    await api('POST', '/api/donations', { donation_date: `${YEAR}-03-06`, account_id: thanks.id, amount: 3_456_789, donor_name: '' });
+    await api('POST', '/api/expenses', { expense_date: `${YEAR}-04-01`, account_id: upkeep.id, amount: 35_000, description: '전기' });
+  });
+  after(() => browser.close());
+
+  it('shows the chosen year from the native reply and reloads on another year', async () => {
+    const page = await openWith(browser, '/', { '/api/settings/data-period': period(YEAR) });
+    await page.getByText(`${YEAR}년 총 수입`).waitFor();
+    const cards = (await page.locator('.MuiCard-root').allInnerTexts()).map((text) => text.split('\n').filter(Boolean));
+    assert.deepEqual(cards.slice(0, 3), [
+      [`${YEAR}년 총 수입`, '1.2억원', '123,456,789원', '헌금 2건'],
+      [`${YEAR}년 총 지출`, '4만원', '35,000원', '지출 1건'],
+      ['잔 액', '1.2억원', '지출률 0%'],
+    ]);
+    // The member card follows the clock's month, whatever year is shown.
+    const month = await page.evaluate(() => new Date().getMonth() + 1);
+    assert.equal(cards[3][0], '등록 교인');
+    assert.match(cards[3][1], /^[\d,]+명$/);
+    assert.match(cards[3][2], new RegExp(`^${month}월 수입 \\S+원$`));
+    assert.match(cards[3][3], new RegExp(`^${month}월 지출 \\S+원$`));
+    // The latest offerings, newest first; an empty donor name reads "-".
+    const recent = page.locator('table').nth(1).locator('tbody tr');
+    assert.deepEqual(await recent.allInnerTexts(), [`${YEAR}-03-06\t-\t3,456,789`, `${YEAR}-03-05\t대시교인${tag}\t120,000,000`]);
+    const march = page.locator('table').first().locator('tbody tr').nth(2);
+    assert.equal(await march.innerText(), '3월\t123,456,789\t-\t123,456,789');
+    assert.equal(await page.locator('table').first().locator('tbody tr').nth(0).innerText(), '1월\t-\t-\t-');
+    assert.deepEqual(
+      (await page.locator('[data-top-account]').allInnerTexts()).map((text) => text.split('\n').filter(Boolean)),
+      [[`대시십일조${tag}`, '1.2억원'], [`대시감사${tag}`, '346만원']],
+    );
+    assert.deepEqual((await page.locator('[data-summary-panel]').innerText()).split('\n').filter(Boolean), [
+      `${YEAR}년 재정 요약`, '총 수입', '123,456,789원', '총 지출', '35,000원', '잔 액', '123,421,789원',
+    ]);
+    assert.ok(await page.locator('.recharts-surface').first().isVisible());
+
+    await page.getByLabel('연도').click();
+    assert.deepEqual(await page.getByRole('option').allInnerTexts(), [0, 1, 2, 3, 4].map((k) => `${YEAR - k}년`));
+    await page.getByRole('option', { name: `${YEAR - 1}년` }).click();
+    await page.getByText(`${YEAR - 1}년 총 수입`).waitFor();
+    assert.ok(await page.getByText('헌금 데이터가 없습니다').isVisible());
+    assert.ok(await page.getByText('헌금 내역이 없습니다').isVisible());
+    assert.equal(
+      page.requests.filter((r) => r.path === '/api/reports/dashboard').map((r) => r.params.year).join(),
+      `${YEAR},${YEAR - 1}`,
+    );
+    await page.screenshot({ path: '/tmp/dash-dashboard.png', fullPage: true });
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  it('replaces the screen with the error state when the load fails', async () => {
+    const page = await openWith(browser, '/', {
+      '/api/reports/dashboard': () => ({ ok: false, error: 'no such table: donations' }),
+    });
+    await page.getByText('대시보드 로드 실패').waitFor();
+    assert.ok(await page.getByText('no such table: donations').isVisible());
+    assert.ok(await page.getByText('프로그램을 재시작하거나 설정 > 백업/복원에서 DB를 복원해 보세요.').isVisible());
+    assert.equal(await page.getByLabel('연도').count(), 0);
+    assert.ok(page.logs.some((line) => line.startsWith('대시보드 로드 실패:')));
+    await page.close();
+  });
+});

@@ -1,0 +1,262 @@
+import { useEffect, useState } from 'react';
+import Box from '@mui/material/Box';
+import Card from '@mui/material/Card';
+import CardContent from '@mui/material/CardContent';
+import Divider from '@mui/material/Divider';
+import Grid from '@mui/material/Grid';
+import Paper from '@mui/material/Paper';
+import Table from '@mui/material/Table';
+import TableBody from '@mui/material/TableBody';
+import TableCell from '@mui/material/TableCell';
+import TableHead from '@mui/material/TableHead';
+import TableRow from '@mui/material/TableRow';
+import Tooltip from '@mui/material/Tooltip';
+import Typography from '@mui/material/Typography';
+import { formatWon } from '../../shell/format';
+import {
+  ANNUAL_EXPORT_COLUMNS,
+  ANNUAL_EXPORT_NAME,
+  annualExportRows,
+  annualYears,
+  changeText,
+  loadYears,
+  millions,
+  type YearRecord,
+} from './annualSummary';
+import {
+  BLUE,
+  BarLegend,
+  GREEN,
+  LIGHT_GREEN,
+  LIGHT_RED,
+  RED,
+  ScreenTitle,
+  SummaryButtons,
+  barHeight,
+  peakOf,
+} from './summaryShared';
+
+function Bar({ label, value, peak, color }: { label: string; value: number; peak: number; color: string }) {
+  const height = barHeight(value, peak, 250, 10);
+  return (
+    <Tooltip title={`${label}: ${formatWon(value)}`}>
+      <Box
+        sx={{
+          width: '100%',
+          maxWidth: 60,
+          height,
+          bgcolor: color,
+          borderRadius: '3px 3px 0 0',
+          display: 'flex',
+          alignItems: 'flex-start',
+          justifyContent: 'center',
+          overflow: 'hidden',
+        }}
+      >
+        {height > 0 && (
+          <Typography variant="caption" sx={{ color: '#fff', fontWeight: 'bold', fontSize: 11 }}>
+            {millions(value)}
+          </Typography>
+        )}
+      </Box>
+    </Tooltip>
+  );
+}
+
+/** One line of a year card: label, amount and count, and the change for later years. */
+function FigureLine({
+  label,
+  amount,
+  count,
+  change,
+  color,
+  goodWhenUp,
+}: {
+  label: string;
+  amount: number;
+  count: number;
+  change: ReturnType<typeof changeText> | null;
+  color: string;
+  goodWhenUp: boolean;
+}) {
+  return (
+    <Box sx={{ mb: 1 }}>
+      <Typography variant="body2" color="text.secondary">
+        {label}
+      </Typography>
+      <Typography variant="body1" sx={{ color, fontWeight: 'bold' }}>
+        {formatWon(amount)}{' '}
+        <Typography component="span" variant="body2" color="text.secondary">
+          {count}건
+        </Typography>
+        {change && (
+          <Typography component="span" variant="body2" sx={{ ml: 0.5, color: change.up === goodWhenUp ? GREEN : RED }}>
+            ({change.text}%)
+          </Typography>
+        )}
+      </Typography>
+    </Box>
+  );
+}
+
+export default function AnnualSummaryPage() {
+  const [records, setRecords] = useState<YearRecord[]>([]);
+
+  useEffect(() => {
+    let live = true;
+    loadYears(annualYears(new Date().getFullYear())).then(
+      (loaded) => {
+        if (live) setRecords(loaded);
+      },
+      (error) => {
+        console.error('연간 집계 조회 실패:', error);
+        if (live) setRecords([]);
+      },
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  const peak = peakOf(records.flatMap((r) => [r.income, r.expense]));
+
+  return (
+    <Box>
+      <Box sx={{ display: 'flex', justifyContent: 'space-between', alignItems: 'flex-start', gap: 2, flexWrap: 'wrap' }}>
+        <ScreenTitle>📊 연간 집계</ScreenTitle>
+        <SummaryButtons data={annualExportRows(records)} columns={ANNUAL_EXPORT_COLUMNS} filename={ANNUAL_EXPORT_NAME} />
+      </Box>
+
+      <Grid container spacing={3} sx={{ mb: 3 }}>
+        {records.map((r, index) => {
+          const last = index > 0 ? records[index - 1] : null;
+          const up = r.balance >= 0;
+          return (
+            <Grid key={r.year} size={{ xs: 12, sm: 6, md: 4 }}>
+              <Card
+                variant="outlined"
+                data-year-card={r.year}
+                sx={{
+                  bgcolor: up ? '#f1f8f4' : '#fff5f5',
+                  borderColor: up ? '#a5d6a7' : '#ef9a9a',
+                  transition: 'transform 0.2s, box-shadow 0.2s',
+                  '&:hover': { transform: 'translateY(-4px)', boxShadow: 3 },
+                }}
+              >
+                <CardContent>
+                  <Typography variant="h6" sx={{ fontWeight: 'bold', mb: 1 }}>
+                    {r.year}년
+                  </Typography>
+                  <FigureLine
+                    label="수입"
+                    amount={r.income}
+                    count={r.incomeCount}
+                    change={last ? changeText(r.income, last.income) : null}
+                    color={GREEN}
+                    goodWhenUp
+                  />
+                  <FigureLine
+                    label="지출"
+                    amount={r.expense}
+                    count={r.expenseCount}
+                    change={last ? changeText(r.expense, last.expense) : null}
+                    color={RED}
+                    goodWhenUp={false}
+                  />
+                  <Divider sx={{ my: 1 }} />
+                  <Typography variant="body2" color="text.secondary">
+                    순액
+                  </Typography>
+                  <Typography variant="h6" sx={{ fontWeight: 'bold', color: up ? BLUE : RED }}>
+                    {formatWon(r.balance)}
+                  </Typography>
+                </CardContent>
+              </Card>
+            </Grid>
+          );
+        })}
+      </Grid>
+
+      <Paper sx={{ p: 3, mb: 3 }}>
+        <Typography variant="h6" sx={{ fontWeight: 'bold', mb: 2 }}>
+          연도별 수입/지출 추이
+        </Typography>
+        <Box sx={{ display: 'flex', alignItems: 'flex-end', justifyContent: 'space-around', gap: 2, minHeight: 290 }}>
+          {records.map((r) => (
+            <Box key={r.year} data-year={r.year} sx={{ flex: 1, display: 'flex', flexDirection: 'column', alignItems: 'center' }}>
+              <Box sx={{ display: 'flex', alignItems: 'flex-end', justifyContent: 'center', gap: '4px', width: '100%' }}>
+                <Bar label="수입" value={r.income} peak={peak} color={LIGHT_GREEN} />
+                <Bar label="지출" value={r.expense} peak={peak} color={LIGHT_RED} />
+              </Box>
+              <Typography variant="body2" sx={{ mt: 1, fontWeight: 'bold' }}>
+                {r.year}
+              </Typography>
+            </Box>
+          ))}
+        </Box>
+        <BarLegend />
+      </Paper>
+
+      <Paper sx={{ p: 2 }}>
+        <Typography variant="h6" sx={{ fontWeight: 'bold', mb: 1 }}>
+          연도별 상세 비교
+        </Typography>
+        <Table size="small">
+          <TableHead>
+            <TableRow sx={{ bgcolor: '#f5f5f5' }}>
+              <TableCell sx={{ fontWeight: 'bold' }}>연도</TableCell>
+              <TableCell align="right" sx={{ fontWeight: 'bold' }}>
+                수입
+              </TableCell>
+              <TableCell align="right" sx={{ fontWeight: 'bold' }}>
+                지출
+              </TableCell>
+              <TableCell align="right" sx={{ fontWeight: 'bold' }}>
+                순액
+              </TableCell>
+              <TableCell align="center" sx={{ fontWeight: 'bold' }}>
+                건수 (수입/지출)
+              </TableCell>
+              <TableCell align="right" sx={{ fontWeight: 'bold' }}>
+                전년 대비
+              </TableCell>
+            </TableRow>
+          </TableHead>
+          <TableBody>
+            {records.length === 0 ? (
+              <TableRow>
+                <TableCell colSpan={6} align="center">
+                  데이터가 없습니다
+                </TableCell>
+              </TableRow>
+            ) : (
+              records.map((r, index) => {
+                const change = index > 0 ? changeText(r.balance, records[index - 1].balance) : null;
+                return (
+                  <TableRow key={r.year}>
+                    <TableCell>{r.year}년</TableCell>
+                    <TableCell align="right" sx={{ color: GREEN }}>
+                      {formatWon(r.income)}
+                    </TableCell>
+                    <TableCell align="right" sx={{ color: RED }}>
+                      {formatWon(r.expense)}
+                    </TableCell>
+                    <TableCell align="right" sx={{ fontWeight: 'bold', color: r.balance >= 0 ? BLUE : RED }}>
+                      {formatWon(r.balance)}
+                    </TableCell>
+                    <TableCell align="center">
+                      {r.incomeCount} / {r.expenseCount}
+                    </TableCell>
+                    <TableCell align="right" sx={{ color: change ? (change.up ? GREEN : RED) : undefined }}>
+                      {change ? `${change.text}%` : '-'}
+                    </TableCell>
+                  </TableRow>
+                );
+              })
+            )}
+          </TableBody>
+        </Table>
+      </Paper>
+    </Box>
+  );
+}

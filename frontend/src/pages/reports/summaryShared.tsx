@@ -1,0 +1,254 @@
+// What the four summary screens share: the offering and expense rows they
+// read, the grouping and sums they compute in the browser, the two date
+// fields of the period screens and the import button that only explains
+// that these screens are read-only.
+import { useEffect, useState, type ReactNode } from 'react';
+import Alert from '@mui/material/Alert';
+import Box from '@mui/material/Box';
+import Paper from '@mui/material/Paper';
+import Snackbar from '@mui/material/Snackbar';
+import TextField from '@mui/material/TextField';
+import Typography from '@mui/material/Typography';
+import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
+import ExcelExportButton from '../../components/excel/ExcelExportButton';
+import type { ExportColumn } from '../../components/excel/exportWorkbook';
+import { ApiClient } from '../../shell/api';
+import { loadDataPeriod } from '../../shell/dataPeriod';
+import { normalizeDateRange } from '../../shell/dates';
+
+export interface DonationRow {
+  id: number;
+  donation_date: string;
+  account_name: string | null;
+  amount: number;
+  member_name?: string | null;
+  [key: string]: unknown;
+}
+
+export interface ExpenseRow {
+  id: number;
+  expense_date: string;
+  account_name: string | null;
+  amount: number;
+  description?: string | null;
+  [key: string]: unknown;
+}
+
+export interface Books {
+  donations: DonationRow[];
+  expenses: ExpenseRow[];
+}
+
+export type AccountGroup = {
+  account_name: string | null;
+  amount: number;
+  count: number;
+};
+
+export const MONTH_NAMES = Array.from({ length: 12 }, (_, k) => `${k + 1}월`);
+
+export const GREEN = '#2e7d32';
+export const RED = '#c62828';
+export const BLUE = '#1565c0';
+export const LIGHT_GREEN = '#81c784';
+export const LIGHT_RED = '#e57373';
+
+/** A row's amount as a number (0 when it is not one). */
+export function amountOf(row: { amount?: unknown }): number {
+  const n = Number(row?.amount);
+  return Number.isFinite(n) ? n : 0;
+}
+
+export function sumAmounts(rows: readonly { amount?: unknown }[]): number {
+  return rows.reduce((total, row) => total + amountOf(row), 0);
+}
+
+/** Sums and counts per account name, in the order the names first appear. */
+export function groupByAccount(rows: readonly { account_name?: string | null; amount?: unknown }[]): AccountGroup[] {
+  const groups = new Map<string | null, AccountGroup>();
+  for (const row of rows) {
+    const name = row.account_name ?? null;
+    let group = groups.get(name);
+    if (!group) {
+      group = { account_name: name, amount: 0, count: 0 };
+      groups.set(name, group);
+    }
+    group.amount += amountOf(row);
+    group.count += 1;
+  }
+  return [...groups.values()];
+}
+
+function listOf<T>(data: unknown): T[] {
+  return Array.isArray(data) ? (data as T[]) : [];
+}
+
+/** Every offering, then every expense, of the range (no limit: the replies hold the whole range). */
+export async function fetchBooks(startDate: string, endDate: string): Promise<Books> {
+  const params = { start_date: startDate, end_date: endDate };
+  const donations = await ApiClient.get('/api/donations/', { params });
+  const expenses = await ApiClient.get('/api/expenses/', { params });
+  return { donations: listOf<DonationRow>(donations.data), expenses: listOf<ExpenseRow>(expenses.data) };
+}
+
+const pad = (n: number) => String(n).padStart(2, '0');
+
+/** First and last day of a month of the calendar (leap years included). */
+export function monthRange(year: number, month: number): { startDate: string; endDate: string } {
+  const last = new Date(year, month, 0).getDate();
+  return { startDate: `${year}-${pad(month)}-01`, endDate: `${year}-${pad(month)}-${pad(last)}` };
+}
+
+/** Height in px of a bar of the screens' own charts: none for nothing, else at least `floor`. */
+export function barHeight(value: number, peak: number, scale: number, floor: number): number {
+  return value > 0 ? Math.max((value / peak) * scale, floor) : 0;
+}
+
+/** The largest of the values, at least 1 (the bars divide by it). */
+export function peakOf(values: readonly number[]): number {
+  return Math.max(1, ...values);
+}
+
+export const READ_ONLY_NOTICE = '이 페이지는 조회 전용입니다.\n데이터는 헌금관리, 지출관리, 교인관리에서 등록해주세요.';
+
+/** The import button of a read-only screen: a confirmed file only brings up the notice. */
+export function ReadOnlyImportButton() {
+  const [open, setOpen] = useState(false);
+  return (
+    <>
+      <ExcelImportDialog title="Excel 업로드" onUpload={() => setOpen(true)} />
+      <Snackbar
+        open={open}
+        autoHideDuration={6000}
+        onClose={() => setOpen(false)}
+        anchorOrigin={{ vertical: 'bottom', horizontal: 'center' }}
+      >
+        <Alert severity="info" onClose={() => setOpen(false)} sx={{ whiteSpace: 'pre-line' }}>
+          {READ_ONLY_NOTICE}
+        </Alert>
+      </Snackbar>
+    </>
+  );
+}
+
+/** The import and export buttons side by side. */
+export function SummaryButtons({
+  data,
+  columns,
+  filename,
+}: {
+  data: readonly Record<string, unknown>[];
+  columns: readonly ExportColumn[];
+  filename: string;
+}) {
+  return (
+    <Box sx={{ display: 'flex', gap: 1, alignItems: 'center' }}>
+      <ReadOnlyImportButton />
+      <ExcelExportButton data={data} columns={columns} filename={filename} />
+    </Box>
+  );
+}
+
+export function ScreenTitle({ children }: { children: ReactNode }) {
+  return (
+    <Typography variant="h5" component="h1" sx={{ fontWeight: 'bold', mb: 3 }}>
+      {children}
+    </Typography>
+  );
+}
+
+/**
+ * The two date fields of the period screens: filled from the data period on
+ * opening, put in order before each load, and every change reloads.
+ * `failure` is the console text of a failed load; the books stay as they were.
+ */
+export function usePeriodBooks(failure: string) {
+  const [startDate, setStartDate] = useState('');
+  const [endDate, setEndDate] = useState('');
+  const [books, setBooks] = useState<Books>({ donations: [], expenses: [] });
+
+  useEffect(() => {
+    let live = true;
+    void loadDataPeriod().then((period) => {
+      if (!live) return;
+      setStartDate(String(period.start_date ?? ''));
+      setEndDate(String(period.end_date ?? ''));
+    });
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  useEffect(() => {
+    const range = normalizeDateRange(startDate, endDate);
+    if (!range.startDate || !range.endDate) return;
+    if (range.startDate !== startDate || range.endDate !== endDate) {
+      // The fields take the ordered values; that change loads.
+      setStartDate(range.startDate);
+      setEndDate(range.endDate);
+      return;
+    }
+    let live = true;
+    fetchBooks(range.startDate, range.endDate).then(
+      (loaded) => {
+        if (live) setBooks(loaded);
+      },
+      (error) => console.error(failure, error),
+    );
+    return () => {
+      live = false;
+    };
+  }, [startDate, endDate, failure]);
+
+  return { startDate, endDate, setStartDate, setEndDate, books };
+}
+
+export function DateFields({
+  startDate,
+  endDate,
+  onStart,
+  onEnd,
+}: {
+  startDate: string;
+  endDate: string;
+  onStart: (value: string) => void;
+  onEnd: (value: string) => void;
+}) {
+  return (
+    <Paper sx={{ p: 2, mb: 3, display: 'flex', gap: 2, flexWrap: 'wrap' }}>
+      <TextField
+        label="시작일"
+        type="date"
+        size="small"
+        value={startDate}
+        onChange={(event) => onStart(event.target.value)}
+        slotProps={{ inputLabel: { shrink: true } }}
+      />
+      <TextField
+        label="종료일"
+        type="date"
+        size="small"
+        value={endDate}
+        onChange={(event) => onEnd(event.target.value)}
+        slotProps={{ inputLabel: { shrink: true } }}
+      />
+    </Paper>
+  );
+}
+
+/** Legend of the screens' own bar charts. */
+export function BarLegend() {
+  const dot = (color: string) => ({ width: 14, height: 14, bgcolor: color, borderRadius: '2px' });
+  return (
+    <Box sx={{ display: 'flex', justifyContent: 'center', gap: 3, mt: 2 }}>
+      <Box sx={{ display: 'flex', alignItems: 'center', gap: 1 }}>
+        <Box sx={dot(LIGHT_GREEN)} />
+        <Typography variant="body2">수입</Typography>
+      </Box>
+      <Box sx={{ display: 'flex', alignItems: 'center', gap: 1 }}>
+        <Box sx={dot(LIGHT_RED)} />
+        <Typography variant="body2">지출</Typography>
+      </Box>
+    </Box>
+  );
+}
