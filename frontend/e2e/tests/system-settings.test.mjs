@@ -164,7 +164,7 @@ describe('system settings screen', () => {
     page.on('dialog', (dialog) => {
       dialogs.push(dialog.message());
       const answer = answers.shift();
-      void (answer === false ? dialog.dismiss() : dialog.accept(answer ?? undefined));
+      void (answer === false ? dialog.dismiss() : dialog.accept(typeof answer === 'string' ? answer : undefined));
     });
 
     const junk = join(root, 'old.sqlite');
