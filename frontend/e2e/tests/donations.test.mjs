@@ -133,6 +133,13 @@ describe('offerings screen', () => {
     await page.waitForFunction((start) => document.querySelector('input[type=date]')?.value === start, START);
     assert.equal(await page.getByLabel('종료일').inputValue(), END);
     assert.equal(await page.evaluate(() => sessionStorage.getItem('donation_startDate')), JSON.stringify(START));
+    await page.waitForFunction(() => document.body.innerText.includes('총'));
+    const listed = page.requests.filter((r) => r.path === '/api/donations/').length;
+    await page.getByLabel('종료일').fill('');
+    await page.getByRole('button', { name: '조회' }).click();
+    await page.waitForTimeout(300);
+    assert.equal(page.requests.filter((r) => r.path === '/api/donations/').length, listed);
+    assert.equal(await page.evaluate(() => sessionStorage.getItem('donation_endDate')), JSON.stringify(''));
     await page.close();
   });
 
