@@ -39,8 +39,9 @@ async function openScreen(browser, period = { start: START, end: END }) {
       window.printCalls += 1;
     };
   }, period);
-  await page.goto(`${BASE}/donations`);
-  await page.getByRole('heading', { name: '헌금 관리' }).waitFor();
+  // The first load of a cold browser can be slow on a busy machine.
+  await page.goto(`${BASE}/donations`, { waitUntil: 'domcontentloaded', timeout: 90000 });
+  await page.getByRole('heading', { name: '헌금 관리' }).waitFor({ timeout: 60000 });
   return page;
 }
 

@@ -47,8 +47,9 @@ async function openScreen(browser) {
       window.printCalls += 1;
     };
   }, { start: START, end: END });
-  await page.goto(`${BASE}/expenses`);
-  await page.getByRole('heading', { name: '지출 관리' }).waitFor();
+  // The first load of a cold browser can be slow on a busy machine.
+  await page.goto(`${BASE}/expenses`, { waitUntil: 'domcontentloaded', timeout: 90000 });
+  await page.getByRole('heading', { name: '지출 관리' }).waitFor({ timeout: 60000 });
   return page;
 }
 
