@@ -1,0 +1,226 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import * as XLSX from '@e965/xlsx';
+import { BASE, launch } from '../support.mjs';
+
+/** One api_request through the bridge; rejects with the native error text. */
+async function api(method, path, body = {}, params = {}) {
+  const response = await fetch(`${BASE}/__invoke`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ cmd: 'api_request', args: { request: { method, path, params, body, files: [] } } }),
+  });
+  const reply = await response.json();
+  if (!reply.ok) throw new Error(reply.error);
+  return reply.value.data;
+}
+
+// Every run works in its own far-away year with its own names, beside the other test files.
+const tag = `${process.pid}${Date.now() % 100000}`;
+const year = 2100 + (Number(tag) % 700);
+const START = `${year}-01-01`;
+const END = `${year}-12-31`;
+
+async function openScreen(browser, period = { start: START, end: END }) {
+  const page = await browser.context.newPage();
+  page.errors = [];
+  page.on('pageerror', (error) => page.errors.push(String(error)));
+  page.requests = [];
+  page.on('request', (request) => {
+    if (request.url().endsWith('/__invoke')) page.requests.push(JSON.parse(request.postData()).args?.request);
+  });
+  await page.addInitScript((stored) => {
+    if (stored) {
+      sessionStorage.setItem('donation_startDate', JSON.stringify(stored.start));
+      sessionStorage.setItem('donation_endDate', JSON.stringify(stored.end));
+    }
+    window.printCalls = 0;
+    window.print = () => {
+      window.printCalls += 1;
+    };
+  }, period);
+  // The first load of a cold browser can be slow on a busy machine.
+  await page.goto(`${BASE}/donations`, { waitUntil: 'domcontentloaded', timeout: 90000 });
+  await page.getByRole('heading', { name: '헌금 관리' }).waitFor({ timeout: 60000 });
+  return page;
+}
+
+/** A leaf account with a code of its own (auto codes of the two types share one number space). */
+let codeSeed = Math.floor(Math.random() * 8000);
+function account(name, type) {
+  codeSeed += 1;
+  return api('POST', '/api/accounts', {
+    account_name: name,
+    account_type: type,
+    level: 1,
+    account_code: `${90 + (codeSeed % 10)}${String(1000 + (codeSeed % 9000)).padStart(4, '0')}`,
+  });
+}
+
+const row = (page, text) => page.getByRole('row').filter({ hasText: text });
+
+async function choose(page, label, option) {
+  await page.getByRole('combobox', { name: label }).click();
+  await page.getByRole('option', { name: option }).click();
+}
+
+describe('offerings screen', () => {
+  let browser;
+  let income;
+  let member;
+  before(async () => {
+    browser = await launch();
+    income = await account(`헌금${tag}`, 'income');
+    member = await api('POST', '/api/members', { name: `홍${tag}`, phone: '010-2222-3333' });
+  });
+  after(() => browser.close());
+
+  it('loads the stored period, adds with the server error, changes and deletes an offering', async () => {
+    const page = await openScreen(browser);
+    await page.getByText('데이터가 없습니다').waitFor();
+    const lists = page.requests.filter((r) => r.path === '/api/donations/');
+    assert.deepEqual(lists[0].params, { start_date: START, end_date: END, limit: 50, offset: 0 });
+    assert.ok(!page.requests.some((r) => r.path === '/api/settings/data-period'));
+
+    await page.getByRole('button', { name: '헌금 등록' }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.getByRole('heading', { name: '헌금 등록' }).waitFor();
+    await dialog.getByRole('button', { name: '등록' }).click();
+    await dialog.getByText('헌금 항목을 선택해주세요').waitFor();
+    await dialog.getByLabel('날짜').fill(`${year}-03-05`);
+    await choose(page, '교인', `홍${tag}`);
+    await choose(page, '헌금 항목', `헌금${tag}`);
+    await dialog.getByLabel('금액').fill('0.5');
+    await dialog.getByRole('button', { name: '등록' }).click();
+    await dialog.getByText('등록 실패: amount must be greater than 0').waitFor();
+
+    await dialog.getByLabel('금액').fill('12000');
+    await choose(page, '납입방법', '계좌이체');
+    await dialog.getByRole('button', { name: '등록' }).click();
+    await dialog.waitFor({ state: 'hidden' });
+    await row(page, `홍${tag}`).getByText('12,000원').waitFor();
+    const [stored] = await api('GET', '/api/donations', {}, { start_date: START, end_date: END, member_id: member.id });
+    assert.equal(stored.donor_name, `홍${tag}`);
+    assert.equal(stored.payment_method, 'bank_transfer');
+
+    await row(page, `홍${tag}`).getByRole('button', { name: '수정' }).click();
+    await dialog.getByRole('heading', { name: '헌금 수정' }).waitFor();
+    assert.equal(await dialog.getByLabel('금액').inputValue(), '12000');
+    await dialog.getByLabel('금액').fill('15000.9');
+    await dialog.getByRole('button', { name: '수정' }).click();
+    await row(page, `홍${tag}`).getByText('15,000원').waitFor();
+
+    const question = new Promise((resolve) =>
+      page.once('dialog', (d) => {
+        resolve(d.message());
+        void d.accept();
+      }),
+    );
+    await row(page, `홍${tag}`).getByRole('button', { name: '삭제' }).click();
+    assert.equal(await question, `헌금 홍${tag} 15,000원을 삭제하시겠습니까?`);
+    await page.getByRole('alert').filter({ hasText: '헌금이 삭제되었습니다.' }).waitFor();
+    await page.getByText('데이터가 없습니다').waitFor();
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  it('asks for the data period when none is stored, swaps a reversed period on 조회', async () => {
+    const page = await openScreen(browser, null);
+    await page.waitForFunction(() => sessionStorage.getItem('donation_endDate') !== null);
+    assert.ok(page.requests.some((r) => r.path === '/api/settings/data-period'));
+    await page.getByLabel('시작일').fill(`${year}-12-31`);
+    await page.getByLabel('종료일').fill(`${year}-01-01`);
+    await page.getByRole('button', { name: '조회' }).click();
+    await page.waitForFunction((start) => document.querySelector('input[type=date]')?.value === start, START);
+    assert.equal(await page.getByLabel('종료일').inputValue(), END);
+    assert.equal(await page.evaluate(() => sessionStorage.getItem('donation_startDate')), JSON.stringify(START));
+    await page.waitForFunction(() => document.body.innerText.includes('총'));
+    const listed = page.requests.filter((r) => r.path === '/api/donations/').length;
+    await page.getByLabel('종료일').fill('');
+    await page.getByRole('button', { name: '조회' }).click();
+    await page.waitForTimeout(300);
+    assert.equal(page.requests.filter((r) => r.path === '/api/donations/').length, listed);
+    assert.equal(await page.evaluate(() => sessionStorage.getItem('donation_endDate')), JSON.stringify(''));
+    await page.close();
+  });
+
+  it('prints and exports the current page and imports a workbook with namesakes', async () => {
+    const item = `감사${tag}`;
+    const gift = await account(item, 'income');
+    const kim1 = await api('POST', '/api/members', { name: `김${tag}`, phone: '010-1234-5678' });
+    await api('POST', '/api/members', { name: `김${tag}`, phone: '010-8765-4321' });
+    await api('POST', '/api/donations', {
+      donation_date: `${year}-06-01`,
+      donor_name: `방문${tag}`,
+      account_id: gift.id,
+      amount: 7000,
+      memo: '내보내기',
+    });
+    const page = await openScreen(browser);
+    await row(page, `방문${tag}`).waitFor();
+
+    const saved = [];
+    await page.route('**/__invoke', async (route) => {
+      const message = JSON.parse(route.request().postData());
+      if (message.args?.request?.path !== '/api/export/excel') return route.continue();
+      saved.push(message.args.request.body);
+      return route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: true, value: { data: { path: '/tmp/x.xlsx' } } }) });
+    });
+    await page.getByRole('button', { name: '엑셀 내보내기' }).click();
+    await page.getByRole('alert').filter({ hasText: '엑셀 파일을 저장했습니다.' }).waitFor();
+    assert.match(saved[0].filename, /^헌금관리_\d{4}-\d{2}-\d{2}\.xlsx$/);
+    const book = XLSX.read(Buffer.from(saved[0].content_base64, 'base64'), { type: 'buffer' });
+    const sheet = XLSX.utils.sheet_to_json(book.Sheets[book.SheetNames[0]], { header: 1, defval: null });
+    assert.deepEqual(sheet[0], ['날짜', '성명', '항목', '금액', '메모']);
+    assert.ok(sheet.some((r) => JSON.stringify(r) === JSON.stringify([`${year}-06-01`, `방문${tag}`, item, 7000, '내보내기'])));
+
+    await page.getByRole('button', { name: '인쇄' }).click({ timeout: 10000 });
+    await page.waitForFunction(() => window.printCalls === 1, null, { timeout: 10000 });
+    assert.equal(await page.title(), '헌금 관리 목록');
+    const printed = await page.locator('#print-root-live').innerText();
+    assert.ok(printed.includes(`기간: ${START} ~ ${END}`));
+    assert.ok(printed.includes(`방문${tag}`) && printed.includes('7,000원'));
+    await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
+
+    const rows = [
+      ['날짜', '성명', '항목', '금액', '전화번호', '납입방법'],
+      [`${year}-07-01`, `김${tag}`, item, 1000, '010 1234 5678', null],
+      [`${year}-07-02`, `김${tag}`, item, 2000, null, '계좌이체'],
+      [`${year}-07-03`, `홍${tag}`, `없는항목${tag}`, 3000, null, null],
+      [45356, `홍${tag}`, item, 4000, null, null],
+    ];
+    const upload = XLSX.utils.book_new();
+    XLSX.utils.book_append_sheet(upload, XLSX.utils.aoa_to_sheet(rows), '헌금');
+    await page.getByRole('button', { name: '엑셀 불러오기' }).click();
+    await page.setInputFiles('input[type=file]', {
+      name: '헌금.xlsx',
+      mimeType: 'application/octet-stream',
+      buffer: XLSX.write(upload, { bookType: 'xlsx', type: 'buffer' }),
+    });
+    await page.getByText('미리보기 (총 4개 행)').waitFor();
+    await page.getByRole('button', { name: '불러오기', exact: true }).click();
+    const bar = page.getByRole('alert').filter({ hasText: '업로드 완료' });
+    await bar.waitFor();
+    assert.equal(
+      await bar.innerText(),
+      [
+        '업로드 완료: 성공 2개, 실패 2개',
+        `행 2: "김${tag}" 동명이인 2명 — 교인번호(교인번호 열) 또는 전화번호(전화번호 열)를 추가하면 정확히 연결됩니다. 이름만 저장합니다.`,
+        `행 3: 항목 "없는항목${tag}" 찾을 수 없음`,
+        '행 4: donation_date must be YYYY-MM-DD',
+      ].join('\n'),
+    );
+    const stored = await api('GET', '/api/donations', {}, { start_date: `${year}-07-01`, end_date: `${year}-07-02` });
+    const mine = stored.filter((d) => d.account_id === gift.id).sort((a, b) => a.amount - b.amount);
+    assert.deepEqual(
+      mine.map((d) => [d.amount, d.member_id, d.donor_name, d.payment_method]),
+      [
+        [1000, kim1.id, `김${tag}`, 'cash'],
+        [2000, null, `김${tag}`, 'bank_transfer'],
+      ],
+    );
+    await row(page, `${year}-07-02`).waitFor();
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});

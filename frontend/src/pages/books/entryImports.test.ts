@@ -1,0 +1,142 @@
+// @vitest-environment node
+import { describe, expect, it } from 'vitest';
+import { ApiError } from '../../shell/api';
+import { importDonationRows, type ImportMember } from './donationImport';
+import { importExpenseRows } from './expenseImport';
+
+const MEMBERS: ImportMember[] = [
+  { id: 1, name: '김철수', member_code: 'M0001', phone: '010-1234-5678' },
+  { id: 2, name: '김철수', member_code: 'M0002', phone: '010-9999-0000' },
+  { id: 3, name: '홍길동', member_code: 'M0003', phone: null },
+];
+const INCOME = [
+  { id: 10, account_name: '십일조' },
+  { id: 11, account_name: '주일헌금' },
+  { id: 12, account_name: '십일조' },
+];
+const EXPENSE = [{ id: 20, account_name: '교육비' }];
+
+function recorder(fail: (body: Record<string, unknown>) => string | null = () => null) {
+  const bodies: Record<string, unknown>[] = [];
+  const post = async (body: Record<string, unknown>) => {
+    bodies.push(body);
+    const error = fail(body);
+    if (error !== null) throw new ApiError(error);
+    return { data: { id: bodies.length } };
+  };
+  return { bodies, post };
+}
+
+describe('offering import', () => {
+  it('links by code first, then a unique name, then name and phone', async () => {
+    const { bodies, post } = recorder();
+    const tally = await importDonationRows(
+      [
+        { 날짜: '2024-03-05', 성명: '김철수', 교인번호: 'M0002', 항목: '십일조', 금액: 1000 },
+        { 날짜: '2024-03-05', 성명: '홍길동', 항목: '주일헌금', 금액: '2,000' },
+        { 날짜: '2024-03-05', 성명: '김철수', 전화번호: '01012345678', 항목: '십일조', 금액: 3000 },
+        { 날짜: '2024-03-05', 헌금자: '방문자', 계정: '주일헌금', 금액: 4000, 납입방법: '계좌이체', 예배구분: '수요예배', 메모: 'x' },
+        { 날짜: '2024-03-05', 교인번호: 'M0003', 항목: '주일헌금', 금액: 5000 },
+      ],
+      MEMBERS,
+      INCOME,
+      post,
+    );
+    expect(tally).toEqual({ successes: 5, failures: 0, warnings: [] });
+    expect(bodies.map((b) => b.member_id)).toEqual([2, 3, 1, null, 3]);
+    expect(bodies[0]).toEqual({
+      donation_date: '2024-03-05',
+      member_id: 2,
+      donor_name: '김철수',
+      account_id: 10,
+      amount: 1000,
+      payment_method: 'cash',
+      worship_service: null,
+      memo: '',
+    });
+    expect(bodies[1].amount).toBe(2000);
+    expect(bodies[3]).toMatchObject({ donor_name: '방문자', account_id: 11, payment_method: '계좌이체', worship_service: '수요예배', memo: 'x' });
+    expect('donor_name' in bodies[4]).toBe(false);
+  });
+
+  it('keeps namesakes it cannot tell apart as a name only, with a warning and no failure', async () => {
+    const { bodies, post } = recorder();
+    const tally = await importDonationRows(
+      [{ 날짜: '2024-03-05', 성명: '김철수', 전화번호: '010-0000-0000', 항목: '십일조', 금액: 1000 }],
+      MEMBERS,
+      INCOME,
+      post,
+    );
+    expect(bodies[0]).toMatchObject({ member_id: null, donor_name: '김철수' });
+    expect(tally).toEqual({
+      successes: 1,
+      failures: 0,
+      warnings: [
+        '행 1: "김철수" 동명이인 2명 — 교인번호(교인번호 열) 또는 전화번호(전화번호 열)를 추가하면 정확히 연결됩니다. 이름만 저장합니다.',
+      ],
+    });
+  });
+
+  it('fails rows without a name, an unknown item, a bad amount or refused by the server', async () => {
+    const { bodies, post } = recorder((body) => (typeof body.donation_date === 'number' ? 'invalid donation_date' : null));
+    const tally = await importDonationRows(
+      [
+        { 날짜: '2024-03-05', 성명: '', 항목: '십일조', 금액: 1000 },
+        { 날짜: '2024-03-05', 성명: '홍길동', 항목: '감사헌금', 금액: 1000 },
+        { 날짜: '2024-03-05', 성명: '홍길동', 항목: '십일조', 금액: '많이' },
+        { 날짜: 45356, 성명: '홍길동', 항목: '십일조', 금액: 1000 },
+        { 날짜: '2024-03-05', 성명: '홍길동', 항목: '십일조', 금액: 1000 },
+      ],
+      MEMBERS,
+      INCOME,
+      post,
+    );
+    expect(tally).toEqual({
+      successes: 1,
+      failures: 4,
+      warnings: ['행 1: 성명 누락', '행 2: 항목 "감사헌금" 찾을 수 없음', '행 3: 잘못된 금액', '행 4: invalid donation_date'],
+    });
+    expect(bodies).toHaveLength(2);
+  });
+
+  it('uses the fallback text when the server gives none', async () => {
+    const { post } = recorder(() => '');
+    const tally = await importDonationRows([{ 성명: '홍길동', 항목: '십일조', 금액: 1 }], MEMBERS, INCOME, post);
+    expect(tally.warnings).toEqual(['행 1: 업로드 실패']);
+  });
+});
+
+describe('expense import', () => {
+  it('takes the payee from 거래처 or 부서 and the description from 내역 or 메모', async () => {
+    const { bodies, post } = recorder();
+    const tally = await importExpenseRows(
+      [
+        { 날짜: '2024-03-05', 부서: '교육부', 항목: '교육비', 금액: 1000, 메모: '교재' },
+        { 날짜: '2024-03-05', 거래처: '문구점', 부서: '교육부', 내역: '연필', 계정: '교육비', 금액: '2,500', 지급방법: '카드' },
+        { 날짜: '2024-03-05', 부서: '교육부', 항목: '교육비', 금액: 300 },
+      ],
+      EXPENSE,
+      post,
+    );
+    expect(tally).toEqual({ successes: 3, failures: 0, warnings: [] });
+    expect(bodies).toEqual([
+      { expense_date: '2024-03-05', account_id: 20, amount: 1000, vendor_name: '교육부', description: '교재', payment_method: 'cash', memo: '교재' },
+      { expense_date: '2024-03-05', account_id: 20, amount: 2500, vendor_name: '문구점', description: '연필', payment_method: '카드', memo: '' },
+      { expense_date: '2024-03-05', account_id: 20, amount: 300, vendor_name: '교육부', description: '', payment_method: 'cash', memo: '' },
+    ]);
+  });
+
+  it('fails an item that is not an expense account and a bad amount', async () => {
+    const { bodies, post } = recorder();
+    const tally = await importExpenseRows(
+      [
+        { 날짜: '2024-03-05', 항목: '십일조', 금액: 1000 },
+        { 날짜: '2024-03-05', 항목: '교육비', 금액: '' },
+      ],
+      EXPENSE,
+      post,
+    );
+    expect(tally).toEqual({ successes: 0, failures: 2, warnings: ['행 1: 항목 "십일조" 찾을 수 없음', '행 2: 잘못된 금액'] });
+    expect(bodies).toHaveLength(0);
+  });
+});

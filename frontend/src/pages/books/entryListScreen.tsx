@@ -1,0 +1,251 @@
+// The frame the offerings and expenses screens share: the period card with
+// its buttons, the server-paged table, delete, print, export, import and the
+// message bar. Each screen supplies its texts, columns, dialog and import.
+import { useEffect, useRef, useState, type ReactNode } from 'react';
+import Alert from '@mui/material/Alert';
+import Box from '@mui/material/Box';
+import Button from '@mui/material/Button';
+import Paper from '@mui/material/Paper';
+import Snackbar from '@mui/material/Snackbar';
+import TextField from '@mui/material/TextField';
+import Typography from '@mui/material/Typography';
+import AddIcon from '@mui/icons-material/Add';
+import DataTable, { type DataTableColumn } from '../../components/DataTable';
+import PrintButton from '../../components/print/PrintButton';
+import A4PrintDocument, { type A4Column } from '../../components/print/A4PrintDocument';
+import ExcelExportButton from '../../components/excel/ExcelExportButton';
+import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
+import type { ExportColumn } from '../../components/excel/exportWorkbook';
+import type { SheetRow } from '../../components/excel/readSheetRows';
+import { ApiClient, errorDetail } from '../../shell/api';
+import { loadDataPeriod } from '../../shell/dataPeriod';
+import { normalizeDateRange } from '../../shell/dates';
+import { formatWon } from '../../shell/format';
+import { sortNewestFirst } from '../../shell/sort';
+import { useSessionState } from '../../shell/useSessionState';
+import { CLOSED_NOTICE, type Notice } from './entryShared';
+
+export const FIRST_ROWS_PER_PAGE = 50;
+
+const money = (value: unknown) => formatWon(Number(value) || 0);
+
+export interface EntryDialogProps<T> {
+  open: boolean;
+  row: T | null;
+  onClose: () => void;
+  onSaved: () => void;
+}
+
+export interface EntryListScreenProps<T extends { id: number }> {
+  heading: string;
+  addLabel: string;
+  addColor: 'success' | 'error';
+  startKey: string;
+  endKey: string;
+  /** e.g. "/api/donations/" (list) and "/api/donations/count". */
+  listPath: string;
+  countPath: string;
+  listFailureText: string;
+  tableColumns: readonly DataTableColumn[];
+  printTitle: string;
+  printColumns: readonly A4Column[];
+  exportFilename: string;
+  exportColumns: readonly ExportColumn[];
+  importColumns: readonly string[];
+  deleteQuestion: (row: T) => string;
+  deletePath: (row: T) => string;
+  deletedText: string;
+  /** Imports the sheet's rows; answers the message bar's text and severity. */
+  importRows: (rows: SheetRow[]) => Promise<Pick<Notice, 'text' | 'severity'>>;
+  renderDialog: (props: EntryDialogProps<T>) => ReactNode;
+}
+
+export default function EntryListScreen<T extends { id: number }>(props: EntryListScreenProps<T>) {
+  const [rows, setRows] = useState<T[]>([]);
+  const [startDate, setStartDate] = useSessionState(props.startKey, '');
+  const [endDate, setEndDate] = useSessionState(props.endKey, '');
+  const [page, setPage] = useState(0);
+  const [rowsPerPage, setRowsPerPage] = useState(FIRST_ROWS_PER_PAGE);
+  const [total, setTotal] = useState(0);
+  const [dialogOpen, setDialogOpen] = useState(false);
+  const [editing, setEditing] = useState<T | null>(null);
+  const [notice, setNotice] = useState<Notice>(CLOSED_NOTICE);
+  // Only the newest load may fill the table: an older reply arriving late is dropped.
+  const loadSerial = useRef(0);
+
+  const load = async (atPage: number, size: number, start: string, end: string) => {
+    const range = normalizeDateRange(start, end);
+    if (!range.startDate || !range.endDate) return;
+    setStartDate(range.startDate);
+    setEndDate(range.endDate);
+    const params = { start_date: range.startDate, end_date: range.endDate };
+    const serial = ++loadSerial.current;
+    try {
+      const [list, count] = await Promise.all([
+        ApiClient.get<T[]>(props.listPath, { params: { ...params, limit: size, offset: atPage * size } }),
+        ApiClient.get<{ count?: number }>(props.countPath, { params }),
+      ]);
+      if (serial !== loadSerial.current) return;
+      setRows(sortNewestFirst(Array.isArray(list.data) ? list.data : [], 'date'));
+      setTotal(Number(count.data?.count) || 0);
+    } catch (error) {
+      console.error(props.listFailureText, error);
+    }
+  };
+
+  const reload = () => void load(page, rowsPerPage, startDate, endDate);
+
+  useEffect(() => {
+    let cancelled = false;
+    (async () => {
+      if (startDate && endDate) {
+        await load(0, FIRST_ROWS_PER_PAGE, startDate, endDate);
+        return;
+      }
+      const period = await loadDataPeriod();
+      if (cancelled) return;
+      setStartDate(period.start_date);
+      setEndDate(period.end_date);
+      await load(0, FIRST_ROWS_PER_PAGE, period.start_date, period.end_date);
+    })();
+    return () => {
+      cancelled = true;
+    };
+    // first display only
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  const search = () => {
+    setPage(0);
+    void load(0, rowsPerPage, startDate, endDate);
+  };
+
+  const changePage = (next: number) => {
+    setPage(next);
+    void load(next, rowsPerPage, startDate, endDate);
+  };
+
+  const changeRowsPerPage = (size: number) => {
+    setRowsPerPage(size);
+    setPage(0);
+    void load(0, size, startDate, endDate);
+  };
+
+  const openAdd = () => {
+    setEditing(null);
+    setDialogOpen(true);
+  };
+
+  const openEdit = (row: T) => {
+    setEditing(row);
+    setDialogOpen(true);
+  };
+
+  const closeDialog = () => {
+    setDialogOpen(false);
+    setEditing(null);
+  };
+
+  const saved = () => {
+    setDialogOpen(false);
+    setEditing(null);
+    reload();
+  };
+
+  const remove = async (row: T) => {
+    if (!window.confirm(props.deleteQuestion(row))) return;
+    try {
+      await ApiClient.delete(props.deletePath(row));
+      setNotice({ open: true, text: props.deletedText, severity: 'success' });
+      reload();
+    } catch (error) {
+      setNotice({ open: true, text: errorDetail(error) || '삭제 실패', severity: 'error' });
+    }
+  };
+
+  const upload = async (sheetRows: SheetRow[]) => {
+    const result = await props.importRows(sheetRows);
+    setNotice({ open: true, ...result });
+    reload();
+  };
+
+  const closeNotice = () => setNotice((current) => ({ ...current, open: false }));
+
+  return (
+    <Box>
+      <Typography variant="h4" sx={{ fontWeight: 'bold', mb: 3 }}>
+        {props.heading}
+      </Typography>
+      <Paper sx={{ p: 2, mb: 2 }}>
+        <Box sx={{ display: 'flex', gap: 2, alignItems: 'center', flexWrap: 'wrap' }}>
+          <TextField
+            type="date"
+            size="small"
+            label="시작일"
+            value={startDate}
+            onChange={(event) => setStartDate(event.target.value)}
+            slotProps={{ inputLabel: { shrink: true } }}
+          />
+          <TextField
+            type="date"
+            size="small"
+            label="종료일"
+            value={endDate}
+            onChange={(event) => setEndDate(event.target.value)}
+            slotProps={{ inputLabel: { shrink: true } }}
+          />
+          <Button variant="contained" onClick={search}>
+            조회
+          </Button>
+          <Box sx={{ flexGrow: 1 }} />
+          <Button variant="contained" color={props.addColor} startIcon={<AddIcon />} onClick={openAdd}>
+            {props.addLabel}
+          </Button>
+          <PrintButton
+            title={props.printTitle}
+            content={
+              <A4PrintDocument
+                title={props.printTitle}
+                subtitle={`기간: ${startDate} ~ ${endDate}`}
+                columns={props.printColumns}
+                data={rows}
+                pageRows={18}
+                formatters={{ amount: money }}
+              />
+            }
+          />
+          <ExcelExportButton data={rows} filename={props.exportFilename} columns={props.exportColumns} />
+          <ExcelImportDialog title="Excel 업로드" acceptedColumns={props.importColumns} onUpload={upload} />
+        </Box>
+      </Paper>
+
+      {props.renderDialog({ open: dialogOpen, row: editing, onClose: closeDialog, onSaved: saved })}
+
+      <DataTable
+        columns={props.tableColumns}
+        data={rows}
+        formatters={{ amount: money }}
+        onEdit={openEdit}
+        onDelete={(row) => void remove(row)}
+        serverPagination={{
+          count: total,
+          page,
+          rowsPerPage,
+          onPageChange: changePage,
+          onRowsPerPageChange: changeRowsPerPage,
+        }}
+      />
+
+      <Snackbar
+        open={notice.open}
+        autoHideDuration={6000}
+        onClose={closeNotice}
+        anchorOrigin={{ vertical: 'bottom', horizontal: 'center' }}
+      >
+        <Alert severity={notice.severity} onClose={closeNotice} sx={{ width: '100%', whiteSpace: 'pre-line' }}>
+          {notice.text}
+        </Alert>
+      </Snackbar>
+    </Box>
+  );
+}
