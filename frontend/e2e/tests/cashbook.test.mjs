@@ -14,6 +14,21 @@ async function api(method, path, { params = {}, body = {} } = {}) {
   return reply.value.data;
 }
 
+/**
+ * A level-1 account with a code of its own: "00" and six random digits, which no generated
+ * code takes and which leaves the next generated 관 code where it was.
+ */
+async function account(type, name) {
+  for (;;) {
+    const code = `00${String(Math.floor(Math.random() * 1e6)).padStart(6, '0')}`;
+    try {
+      return await api('POST', '/api/accounts', { body: { account_type: type, level: 1, account_code: code, account_name: name } });
+    } catch (error) {
+      if (!String(error.message).includes('UNIQUE')) throw error;
+    }
+  }
+}
+
 // A past year of its own keeps this file's rows apart from every other test's.
 const YEAR = 1930 + Math.floor(Math.random() * 30);
 const TAG = `C${Date.now().toString(36)}`;
@@ -52,10 +67,8 @@ describe('cash book screen', () => {
   let browser;
   before(async () => {
     browser = await launch();
-    const income = await api('POST', '/api/accounts', { body: { account_type: 'income', level: 1, account_name: `${TAG}수입` } });
-    const expense = await api('POST', '/api/accounts', {
-      body: { account_type: 'expense', level: 1, account_name: `${TAG}지출` },
-    });
+    const income = await account('income', `${TAG}수입`);
+    const expense = await account('expense', `${TAG}지출`);
     for (let n = 1; n <= 11; n += 1) {
       await api('POST', '/api/donations', {
         body: { donation_date: day(n), donor_name: `${TAG}-${n}`, account_id: income.id, amount: 1000 * n },
@@ -78,9 +91,9 @@ describe('cash book screen', () => {
 
   it('shows the stored period with its cards, running balances and native paging', async () => {
     const page = await openCashBook(browser, { start: START, end: END });
-    await page.getByText(`${TAG}-지출`).waitFor();
+    await page.locator('.data-table').first().getByText(`${TAG}-지출`).waitFor();
     assert.equal(await rangeText(page), '1-12 / 총 12건');
-    const cards = await page.$$eval('.cashbook-card', (list) => list.map((card) => card.innerText.split('\n')));
+    const cards = await page.$$eval('.cashbook-card', (list) => list.map((card) => card.innerText.split('\n').filter(Boolean)));
     assert.deepEqual(cards.slice(0, 3), [
       ['총 수입', '66,000원'],
       ['총 지출', '100,000원'],
@@ -120,13 +133,13 @@ describe('cash book screen', () => {
 
   it('prints and exports the page on screen and explains that it is read-only', async () => {
     const page = await openCashBook(browser, { start: START, end: END });
-    await page.getByText(`${TAG}-지출`).waitFor();
+    await page.locator('.data-table').first().getByText(`${TAG}-지출`).waitFor();
     await page.getByRole('button', { name: '인쇄' }).click({ timeout: 10000 });
     await page.waitForFunction(() => window.printCalls === 1, null, { timeout: 10000 });
     assert.equal(await page.title(), `현금출납부_${START}_${END}`);
-    const printed = await page.locator('#print-root-live').innerText();
-    assert.match(printed, new RegExp(`현금출납부 \\(${START} ~ ${END}\\)\\s+기간: ${START} ~ ${END}`));
-    assert.match(printed, new RegExp(`${day(12)}\\s+Expense\\(cash\\) - ${TAG}-지출\\s+-\\s+100,000원`));
+    const printed = await page.locator('#print-root-live').textContent();
+    assert.ok(printed.startsWith(`현금출납부 (${START} ~ ${END})기간: ${START} ~ ${END}날짜적요수입지출잔액메모`), printed);
+    assert.ok(printed.includes(`${day(12)}Expense(cash) - ${TAG}-지출-100,000원`), printed);
     await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
 
     const saved = [];

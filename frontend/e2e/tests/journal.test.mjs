@@ -14,6 +14,21 @@ async function api(method, path, { params = {}, body = {} } = {}) {
   return reply.value.data;
 }
 
+/**
+ * A level-1 account with a code of its own: "00" and six random digits, which no generated
+ * code takes and which leaves the next generated 관 code where it was.
+ */
+async function account(type, name) {
+  for (;;) {
+    const code = `00${String(Math.floor(Math.random() * 1e6)).padStart(6, '0')}`;
+    try {
+      return await api('POST', '/api/accounts', { body: { account_type: type, level: 1, account_code: code, account_name: name } });
+    } catch (error) {
+      if (!String(error.message).includes('UNIQUE')) throw error;
+    }
+  }
+}
+
 // A past year of its own keeps this file's entries apart from every other test's.
 const YEAR = 1900 + Math.floor(Math.random() * 30);
 const TAG = `J${Date.now().toString(36)}`;
@@ -46,7 +61,7 @@ async function openJournal(browser, stored) {
 }
 
 async function chooseAccount(page, lineIndex, name) {
-  await page.getByRole('combobox', { name: '계정 선택' }).nth(lineIndex).click();
+  await page.getByRole('combobox', { name: /계정 선택/ }).nth(lineIndex).click();
   await page.getByRole('option', { name: new RegExp(name) }).click();
 }
 
@@ -57,10 +72,8 @@ describe('journal screen', () => {
   let donationEntry;
   before(async () => {
     browser = await launch();
-    income = await api('POST', '/api/accounts', { body: { account_type: 'income', level: 1, account_name: `${TAG}수입` } });
-    expense = await api('POST', '/api/accounts', {
-      body: { account_type: 'expense', level: 1, account_name: `${TAG}지출` },
-    });
+    income = await account('income', `${TAG}수입`);
+    expense = await account('expense', `${TAG}지출`);
     await api('POST', '/api/donations', {
       body: { donation_date: `${YEAR}-03-05`, donor_name: `${TAG}헌금자`, account_id: income.id, amount: 30000 },
     });
@@ -95,7 +108,7 @@ describe('journal screen', () => {
     assert.equal(await end.inputValue(), END);
     assert.equal(await page.evaluate(() => sessionStorage.getItem('journal_startDate')), JSON.stringify(START));
 
-    await page.getByText(`${TAG} 대체`).waitFor();
+    await page.locator('.data-table').first().getByText(`${TAG} 대체`).waitFor();
     const rows = await listRows(page);
     assert.deepEqual(
       rows.map((row) => row.slice(0, 6)),
@@ -113,7 +126,7 @@ describe('journal screen', () => {
 
   it('switches the review flag in the list and in the details, and shows the lines', async () => {
     const page = await openJournal(browser, { start: START, end: END });
-    await page.getByText(`${TAG} 대체`).waitFor();
+    await page.locator('.data-table').first().getByText(`${TAG} 대체`).waitFor();
     assert.equal(await page.getByLabel('시작일').inputValue(), START);
 
     const manualRow = page.locator('.data-table tbody tr', { hasText: `${TAG} 대체` });
@@ -145,7 +158,7 @@ describe('journal screen', () => {
 
   it('adds a balanced manual entry and shows the native refusal of a removed account', async () => {
     const page = await openJournal(browser, { start: START, end: END });
-    await page.getByText(`${TAG} 대체`).waitFor();
+    await page.locator('.data-table').first().getByText(`${TAG} 대체`).waitFor();
     await page.getByRole('button', { name: '분개 등록' }).click();
     const dialog = page.getByRole('dialog');
     await dialog.getByText('분개 항목').waitFor();
@@ -159,7 +172,7 @@ describe('journal screen', () => {
     assert.equal(await dialog.getByRole('button', { name: '행 삭제' }).first().isDisabled(), true);
 
     await dialog.getByLabel('날짜').fill(`${YEAR}-06-30`);
-    await dialog.getByLabel('적요 *').fill(`  ${TAG} 결산조정 `);
+    await dialog.getByRole('textbox', { name: /^적요/ }).fill(`  ${TAG} 결산조정 `);
     await chooseAccount(page, 0, `${TAG}지출`);
     await dialog.locator('input[aria-label="차변"]').nth(0).fill('12000');
     assert.match(await totals.innerText(), /12,000\s+0\s+차이: 12,000/);
@@ -177,7 +190,7 @@ describe('journal screen', () => {
     await save.click();
     await page.getByText('분개가 등록되었습니다.').waitFor();
     await dialog.waitFor({ state: 'detached' });
-    await page.getByText(`${TAG} 결산조정`).waitFor();
+    await page.locator('.data-table').first().getByText(`${TAG} 결산조정`).waitFor();
     const stored = await api('GET', '/api/journal', { params: { start_date: `${YEAR}-06-30`, end_date: `${YEAR}-06-30` } });
     assert.equal(stored.length, 1);
     assert.equal(stored[0].description, `${TAG} 결산조정`);
@@ -191,10 +204,10 @@ describe('journal screen', () => {
     );
 
     // An account removed while the form is open is refused by the native side.
-    const spare = await api('POST', '/api/accounts', { body: { account_type: 'expense', level: 1, account_name: `${TAG}임시` } });
+    const spare = await account('expense', `${TAG}임시`);
     await page.getByRole('button', { name: '분개 등록' }).click();
     await dialog.getByText('분개 항목').waitFor();
-    await dialog.getByLabel('적요 *').fill(`${TAG} 거절`);
+    await dialog.getByRole('textbox', { name: /^적요/ }).fill(`${TAG} 거절`);
     await chooseAccount(page, 0, `${TAG}임시`);
     await dialog.locator('input[aria-label="차변"]').nth(0).fill('100');
     await chooseAccount(page, 1, `${TAG}수입`);
@@ -208,14 +221,14 @@ describe('journal screen', () => {
 
   it('prints the listed entries on A4 with the period in the title', async () => {
     const page = await openJournal(browser, { start: START, end: END });
-    await page.getByText(`${TAG} 대체`).waitFor();
+    await page.locator('.data-table').first().getByText(`${TAG} 대체`).waitFor();
     await page.getByRole('button', { name: '인쇄' }).click({ timeout: 10000 });
     await page.waitForFunction(() => window.printCalls === 1, null, { timeout: 10000 });
     assert.equal(await page.title(), `분개장_${START}_${END}`);
-    const printed = await page.locator('#print-root-live').innerText();
-    assert.match(printed, new RegExp(`분개장 \\(${START} ~ ${END}\\)`));
-    assert.match(printed, new RegExp(`${TAG} 대체\\s+5,000원\\s+수동\\s+검토완료`));
-    assert.match(printed, /1 \/ 1/);
+    const printed = await page.locator('#print-root-live').textContent();
+    assert.ok(printed.startsWith(`분개장 (${START} ~ ${END})날짜전표번호적요금액유형검토상태`), printed);
+    assert.ok(printed.includes(`${TAG} 대체5,000원수동검토완료`), printed);
+    assert.ok(printed.includes('1 / 1'), printed);
     await page.close();
   });
 });

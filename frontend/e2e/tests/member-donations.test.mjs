@@ -14,6 +14,21 @@ async function api(method, path, { params = {}, body = {} } = {}) {
   return reply.value.data;
 }
 
+/**
+ * A level-1 account with a code of its own: "00" and six random digits, which no generated
+ * code takes and which leaves the next generated 관 code where it was.
+ */
+async function account(type, name) {
+  for (;;) {
+    const code = `00${String(Math.floor(Math.random() * 1e6)).padStart(6, '0')}`;
+    try {
+      return await api('POST', '/api/accounts', { body: { account_type: type, level: 1, account_code: code, account_name: name } });
+    } catch (error) {
+      if (!String(error.message).includes('UNIQUE')) throw error;
+    }
+  }
+}
+
 // A past year of its own keeps this file's offerings apart from every other test's.
 const YEAR = 1960 + Math.floor(Math.random() * 30);
 const TAG = `M${Date.now().toString(36)}`;
@@ -34,8 +49,8 @@ describe('per-member and per-family offering screens', () => {
   const names = { giver: `${TAG}김`, quiet: `${TAG}이`, head: `${TAG}박`, spouse: `${TAG}최` };
   before(async () => {
     browser = await launch();
-    const main = await api('POST', '/api/accounts', { body: { account_type: 'income', level: 1, account_name: `${TAG}주일` } });
-    const thanks = await api('POST', '/api/accounts', { body: { account_type: 'income', level: 1, account_name: `${TAG}감사` } });
+    const main = await account('income', `${TAG}주일`);
+    const thanks = await account('income', `${TAG}감사`);
     const giver = await api('POST', '/api/members', {
       body: { name: names.giver, phone: '010-1111-2222', address: '서울시 종로구' },
     });
@@ -58,7 +73,7 @@ describe('per-member and per-family offering screens', () => {
     await page.getByText('교인을 선택하면 헌금 내역이 표시됩니다').waitFor();
     await setPeriod(page);
 
-    await page.getByRole('combobox', { name: '교인 선택' }).click();
+    await page.getByRole('combobox', { name: /교인 선택/ }).click();
     await page.getByRole('option', { name: `${names.giver} (010-1111-2222)` }).click();
     await page.locator('.member-total', { hasText: '50,001원' }).waitFor();
     assert.match(await page.locator('.member-card').innerText(), new RegExp(`${names.giver}\\s+전화: 010-1111-2222\\s+주소: 서울시 종로구`));
@@ -85,18 +100,18 @@ describe('per-member and per-family offering screens', () => {
     const header = sheet.findIndex((row) => row[0] === '날짜');
     assert.deepEqual(sheet.slice(header), [
       ['날짜', '항목', '금액', '예배', '방법', '메모'],
-      [`${YEAR}-06-01`, `${TAG}주일`, 20001, null, 'transfer', '월정'],
-      [`${YEAR}-05-01`, `${TAG}주일`, 30000, '주일예배', 'card', null],
+      [`${YEAR}-06-01`, `${TAG}주일`, 20001, '', 'transfer', '월정'],
+      [`${YEAR}-05-01`, `${TAG}주일`, 30000, '주일예배', 'card', ''],
     ]);
 
-    await page.getByRole('combobox', { name: '교인 선택' }).click();
+    await page.getByRole('combobox', { name: /교인 선택/ }).click();
     await page.getByRole('option', { name: `${names.quiet} (연락처 없음)` }).click();
     await page.locator('.member-total', { hasText: '0원' }).waitFor();
     assert.equal(await page.locator('.member-count').innerText(), '0회');
     assert.equal(await page.locator('.member-average').innerText(), '평균: 0원');
     assert.deepEqual(await tableRows(page), [['데이터가 없습니다']]);
 
-    await page.getByRole('combobox', { name: '교인 선택' }).click();
+    await page.getByRole('combobox', { name: /교인 선택/ }).click();
     await page.getByRole('option', { name: '선택하세요' }).click();
     await page.getByText('교인을 선택하면 헌금 내역이 표시됩니다').waitFor();
     assert.equal(await page.locator('.member-card').count(), 0);
