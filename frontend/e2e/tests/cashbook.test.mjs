@@ -101,7 +101,9 @@ describe('cash book screen', () => {
     ]);
     const netColour = await page.$eval('.cashbook-card:nth-child(3) h5', (el) => getComputedStyle(el).color);
     const expenseColour = await page.$eval('.cashbook-card:nth-child(2) h5', (el) => getComputedStyle(el).color);
+    const incomeColour = await page.$eval('.cashbook-card:nth-child(1) h5', (el) => getComputedStyle(el).color);
     assert.equal(netColour, expenseColour);
+    assert.notEqual(netColour, incomeColour);
 
     const rows = await tableRows(page);
     assert.deepEqual(rows[0].slice(0, 4), [day(1), `Donation income(cash) - ${TAG}-1`, '1,000원', '-']);

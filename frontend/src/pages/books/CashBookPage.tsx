@@ -51,10 +51,10 @@ function SummaryCard({ label, value, color }: SummaryCardProps) {
   return (
     <Card className="cashbook-card">
       <CardContent>
-        <Typography color="text.secondary" gutterBottom>
+        <Typography sx={{ color: 'text.secondary' }} gutterBottom>
           {label}
         </Typography>
-        <Typography variant="h5" sx={{ fontWeight: 'bold' }} color={color}>
+        <Typography variant="h5" sx={{ fontWeight: 'bold', color }}>
           {formatWon(value)}
         </Typography>
       </CardContent>

@@ -103,20 +103,20 @@ export default function FamilyDonationsPage() {
       <Box sx={{ display: 'grid', gridTemplateColumns: 'repeat(2, 1fr)', gap: 2, mb: 2 }}>
         <Card>
           <CardContent>
-            <Typography color="text.secondary" gutterBottom>
+            <Typography sx={{ color: 'text.secondary' }} gutterBottom>
               총 가족 수
             </Typography>
-            <Typography variant="h5" sx={{ fontWeight: 'bold' }} color="primary.main" className="family-count">
+            <Typography variant="h5" sx={{ fontWeight: 'bold', color: 'primary.main' }} className="family-count">
               {table.familyCount}가족
             </Typography>
           </CardContent>
         </Card>
         <Card>
           <CardContent>
-            <Typography color="text.secondary" gutterBottom>
+            <Typography sx={{ color: 'text.secondary' }} gutterBottom>
               총 헌금액
             </Typography>
-            <Typography variant="h5" sx={{ fontWeight: 'bold' }} color="success.main" className="family-total">
+            <Typography variant="h5" sx={{ fontWeight: 'bold', color: 'success.main' }} className="family-total">
               {formatWon(table.totalAmount)}
             </Typography>
           </CardContent>

@@ -287,11 +287,11 @@ export default function JournalPage() {
 
   const difference = totals.filled ? (
     totals.balanced ? (
-      <Typography component="span" color="success.main" sx={{ ml: 2 }}>
+      <Typography component="span" sx={{ ml: 2, color: 'success.main' }}>
         균형 ✓
       </Typography>
     ) : (
-      <Typography component="span" color="error" sx={{ ml: 2 }}>
+      <Typography component="span" sx={{ ml: 2, color: 'error.main' }}>
         차이: {formatNumber(totals.difference)}
       </Typography>
     )

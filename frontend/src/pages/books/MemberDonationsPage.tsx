@@ -155,7 +155,7 @@ export default function MemberDonationsPage() {
           <Box sx={{ display: 'grid', gridTemplateColumns: 'repeat(3, 1fr)', gap: 2, mb: 2 }}>
             <Card className="member-card">
               <CardContent>
-                <Typography color="text.secondary" gutterBottom>
+                <Typography sx={{ color: 'text.secondary' }} gutterBottom>
                   교인 정보
                 </Typography>
                 <Typography variant="h6" sx={{ fontWeight: 'bold' }}>
@@ -167,26 +167,26 @@ export default function MemberDonationsPage() {
             </Card>
             <Card className="member-total-card">
               <CardContent>
-                <Typography color="text.secondary" gutterBottom>
+                <Typography sx={{ color: 'text.secondary' }} gutterBottom>
                   총 헌금액
                 </Typography>
-                <Typography variant="h5" sx={{ fontWeight: 'bold' }} color="primary.main" className="member-total">
+                <Typography variant="h5" sx={{ fontWeight: 'bold', color: 'primary.main' }} className="member-total">
                   {formatWon(summary.total_amount)}
                 </Typography>
-                <Typography variant="body2" color="text.secondary">
+                <Typography variant="body2" sx={{ color: 'text.secondary' }}>
                   {startDate} ~ {endDate}
                 </Typography>
               </CardContent>
             </Card>
             <Card className="member-count-card">
               <CardContent>
-                <Typography color="text.secondary" gutterBottom>
+                <Typography sx={{ color: 'text.secondary' }} gutterBottom>
                   헌금 횟수
                 </Typography>
-                <Typography variant="h5" sx={{ fontWeight: 'bold' }} color="success.main" className="member-count">
+                <Typography variant="h5" sx={{ fontWeight: 'bold', color: 'success.main' }} className="member-count">
                   {summary.donation_count}회
                 </Typography>
-                <Typography variant="body2" color="text.secondary" className="member-average">
+                <Typography variant="body2" sx={{ color: 'text.secondary' }} className="member-average">
                   {averageText(summary)}
                 </Typography>
               </CardContent>
@@ -196,7 +196,7 @@ export default function MemberDonationsPage() {
         </>
       ) : (
         <Paper sx={{ p: 4, textAlign: 'center' }}>
-          <Typography color="text.secondary">교인을 선택하면 헌금 내역이 표시됩니다</Typography>
+          <Typography sx={{ color: 'text.secondary' }}>교인을 선택하면 헌금 내역이 표시됩니다</Typography>
         </Paper>
       )}
 
