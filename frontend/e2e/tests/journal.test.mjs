@@ -1,0 +1,234 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { BASE, launch } from '../support.mjs';
+
+/** One api_request through the bridge; resolves with the reply's data, rejects with its error text. */
+async function api(method, path, { params = {}, body = {} } = {}) {
+  const response = await fetch(`${BASE}/__invoke`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ cmd: 'api_request', args: { request: { method, path, params, body, files: [] } } }),
+  });
+  const reply = await response.json();
+  if (!reply.ok) throw new Error(reply.error);
+  return reply.value.data;
+}
+
+/**
+ * A level-1 account with a code of its own: "00" and six random digits, which no generated
+ * code takes and which leaves the next generated 관 code where it was.
+ */
+async function account(type, name) {
+  for (;;) {
+    const code = `00${String(Math.floor(Math.random() * 1e6)).padStart(6, '0')}`;
+    try {
+      return await api('POST', '/api/accounts', { body: { account_type: type, level: 1, account_code: code, account_name: name } });
+    } catch (error) {
+      if (!String(error.message).includes('UNIQUE')) throw error;
+    }
+  }
+}
+
+// A past year of its own keeps this file's entries apart from every other test's.
+const YEAR = 1900 + Math.floor(Math.random() * 30);
+const TAG = `J${Date.now().toString(36)}`;
+const START = `${YEAR}-01-01`;
+const END = `${YEAR}-12-31`;
+
+const listRows = (page) =>
+  page.$$eval('.data-table tbody tr', (rows) => rows.map((row) => [...row.cells].map((cell) => cell.innerText)));
+
+async function openJournal(browser, stored) {
+  const page = await browser.context.newPage();
+  page.errors = [];
+  page.on('pageerror', (error) => page.errors.push(String(error)));
+  await page.addInitScript(
+    ({ start, end }) => {
+      window.printCalls = 0;
+      window.print = () => {
+        window.printCalls += 1;
+      };
+      if (start && !sessionStorage.getItem('journal_startDate')) {
+        sessionStorage.setItem('journal_startDate', JSON.stringify(start));
+        sessionStorage.setItem('journal_endDate', JSON.stringify(end));
+      }
+    },
+    stored ?? {},
+  );
+  await page.goto(`${BASE}/journal`);
+  await page.getByRole('heading', { name: '분개장' }).waitFor();
+  return page;
+}
+
+async function chooseAccount(page, lineIndex, name) {
+  await page.getByRole('combobox', { name: /계정 선택/ }).nth(lineIndex).click();
+  await page.getByRole('option', { name: new RegExp(name) }).click();
+}
+
+describe('journal screen', () => {
+  let browser;
+  let income;
+  let expense;
+  let donationEntry;
+  before(async () => {
+    browser = await launch();
+    income = await account('income', `${TAG}수입`);
+    expense = await account('expense', `${TAG}지출`);
+    await api('POST', '/api/donations', {
+      body: { donation_date: `${YEAR}-03-05`, donor_name: `${TAG}헌금자`, account_id: income.id, amount: 30000 },
+    });
+    await api('POST', '/api/journal', {
+      body: {
+        entry_date: `${YEAR}-04-01`,
+        description: `${TAG} 대체`,
+        entries: [
+          { account_id: expense.id, debit_amount: 5000 },
+          { account_id: income.id, credit_amount: 5000 },
+        ],
+      },
+    });
+    const listed = await api('GET', '/api/journal', { params: { start_date: START, end_date: END } });
+    donationEntry = listed.find((row) => row.entry_type === 'income');
+  });
+  after(() => browser.close());
+
+  it('fills an empty period from the data period, swaps reversed days and lists the entries newest first', async () => {
+    const page = await openJournal(browser);
+    const period = await api('GET', '/api/settings/data-period');
+    await page.waitForFunction(() => document.querySelector('input[type="date"]')?.value);
+    const start = page.getByLabel('시작일');
+    const end = page.getByLabel('종료일');
+    assert.match(await start.inputValue(), /^\d{4}-01-01$/);
+    assert.match(await end.inputValue(), /^\d{4}-12-31$/);
+    assert.ok((await start.inputValue()) <= period.start_date);
+
+    await start.fill(END);
+    await end.fill(START);
+    await page.waitForFunction((s) => document.querySelectorAll('input[type="date"]')[0].value === s, START);
+    assert.equal(await end.inputValue(), END);
+    assert.equal(await page.evaluate(() => sessionStorage.getItem('journal_startDate')), JSON.stringify(START));
+
+    await page.locator('.data-table').first().getByText(`${TAG} 대체`).waitFor();
+    const rows = await listRows(page);
+    assert.deepEqual(
+      rows.map((row) => row.slice(0, 6)),
+      [
+        [`${YEAR}-04-01`, rows[0][1], `${TAG} 대체`, '5,000원', '수동', '검토중'],
+        [`${YEAR}-03-05`, donationEntry.entry_number, `Donation income - ${TAG}헌금자`, '30,000원', '수입', '검토완료'],
+      ],
+    );
+    assert.match(rows[0][1], new RegExp(`^${YEAR}0401-\\d{4}$`));
+    assert.match(rows[0][6], /상세\s*검토완료/);
+    assert.match(rows[1][6], /상세\s*검토취소/);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  it('switches the review flag in the list and in the details, and shows the lines', async () => {
+    const page = await openJournal(browser, { start: START, end: END });
+    await page.locator('.data-table').first().getByText(`${TAG} 대체`).waitFor();
+    assert.equal(await page.getByLabel('시작일').inputValue(), START);
+
+    const manualRow = page.locator('.data-table tbody tr', { hasText: `${TAG} 대체` });
+    await manualRow.getByRole('button', { name: '검토완료' }).click();
+    await page.getByText('검토완료로 변경했습니다.').waitFor();
+    await manualRow.getByRole('button', { name: '검토취소' }).waitFor();
+
+    const donationRow = page.locator('.data-table tbody tr', { hasText: donationEntry.entry_number });
+    await donationRow.getByRole('button', { name: '상세' }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.getByText(`분개장 상세 — ${donationEntry.entry_number}`).waitFor();
+    assert.match(await dialog.innerText(), /금액:\s*30,000원/);
+    const lines = await dialog.locator('.data-table tbody tr').evaluateAll((rows) =>
+      rows.map((row) => [...row.cells].map((cell) => cell.innerText)),
+    );
+    assert.equal(lines.length, 2);
+    assert.deepEqual(lines[0].slice(2), ['30,000원', '—', '—']);
+    assert.deepEqual(lines[1].slice(1), [`${TAG}수입`, '—', '30,000원', '—']);
+
+    await dialog.getByRole('button', { name: '검토취소' }).click();
+    await page.getByText('검토중으로 되돌렸습니다.').waitFor();
+    await dialog.getByRole('button', { name: '검토완료' }).waitFor();
+    await dialog.getByRole('button', { name: '닫기' }).click();
+    await donationRow.getByText('검토중').waitFor();
+    const stored = await api('GET', '/api/journal', { params: { start_date: START, end_date: END } });
+    assert.equal(stored.find((row) => row.id === donationEntry.id).is_approved, 0);
+    await page.close();
+  });
+
+  it('adds a balanced manual entry and shows the native refusal of a removed account', async () => {
+    const page = await openJournal(browser, { start: START, end: END });
+    await page.locator('.data-table').first().getByText(`${TAG} 대체`).waitFor();
+    await page.getByRole('button', { name: '분개 등록' }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.getByText('분개 항목').waitFor();
+    const today = await page.evaluate(() => {
+      const d = new Date();
+      return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+    });
+    assert.equal(await dialog.getByLabel('날짜').inputValue(), today);
+    const save = dialog.getByRole('button', { name: '등록', exact: true });
+    const totals = dialog.locator('.journal-form-totals');
+    assert.equal(await dialog.getByRole('button', { name: '행 삭제' }).first().isDisabled(), true);
+
+    await dialog.getByLabel('날짜').fill(`${YEAR}-06-30`);
+    await dialog.getByRole('textbox', { name: /^적요/ }).fill(`  ${TAG} 결산조정 `);
+    await chooseAccount(page, 0, `${TAG}지출`);
+    await dialog.locator('input[aria-label="차변"]').nth(0).fill('12000');
+    assert.match(await totals.innerText(), /12,000\s+0\s+차이: 12,000/);
+    assert.equal(await save.isDisabled(), true);
+
+    await dialog.getByRole('button', { name: '행 추가' }).click();
+    assert.equal(await dialog.locator('input[aria-label="차변"]').count(), 3);
+    await dialog.locator('input[aria-label="대변"]').nth(2).fill('99');
+    await dialog.getByRole('button', { name: '행 삭제' }).nth(2).click();
+    assert.equal(await dialog.getByRole('button', { name: '행 삭제' }).first().isDisabled(), true);
+
+    await chooseAccount(page, 1, `${TAG}수입`);
+    await dialog.locator('input[aria-label="대변"]').nth(1).fill('12000');
+    assert.match(await totals.innerText(), /12,000\s+12,000\s+균형 ✓/);
+    await save.click();
+    await page.getByText('분개가 등록되었습니다.').waitFor();
+    await dialog.waitFor({ state: 'detached' });
+    await page.locator('.data-table').first().getByText(`${TAG} 결산조정`).waitFor();
+    const stored = await api('GET', '/api/journal', { params: { start_date: `${YEAR}-06-30`, end_date: `${YEAR}-06-30` } });
+    assert.equal(stored.length, 1);
+    assert.equal(stored[0].description, `${TAG} 결산조정`);
+    const lines = await api('GET', `/api/journal/${stored[0].id}/details`);
+    assert.deepEqual(
+      lines.map((line) => [line.account_id, line.debit_amount, line.credit_amount]),
+      [
+        [expense.id, 12000, 0],
+        [income.id, 0, 12000],
+      ],
+    );
+
+    // An account removed while the form is open is refused by the native side.
+    const spare = await account('expense', `${TAG}임시`);
+    await page.getByRole('button', { name: '분개 등록' }).click();
+    await dialog.getByText('분개 항목').waitFor();
+    await dialog.getByRole('textbox', { name: /^적요/ }).fill(`${TAG} 거절`);
+    await chooseAccount(page, 0, `${TAG}임시`);
+    await dialog.locator('input[aria-label="차변"]').nth(0).fill('100');
+    await chooseAccount(page, 1, `${TAG}수입`);
+    await dialog.locator('input[aria-label="대변"]').nth(1).fill('100');
+    await api('DELETE', `/api/accounts/${spare.id}`);
+    await save.click();
+    await page.getByText(`invalid or inactive account_id: ${spare.id}`).waitFor();
+    assert.equal(await dialog.isVisible(), true);
+    await page.close();
+  });
+
+  it('prints the listed entries on A4 with the period in the title', async () => {
+    const page = await openJournal(browser, { start: START, end: END });
+    await page.locator('.data-table').first().getByText(`${TAG} 대체`).waitFor();
+    await page.getByRole('button', { name: '인쇄' }).click({ timeout: 10000 });
+    await page.waitForFunction(() => window.printCalls === 1, null, { timeout: 10000 });
+    assert.equal(await page.title(), `분개장_${START}_${END}`);
+    const printed = await page.locator('#print-root-live').textContent();
+    assert.ok(printed.startsWith(`분개장 (${START} ~ ${END})날짜전표번호적요금액유형검토상태`), printed);
+    assert.ok(printed.includes(`${TAG} 대체5,000원수동검토완료`), printed);
+    assert.ok(printed.includes('1 / 1'), printed);
+    await page.close();
+  });
+});

@@ -1,0 +1,232 @@
+import { useEffect, useRef, useState } from 'react';
+import Alert, { type AlertColor } from '@mui/material/Alert';
+import Box from '@mui/material/Box';
+import Button from '@mui/material/Button';
+import Card from '@mui/material/Card';
+import CardContent from '@mui/material/CardContent';
+import Paper from '@mui/material/Paper';
+import Snackbar from '@mui/material/Snackbar';
+import TextField from '@mui/material/TextField';
+import Typography from '@mui/material/Typography';
+import SearchIcon from '@mui/icons-material/Search';
+import { ApiClient } from '../../shell/api';
+import { loadDataPeriod } from '../../shell/dataPeriod';
+import { normalizeDateRange } from '../../shell/dates';
+import { formatWon } from '../../shell/format';
+import { sortOldestFirst } from '../../shell/sort';
+import { useSessionState } from '../../shell/useSessionState';
+import DataTable from '../../components/DataTable';
+import PrintButton from '../../components/print/PrintButton';
+import A4PrintDocument from '../../components/print/A4PrintDocument';
+import ExcelExportButton from '../../components/excel/ExcelExportButton';
+import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
+import {
+  CASH_BOOK_COLUMNS,
+  CASH_BOOK_EXPORT_COLUMNS,
+  CASH_BOOK_FORMATTERS,
+  CASH_BOOK_PRINT_COLUMNS,
+  CASH_BOOK_PRINT_ROWS,
+  CASH_BOOK_READ_ONLY,
+  CASH_BOOK_ROWS_PER_PAGE,
+  EMPTY_CASH_SUMMARY,
+  cashSummaryOf,
+  countOf,
+  type CashBookRow,
+  type CashSummary,
+} from './cashBookData';
+
+interface Message {
+  open: boolean;
+  text: string;
+  severity: AlertColor;
+}
+
+interface SummaryCardProps {
+  label: string;
+  value: number;
+  color: string;
+}
+
+function SummaryCard({ label, value, color }: SummaryCardProps) {
+  return (
+    <Card className="cashbook-card">
+      <CardContent>
+        <Typography sx={{ color: 'text.secondary' }} gutterBottom>
+          {label}
+        </Typography>
+        <Typography variant="h5" sx={{ fontWeight: 'bold', color }}>
+          {formatWon(value)}
+        </Typography>
+      </CardContent>
+    </Card>
+  );
+}
+
+export default function CashBookPage() {
+  const [rows, setRows] = useState<CashBookRow[]>([]);
+  const [summary, setSummary] = useState<CashSummary>(EMPTY_CASH_SUMMARY);
+  const [startDate, setStartDate] = useSessionState('cashbook_startDate', '');
+  const [endDate, setEndDate] = useSessionState('cashbook_endDate', '');
+  const [page, setPage] = useState(0);
+  const [rowsPerPage, setRowsPerPage] = useState(CASH_BOOK_ROWS_PER_PAGE);
+  const [total, setTotal] = useState(0);
+  const [message, setMessage] = useState<Message>({ open: false, text: '', severity: 'info' });
+  // The range of the last load: paging stays on it while the fields are edited.
+  const loaded = useRef({ start: '', end: '' });
+
+  const loadPage = async (start: string, end: string, pageNo: number, perPage: number) => {
+    try {
+      const params = { start_date: start, end_date: end };
+      const [list, count] = await Promise.all([
+        ApiClient.get<CashBookRow[]>('/api/cashbook/', {
+          params: { ...params, limit: perPage, offset: pageNo * perPage },
+        }),
+        ApiClient.get('/api/cashbook/count', { params }),
+      ]);
+      setRows(sortOldestFirst(Array.isArray(list.data) ? list.data : [], 'transaction_date'));
+      setTotal(countOf(count.data));
+    } catch (error) {
+      console.error('현금출납부 로드 실패:', error);
+    }
+  };
+
+  const loadSummary = async (start: string, end: string) => {
+    try {
+      const { data } = await ApiClient.get('/api/cashbook/summary', {
+        params: { start_date: start, end_date: end },
+      });
+      setSummary(cashSummaryOf(data));
+    } catch (error) {
+      console.error('현금 요약 로드 실패:', error);
+    }
+  };
+
+  const loadPeriod = async (start: string, end: string) => {
+    const range = normalizeDateRange(start, end);
+    if (!range.startDate || !range.endDate) return;
+    setStartDate(range.startDate);
+    setEndDate(range.endDate);
+    setPage(0);
+    loaded.current = { start: range.startDate, end: range.endDate };
+    await Promise.all([
+      loadPage(range.startDate, range.endDate, 0, rowsPerPage),
+      loadSummary(range.startDate, range.endDate),
+    ]);
+  };
+
+  useEffect(() => {
+    if (startDate && endDate) {
+      void loadPeriod(startDate, endDate);
+      return;
+    }
+    let live = true;
+    void loadDataPeriod().then((period) => {
+      if (live) void loadPeriod(period.start_date, period.end_date);
+    });
+    return () => {
+      live = false;
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  const changePage = (next: number) => {
+    setPage(next);
+    void loadPage(loaded.current.start, loaded.current.end, next, rowsPerPage);
+  };
+
+  const changeRowsPerPage = (next: number) => {
+    setRowsPerPage(next);
+    setPage(0);
+    void loadPage(loaded.current.start, loaded.current.end, 0, next);
+  };
+
+  return (
+    <Box>
+      <Box sx={{ display: 'flex', justifyContent: 'space-between', alignItems: 'center', mb: 2 }}>
+        <Typography variant="h4" sx={{ fontWeight: 'bold' }}>
+          💰 현금출납부
+        </Typography>
+        <Box sx={{ display: 'flex', gap: 1 }}>
+          <PrintButton
+            title={`현금출납부_${startDate}_${endDate}`}
+            content={
+              <A4PrintDocument
+                title={`현금출납부 (${startDate} ~ ${endDate})`}
+                subtitle={`기간: ${startDate} ~ ${endDate}`}
+                columns={CASH_BOOK_PRINT_COLUMNS}
+                data={rows}
+                formatters={CASH_BOOK_FORMATTERS}
+                pageRows={CASH_BOOK_PRINT_ROWS}
+              />
+            }
+          />
+          <ExcelExportButton data={rows} columns={CASH_BOOK_EXPORT_COLUMNS} filename="현금출납부" />
+          <ExcelImportDialog
+            title="Excel 업로드"
+            onUpload={() => setMessage({ open: true, text: CASH_BOOK_READ_ONLY, severity: 'info' })}
+          />
+        </Box>
+      </Box>
+
+      <Paper sx={{ p: 2, mb: 2 }}>
+        <Box sx={{ display: 'grid', gridTemplateColumns: 'repeat(3, 1fr)', gap: 2, alignItems: 'center' }}>
+          <TextField
+            label="시작일"
+            type="date"
+            size="small"
+            value={startDate}
+            onChange={(event) => setStartDate(event.target.value)}
+            slotProps={{ inputLabel: { shrink: true } }}
+          />
+          <TextField
+            label="종료일"
+            type="date"
+            size="small"
+            value={endDate}
+            onChange={(event) => setEndDate(event.target.value)}
+            slotProps={{ inputLabel: { shrink: true } }}
+          />
+          <Button
+            variant="contained"
+            fullWidth
+            startIcon={<SearchIcon />}
+            onClick={() => void loadPeriod(startDate, endDate)}
+          >
+            조회
+          </Button>
+        </Box>
+      </Paper>
+
+      <Box sx={{ display: 'grid', gridTemplateColumns: 'repeat(4, 1fr)', gap: 2, mb: 2 }}>
+        <SummaryCard label="총 수입" value={summary.total_income} color="success.main" />
+        <SummaryCard label="총 지출" value={summary.total_expense} color="error.main" />
+        <SummaryCard label="순변동" value={summary.net_change} color={summary.net_change >= 0 ? 'success.main' : 'error.main'} />
+        <SummaryCard label="현재 잔액" value={summary.current_balance} color="primary.main" />
+      </Box>
+
+      <DataTable
+        columns={CASH_BOOK_COLUMNS}
+        data={rows}
+        formatters={CASH_BOOK_FORMATTERS}
+        serverPagination={{
+          count: total,
+          page,
+          rowsPerPage,
+          onPageChange: changePage,
+          onRowsPerPageChange: changeRowsPerPage,
+        }}
+      />
+
+      <Snackbar
+        open={message.open}
+        autoHideDuration={4000}
+        onClose={() => setMessage((previous) => ({ ...previous, open: false }))}
+        anchorOrigin={{ vertical: 'bottom', horizontal: 'center' }}
+      >
+        <Alert severity={message.severity} sx={{ whiteSpace: 'pre-line' }}>
+          {message.text}
+        </Alert>
+      </Snackbar>
+    </Box>
+  );
+}
