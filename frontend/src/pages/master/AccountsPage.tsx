@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import Alert, { type AlertColor } from '@mui/material/Alert';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
@@ -68,10 +68,13 @@ export default function AccountsPage() {
 
   const notify = (text: string, severity: AlertColor) => setNotice({ open: true, text, severity });
 
+  // Only the newest load may fill the list (a slow answer for the other tab is dropped).
+  const loads = useRef(0);
   const load = useCallback(async () => {
+    const ticket = ++loads.current;
     try {
       const { data } = await ApiClient.get<AccountRow[]>('/api/accounts/', { params: { account_type: accountType } });
-      setAccounts(Array.isArray(data) ? data : []);
+      if (ticket === loads.current) setAccounts(Array.isArray(data) ? data : []);
     } catch (error) {
       console.error('관항목 데이터 로드 실패:', error);
       notify('관항목 데이터 로드 실패', 'error');
