@@ -88,6 +88,30 @@ describe('members screen', () => {
     await page.close();
   });
 
+  it('keeps a member created before a failing photo upload and does not register it twice', async () => {
+    const page = await browser.page('/members');
+    const failPhoto = async (route) => {
+      const request = JSON.parse(route.request().postData()).args?.request;
+      if (request?.method !== 'POST' || !/^\/api\/members\/\d+\/photo$/.test(request.path)) return route.continue();
+      return route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: false, error: 'No space left on device (os error 28)' }) });
+    };
+    await page.route('**/__invoke', failPhoto);
+    await page.getByRole('button', { name: '교인 등록' }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.getByLabel('이름').fill(`${tag}사진실패`);
+    await page.setInputFiles('[data-testid=member-photo-input]', { name: 'face.png', mimeType: 'image/png', buffer: SEAL_PNG });
+    await dialog.getByRole('button', { name: '등록' }).click();
+    await dialog.getByText('처리 중 오류가 발생했습니다: No space left on device (os error 28)').waitFor();
+    assert.ok(await listed(`${tag}사진실패`));
+    await page.unroute('**/__invoke', failPhoto);
+    await dialog.getByRole('button', { name: '등록' }).click();
+    await page.getByRole('alert').filter({ hasText: '교인을 등록했습니다.' }).waitFor();
+    const all = (await api('GET', '/api/members')).filter((m) => m.name === `${tag}사진실패`);
+    assert.equal(all.length, 1);
+    assert.match(all[0].photo_path, /\.png$/);
+    await page.close();
+  });
+
   it('deletes a member after confirmation and refuses a head with family', async () => {
     await api('POST', '/api/members', { name: `${tag}자녀`, family_relation: '자녀', family_head_id: headId });
     await api('POST', '/api/members', { name: `${tag}삭제` });

@@ -47,6 +47,9 @@ export default function MemberFormDialog({ open, member, members, onClose, onSav
   const [error, setError] = useState('');
   const [saving, setSaving] = useState(false);
   const fileInput = useRef<HTMLInputElement>(null);
+  // A new member already created by a save whose photo upload failed: a retry changes it instead of
+  // registering it a second time.
+  const created = useRef<number | null>(null);
   const editing = member;
 
   // Object URLs are ours to release once they are no longer shown.
@@ -63,6 +66,7 @@ export default function MemberFormDialog({ open, member, members, onClose, onSav
     setPendingFile(null);
     setRemovePhoto(false);
     setError('');
+    created.current = null;
     if (member?.photo_path) {
       ApiClient.get<Blob>(`/api/members/${member.id}/photo`, { responseType: 'blob' })
         .then(({ data }) => {
@@ -76,6 +80,7 @@ export default function MemberFormDialog({ open, member, members, onClose, onSav
   }, [open, member]);
 
   const reset = () => {
+    created.current = null;
     setForm(EMPTY_MEMBER);
     setPreview(null);
     setPendingFile(null);
@@ -128,9 +133,13 @@ export default function MemberFormDialog({ open, member, members, onClose, onSav
       if (editing) {
         await ApiClient.put(`/api/members/${editing.id}`, body);
         id = editing.id;
+      } else if (created.current !== null) {
+        id = created.current;
+        await ApiClient.put(`/api/members/${id}`, body);
       } else {
         const { data } = await ApiClient.post<{ id: number }>('/api/members/', body);
         id = data.id;
+        created.current = id;
       }
       if (pendingFile) {
         const upload = new FormData();
