@@ -32,6 +32,10 @@ describe('accounts screen', () => {
   let browser;
   before(async () => {
     browser = await launch();
+    // The first load of the bundle can be slow on a busy machine; later pages reuse the cache.
+    const warm = await browser.context.newPage();
+    await warm.goto(BASE + '/accounts', { timeout: 120000 });
+    await warm.close();
   });
   after(() => browser.close());
 

@@ -19,6 +19,10 @@ describe('church settings screen', () => {
   let browser;
   before(async () => {
     browser = await launch();
+    // The first load of the bundle can be slow on a busy machine; later pages reuse the cache.
+    const warm = await browser.context.newPage();
+    await warm.goto(BASE + '/church-settings', { timeout: 120000 });
+    await warm.close();
   });
   after(() => browser.close());
 

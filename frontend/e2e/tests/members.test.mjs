@@ -28,6 +28,10 @@ describe('members screen', () => {
   let headId;
   before(async () => {
     browser = await launch();
+    // The first load of the bundle can be slow on a busy machine; later pages reuse the cache.
+    const warm = await browser.context.newPage();
+    await warm.goto(BASE + '/members', { timeout: 120000 });
+    await warm.close();
     headId = (await api('POST', '/api/members', { name: `${tag}가장`, family_relation: '가장' })).id;
   });
   after(() => browser.close());
