@@ -1,0 +1,93 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { BASE, SEAL_PNG, launch } from '../support.mjs';
+
+async function invoke(method, path, body = {}) {
+  const response = await fetch(`${BASE}/__invoke`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ cmd: 'api_request', args: { request: { method, path, params: {}, body, files: [] } } }),
+  });
+  const reply = await response.json();
+  if (!reply.ok) throw new Error(reply.error);
+  return reply.value;
+}
+
+const tag = `e2e${Date.now().toString(36)}`;
+
+describe('church settings screen', () => {
+  let browser;
+  before(async () => {
+    browser = await launch();
+    // The first load of the bundle can be slow on a busy machine; later pages reuse the cache.
+    const warm = await browser.context.newPage();
+    await warm.goto(BASE + '/church-settings', { timeout: 120000 });
+    await warm.close();
+  });
+  after(() => browser.close());
+
+  it('saves the profile with a seal and shows both again', async () => {
+    const page = await browser.page('/church-settings');
+    await page.getByRole('heading', { name: '교회 설정' }).waitFor();
+    await page.getByText('기본 정보').waitFor();
+    const name = page.getByLabel('교회명');
+    await name.fill('   ');
+    await page.getByRole('button', { name: '저장' }).click();
+    await page.getByRole('alert').filter({ hasText: '교회명을 입력해 주세요.' }).waitFor();
+
+    await name.fill(`${tag}교회`);
+    await page.getByLabel('담임목사 / 기부금 수령인').fill('김목사');
+    await page.getByLabel('사업자등록번호 (고유번호)').fill('123-56-789');
+    await page.getByLabel('주소').fill('강원도 춘천시');
+    const legal = page.getByLabel('기부금공제대상 공익법인등 근거법령');
+    await legal.fill('');
+    await page.getByRole('combobox', { name: '회계연도' }).click();
+    const year = new Date().getFullYear();
+    const options = await page.getByRole('option').allInnerTexts();
+    assert.deepEqual(options, Array.from({ length: 10 }, (_, k) => `${year - 2 + k}년`));
+    await page.getByRole('option', { name: `${year + 1}년` }).click();
+    await page.setInputFiles('[data-testid=seal-input]', { name: 'seal.png', mimeType: 'image/png', buffer: SEAL_PNG });
+    await page.getByRole('img', { name: '교회 도장' }).waitFor();
+    await page.getByRole('button', { name: '저장' }).click();
+    await page.getByRole('alert').filter({ hasText: '교회 정보가 저장됐습니다.' }).waitFor();
+
+    const profile = (await invoke('GET', '/api/settings/church')).data;
+    assert.equal(profile.name, `${tag}교회`);
+    assert.equal(profile.pastor, '김목사');
+    assert.equal(profile.registration_number, '123-56-789');
+    assert.equal(profile.legal_basis, '');
+    assert.equal(profile.fiscal_year, year + 1);
+    const seal = await invoke('GET', '/api/settings/church-seal');
+    assert.equal(Buffer.from(seal.binary_base64, 'base64').compare(SEAL_PNG), 0);
+
+    // A stored empty legal basis comes back as the default; 제거 sends nothing.
+    const again = await browser.page('/church-settings');
+    await again.getByRole('img', { name: '교회 도장' }).waitFor();
+    assert.equal(await again.getByLabel('교회명').inputValue(), `${tag}교회`);
+    assert.equal(await again.getByLabel('기부금공제대상 공익법인등 근거법령').inputValue(), '「법인세법 시행령」 제39조제1항제1호마목');
+    await again.getByRole('button', { name: '제거' }).click();
+    await again.getByRole('img', { name: '교회 도장' }).waitFor({ state: 'detached' });
+    await again.getByRole('button', { name: '저장' }).click();
+    await again.getByRole('alert').filter({ hasText: '교회 정보가 저장됐습니다.' }).waitFor();
+    assert.equal((await invoke('GET', '/api/settings/church')).data.legal_basis, '「법인세법 시행령」 제39조제1항제1호마목');
+    assert.ok((await invoke('GET', '/api/settings/church-seal')).binary_base64);
+    assert.deepEqual([...page.errors, ...again.errors], []);
+    await page.close();
+    await again.close();
+  });
+
+  it('keeps the saved profile and the chosen seal when the seal upload fails', async () => {
+    const page = await browser.page('/church-settings');
+    await page.route('**/__invoke', async (route) => {
+      const message = JSON.parse(route.request().postData());
+      if (message.args?.request?.path !== '/api/settings/church-seal' || message.args.request.method !== 'POST') return route.continue();
+      return route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: false, error: 'No space left on device (os error 28)' }) });
+    });
+    await page.getByLabel('교회명').fill(`${tag}교회2`);
+    await page.setInputFiles('[data-testid=seal-input]', { name: 'seal.png', mimeType: 'image/png', buffer: SEAL_PNG });
+    await page.getByRole('button', { name: '저장' }).click();
+    await page.getByRole('alert').filter({ hasText: '저장 실패: No space left on device (os error 28)' }).waitFor();
+    assert.equal((await invoke('GET', '/api/settings/church')).data.name, `${tag}교회2`);
+    await page.close();
+  });
+});

@@ -1,0 +1,194 @@
+import { useCallback, useEffect, useMemo, useState } from 'react';
+import Alert, { type AlertColor } from '@mui/material/Alert';
+import Box from '@mui/material/Box';
+import Button from '@mui/material/Button';
+import Dialog from '@mui/material/Dialog';
+import DialogActions from '@mui/material/DialogActions';
+import DialogContent from '@mui/material/DialogContent';
+import DialogContentText from '@mui/material/DialogContentText';
+import DialogTitle from '@mui/material/DialogTitle';
+import Snackbar from '@mui/material/Snackbar';
+import Typography from '@mui/material/Typography';
+import AddIcon from '@mui/icons-material/Add';
+import DataTable, { type DataTableColumn } from '../../components/DataTable';
+import ExcelExportButton from '../../components/excel/ExcelExportButton';
+import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
+import { ApiClient, errorDetail } from '../../shell/api';
+import MemberFormDialog from './MemberFormDialog';
+import {
+  familySummaryText,
+  importMembers,
+  importNotice,
+  linkedFamilyMembers,
+  type MemberRow,
+  type SheetRow,
+} from './memberForm';
+
+interface Notice {
+  open: boolean;
+  text: string;
+  severity: AlertColor;
+}
+
+const COLUMNS: DataTableColumn[] = [
+  { id: 'member_code', label: '교인코드' },
+  { id: 'name', label: '이름' },
+  { id: 'phone', label: '전화번호' },
+  { id: 'family_summary', label: '가족 관계' },
+  { id: 'family_count', label: '가족 수', align: 'center' },
+];
+
+const EXPORT_COLUMNS = [
+  { id: 'member_code', label: '교인코드' },
+  { id: 'name', label: '이름' },
+  { id: 'phone', label: '전화번호' },
+  { id: 'address', label: '주소' },
+  { id: 'family_relation', label: '가족 관계' },
+  { id: 'family_head_name', label: '세대주' },
+  { id: 'family_count', label: '가족 수' },
+];
+
+const FORMATTERS = { family_count: (value: unknown) => `${value ?? ''}명` };
+
+export default function MembersPage() {
+  const [members, setMembers] = useState<MemberRow[]>([]);
+  const [dialogOpen, setDialogOpen] = useState(false);
+  const [editing, setEditing] = useState<MemberRow | null>(null);
+  const [deleteOpen, setDeleteOpen] = useState(false);
+  const [deleting, setDeleting] = useState<MemberRow | null>(null);
+  const [notice, setNotice] = useState<Notice>({ open: false, text: '', severity: 'success' });
+
+  const notify = (text: string, severity: AlertColor) => setNotice({ open: true, text, severity });
+
+  const load = useCallback(async () => {
+    try {
+      const { data } = await ApiClient.get<MemberRow[]>('/api/members/');
+      setMembers(Array.isArray(data) ? data : []);
+    } catch {
+      setNotice({ open: true, text: '교인 데이터를 불러오지 못했습니다.', severity: 'error' });
+    }
+  }, []);
+
+  useEffect(() => {
+    void load();
+  }, [load]);
+
+  const tableRows = useMemo(
+    () => members.map((member) => ({ ...member, family_summary: familySummaryText(member) })),
+    [members],
+  );
+
+  const openEdit = (member: MemberRow | null) => {
+    setEditing(member);
+    setDialogOpen(true);
+  };
+
+  const saved = async (wasEdit: boolean) => {
+    await load();
+    notify(wasEdit ? '교인 정보를 수정했습니다.' : '교인을 등록했습니다.', 'success');
+  };
+
+  const confirmDelete = async () => {
+    if (!deleting) return;
+    const linked = linkedFamilyMembers(members, deleting);
+    if (linked.length > 0) {
+      notify(
+        `가족 구성원으로 연결된 교인이 ${linked.length}명 있어 삭제할 수 없습니다. 먼저 관계를 정리해 주세요.`,
+        'error',
+      );
+      return;
+    }
+    try {
+      await ApiClient.delete(`/api/members/${deleting.id}`);
+      setDeleteOpen(false);
+      setDeleting(null);
+      await load();
+      notify('교인을 삭제했습니다.', 'success');
+    } catch (error) {
+      notify(errorDetail(error) || '교인을 삭제하지 못했습니다.', 'error');
+    }
+  };
+
+  const upload = async (rows: SheetRow[]) => {
+    const outcome = await importMembers(
+      rows,
+      (body) => ApiClient.post('/api/members/', body),
+      (error) => errorDetail(error),
+    );
+    await load();
+    const { text, severity } = importNotice(outcome);
+    notify(text, severity);
+  };
+
+  return (
+    <Box>
+      <Box sx={{ display: 'flex', flexWrap: 'wrap', gap: 2, justifyContent: 'space-between', alignItems: 'center', mb: 3 }}>
+        <Typography variant="h4" sx={{ fontWeight: 'bold' }}>
+          교인 관리
+        </Typography>
+        <Box sx={{ display: 'flex', flexWrap: 'wrap', gap: 1 }}>
+          <ExcelExportButton data={members as unknown as Record<string, unknown>[]} columns={EXPORT_COLUMNS} filename="교인관리" />
+          <ExcelImportDialog title="Excel 업로드" acceptedColumns={['이름']} onUpload={upload} />
+          <Button variant="contained" color="primary" startIcon={<AddIcon />} onClick={() => openEdit(null)}>
+            교인 등록
+          </Button>
+        </Box>
+      </Box>
+
+      <DataTable
+        columns={COLUMNS}
+        data={tableRows}
+        formatters={FORMATTERS}
+        onRowDoubleClick={(row) => openEdit(row)}
+        onEdit={(row) => openEdit(row)}
+        onDelete={(row) => {
+          setDeleting(row);
+          setDeleteOpen(true);
+        }}
+      />
+
+      <MemberFormDialog
+        open={dialogOpen}
+        member={editing}
+        members={members}
+        onClose={() => {
+          setDialogOpen(false);
+          setEditing(null);
+        }}
+        onSaved={saved}
+      />
+
+      <Dialog open={deleteOpen} onClose={() => setDeleteOpen(false)}>
+        <DialogTitle>교인 삭제</DialogTitle>
+        <DialogContent>
+          <DialogContentText>
+            {deleting?.name} 교인을 삭제하시겠습니까?
+            <br />
+            가족 구성원으로 연결된 교인은 먼저 관계를 정리해야 삭제할 수 있습니다.
+          </DialogContentText>
+        </DialogContent>
+        <DialogActions>
+          <Button onClick={() => setDeleteOpen(false)}>취소</Button>
+          <Button variant="contained" color="error" onClick={() => void confirmDelete()}>
+            삭제
+          </Button>
+        </DialogActions>
+      </Dialog>
+
+      <Snackbar
+        open={notice.open}
+        autoHideDuration={6000}
+        onClose={() => setNotice((current) => ({ ...current, open: false }))}
+        anchorOrigin={{ vertical: 'bottom', horizontal: 'center' }}
+      >
+        <Alert
+          severity={notice.severity}
+          onClose={() => setNotice((current) => ({ ...current, open: false }))}
+          sx={{ width: '100%', whiteSpace: 'pre-line' }}
+        >
+          {notice.text}
+        </Alert>
+      </Snackbar>
+    </Box>
+  );
+}
