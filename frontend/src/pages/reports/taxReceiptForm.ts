@@ -1,7 +1,9 @@
 // Texts and rules of the annual donation receipt (official A4 form).
 
+import { DEFAULT_LEGAL_BASIS } from '../master/legalBasis';
+
 /** Deduction basis printed when the church profile names none. */
-export const DEFAULT_LEGAL_BASIS = '「법인세법 시행령」 제39조제1항제1호마목';
+export { DEFAULT_LEGAL_BASIS };
 
 export const FORM_LINE = '■ 법인세법 시행규칙 [별지 제63호의3서식] <개정 2021. 3. 16.>';
 export const CONFIRM_PRINTED = [
