@@ -378,7 +378,7 @@ export default function BudgetPage() {
                         <Chip size="small" variant="outlined" color={income ? 'success' : 'error'} label={typeLabel(row)} />
                       </TableCell>
                       <TableCell>{row.account_code}</TableCell>
-                      <TableCell sx={{ fontWeight: 600 }}>{row.account_name}</TableCell>
+                      <TableCell sx={{ fontWeight: 600, minWidth: 120 }}>{row.account_name}</TableCell>
                       <TableCell align="right">
                         <TextField
                           type="number"
@@ -389,8 +389,10 @@ export default function BudgetPage() {
                           sx={{ minWidth: 150 }}
                         />
                       </TableCell>
-                      <TableCell align="right">{formatWon(row.actual_amount)}</TableCell>
-                      <TableCell align="right">
+                      <TableCell align="right" sx={{ whiteSpace: 'nowrap' }}>
+                        {formatWon(row.actual_amount)}
+                      </TableCell>
+                      <TableCell align="right" sx={{ whiteSpace: 'nowrap' }}>
                         <Typography variant="body2" sx={{ fontWeight: 600, color: `${variance.color}.main` }}>
                           {formatWon(Math.abs(Number(row.variance ?? 0) || 0))}
                         </Typography>

@@ -76,7 +76,7 @@ function AccountTable(props: { caption: string; color: string; header: string; r
       <TableContainer>
         <Table size="small">
           <TableHead>
-            <TableRow sx={{ bgcolor: header, '& th': { fontWeight: 700 } }}>
+            <TableRow sx={{ bgcolor: header, '& th': { fontWeight: 700, whiteSpace: 'nowrap' } }}>
               <TableCell>계정</TableCell>
               <TableCell align="right">금액</TableCell>
               <TableCell align="right">건수</TableCell>
@@ -93,10 +93,12 @@ function AccountTable(props: { caption: string; color: string; header: string; r
               rows.map((row, k) => (
                 <TableRow key={`${row.account_code ?? ''}-${k}`}>
                   <TableCell>{row.account_name}</TableCell>
-                  <TableCell align="right" sx={{ fontWeight: 600, color }}>
+                  <TableCell align="right" sx={{ fontWeight: 600, color, whiteSpace: 'nowrap' }}>
                     {formatWon(row.amount)}
                   </TableCell>
-                  <TableCell align="right">{row.count}건</TableCell>
+                  <TableCell align="right" sx={{ whiteSpace: 'nowrap' }}>
+                    {row.count}건
+                  </TableCell>
                 </TableRow>
               ))
             )}
