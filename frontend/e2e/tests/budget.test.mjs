@@ -82,9 +82,10 @@ describe('budget screen', () => {
 
     await page.getByRole('button', { name: '전체 저장' }).click();
     await page.getByRole('alert').filter({ hasText: '1개 예산을 저장했습니다.' }).waitFor();
-    await page.waitForFunction(async () => true);
     assert.equal((await plan()).planned_amount, 0);
-    assert.equal(await page.getByRole('button', { name: '전체 저장' }).isDisabled(), true);
+    // The reload after saving rebuilds the edits, so nothing is left to save.
+    await page.getByRole('button', { name: '전체 저장' }).and(page.locator(':disabled')).waitFor();
+    assert.equal(await row.getByLabel('예산').inputValue(), '0');
 
     await row.getByRole('button', { name: '삭제' }).click();
     await page.getByRole('alert').filter({ hasText: '예산을 삭제했습니다.' }).waitFor();
