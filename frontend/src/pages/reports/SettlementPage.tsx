@@ -1,0 +1,425 @@
+// 결산: the closing statement of a month, quarter, half-year or year, with
+// its one-page print, the export of its transactions and a workbook import.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import Alert, { type AlertColor } from '@mui/material/Alert';
+import Box from '@mui/material/Box';
+import Button from '@mui/material/Button';
+import ButtonGroup from '@mui/material/ButtonGroup';
+import Card from '@mui/material/Card';
+import CardContent from '@mui/material/CardContent';
+import Divider from '@mui/material/Divider';
+import FormControl from '@mui/material/FormControl';
+import Grid from '@mui/material/Grid';
+import InputLabel from '@mui/material/InputLabel';
+import MenuItem from '@mui/material/MenuItem';
+import Paper from '@mui/material/Paper';
+import Select from '@mui/material/Select';
+import Snackbar from '@mui/material/Snackbar';
+import Table from '@mui/material/Table';
+import TableBody from '@mui/material/TableBody';
+import TableCell from '@mui/material/TableCell';
+import TableContainer from '@mui/material/TableContainer';
+import TableHead from '@mui/material/TableHead';
+import TableRow from '@mui/material/TableRow';
+import Typography from '@mui/material/Typography';
+import PrintButton from '../../components/print/PrintButton';
+import ExcelExportButton from '../../components/excel/ExcelExportButton';
+import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
+import { ApiClient, errorDetail } from '../../shell/api';
+import { loadDataPeriod } from '../../shell/dataPeriod';
+import { normalizeDateRange } from '../../shell/dates';
+import SettlementPrint from './SettlementPrint';
+import {
+  EMPTY_SUMMARY,
+  PERIOD_TYPES,
+  SETTLEMENT_EXPORT_COLUMNS,
+  countOf,
+  formatWon,
+  halfOfMonth,
+  periodLabel,
+  quarterOfMonth,
+  settlementExportRows,
+  settlementFigures,
+  settlementPeriodRange,
+  yearOptions,
+  type AccountGroup,
+  type DonationRow,
+  type ExpenseRow,
+  type PeriodType,
+  type SettlementFigures,
+} from './settlementData';
+import { SETTLEMENT_IMPORT_COLUMNS, importNotice, importSettlementRows, type SheetRow } from './settlementImport';
+
+interface Message {
+  text: string;
+  severity: AlertColor;
+}
+
+const EMPTY_FIGURES: SettlementFigures = {
+  summary: EMPTY_SUMMARY,
+  incomeGroups: [],
+  expenseGroups: [],
+  offerings: [],
+  expenses: [],
+};
+
+function SettlementStatCard({ label, value, color }: { label: string; value: number; color: string }) {
+  return (
+    <Grid size={{ xs: 12, sm: 6, md: 3 }}>
+      <Card variant="outlined" sx={{ bgcolor: '#f8fafc', height: '100%' }}>
+        <CardContent sx={{ textAlign: 'center' }}>
+          <Typography variant="caption" color="text.secondary">
+            {label}
+          </Typography>
+          <Typography variant="h5" sx={{ fontWeight: 700, color }}>
+            {formatWon(value)}
+          </Typography>
+        </CardContent>
+      </Card>
+    </Grid>
+  );
+}
+
+function SettlementSectionRow({ label, background }: { label: string; background: string }) {
+  return (
+    <TableRow>
+      <TableCell colSpan={3} sx={{ fontWeight: 700, bgcolor: background }}>
+        {label}
+      </TableCell>
+    </TableRow>
+  );
+}
+
+function SettlementAccountRow({ group, color }: { group: AccountGroup; color: string }) {
+  return (
+    <TableRow>
+      <TableCell sx={{ pl: 4 }}>{group.name}</TableCell>
+      <TableCell align="right">{group.count}건</TableCell>
+      <TableCell align="right" sx={{ fontWeight: 700, color }}>
+        {formatWon(group.amount)}
+      </TableCell>
+    </TableRow>
+  );
+}
+
+function SettlementSubtotalRow(props: { label: string; count: number; amount: number; color: string; background: string }) {
+  const { label, count, amount, color, background } = props;
+  return (
+    <TableRow sx={{ '& td': { bgcolor: background } }}>
+      <TableCell sx={{ fontWeight: 700 }}>{label}</TableCell>
+      <TableCell align="right">{count}건</TableCell>
+      <TableCell align="right" sx={{ fontWeight: 700, color }}>
+        {formatWon(amount)}
+      </TableCell>
+    </TableRow>
+  );
+}
+
+export default function SettlementPage() {
+  const now = new Date();
+  const currentYear = now.getFullYear();
+  const currentMonth = now.getMonth() + 1;
+  const [periodType, setPeriodType] = useState<PeriodType>('yearly');
+  const [year, setYear] = useState(currentYear);
+  const [yearBase, setYearBase] = useState(currentYear);
+  const [month, setMonth] = useState(currentMonth);
+  const [quarter, setQuarter] = useState(quarterOfMonth(currentMonth));
+  const [half, setHalf] = useState(halfOfMonth(currentMonth));
+  const [start, setStart] = useState('');
+  const [end, setEnd] = useState('');
+  const [figures, setFigures] = useState<SettlementFigures>(EMPTY_FIGURES);
+  const [loading, setLoading] = useState(false);
+  const [message, setMessage] = useState<Message | null>(null);
+  const latest = useRef(0);
+
+  useEffect(() => {
+    let live = true;
+    void loadDataPeriod().then((period) => {
+      if (!live) return;
+      const recommended = Number(period?.recommended_year);
+      const chosen = Number.isInteger(recommended) && recommended !== 0 ? recommended : new Date().getFullYear();
+      setYear(chosen);
+      setYearBase(chosen);
+    });
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  useEffect(() => {
+    const range = settlementPeriodRange(periodType, year, month, quarter, half);
+    setStart(range.start);
+    setEnd(range.end);
+  }, [periodType, year, month, quarter, half]);
+
+  const load = useCallback(async (from: string, to: string) => {
+    const { startDate, endDate } = normalizeDateRange(from, to);
+    if (!startDate || !endDate) return;
+    setStart(startDate);
+    setEnd(endDate);
+    const ticket = ++latest.current;
+    setLoading(true);
+    try {
+      const params = { start_date: startDate, end_date: endDate };
+      const [donations, expenses, opening] = await Promise.all([
+        ApiClient.get<DonationRow[]>('/api/donations/', { params }),
+        ApiClient.get<ExpenseRow[]>('/api/expenses/', { params }),
+        ApiClient.get<{ opening_balance?: number }>('/api/reports/opening-balance', { params: { date: startDate } }),
+      ]);
+      if (ticket === latest.current) setFigures(settlementFigures(donations.data, expenses.data, opening.data));
+    } catch (error) {
+      if (ticket === latest.current) {
+        setMessage({ text: `결산 데이터 조회 실패: ${errorDetail(error)}`, severity: 'error' });
+      }
+    } finally {
+      if (ticket === latest.current) setLoading(false);
+    }
+  }, []);
+
+  useEffect(() => {
+    if (start && end) void load(start, end);
+  }, [start, end, load]);
+
+  const onUpload = async (rows: SheetRow[]) => {
+    const result = await importSettlementRows(rows, ApiClient);
+    setMessage(importNotice(result));
+    void load(start, end);
+  };
+
+  const label = periodLabel(periodType, year, month, quarter, half);
+  const { summary, incomeGroups, expenseGroups } = figures;
+  const closingColor = summary.closingBalance >= 0 ? 'primary.main' : 'error.main';
+
+  return (
+    <Box>
+      <Typography variant="h4" sx={{ fontWeight: 700, mb: 2 }}>
+        결산
+      </Typography>
+
+      <Paper sx={{ p: 2, mb: 2 }}>
+        <Grid container spacing={2} sx={{ alignItems: 'center' }}>
+          <Grid size={{ xs: 12, md: 4 }}>
+            <ButtonGroup fullWidth>
+              {PERIOD_TYPES.map((option) => (
+                <Button
+                  key={option.value}
+                  variant={periodType === option.value ? 'contained' : 'outlined'}
+                  onClick={() => setPeriodType(option.value)}
+                >
+                  {option.label}
+                </Button>
+              ))}
+            </ButtonGroup>
+          </Grid>
+          <Grid>
+            <FormControl size="small" sx={{ minWidth: 110 }}>
+              <InputLabel id="settlement-year">연도</InputLabel>
+              <Select labelId="settlement-year" label="연도" value={year} onChange={(e) => setYear(Number(e.target.value))}>
+                {yearOptions(yearBase).map((y) => (
+                  <MenuItem key={y} value={y}>
+                    {y}년
+                  </MenuItem>
+                ))}
+              </Select>
+            </FormControl>
+          </Grid>
+          {periodType === 'monthly' && (
+            <Grid>
+              <FormControl size="small" sx={{ minWidth: 90 }}>
+                <InputLabel id="settlement-month">월</InputLabel>
+                <Select labelId="settlement-month" label="월" value={month} onChange={(e) => setMonth(Number(e.target.value))}>
+                  {Array.from({ length: 12 }, (_, k) => k + 1).map((m) => (
+                    <MenuItem key={m} value={m}>
+                      {m}월
+                    </MenuItem>
+                  ))}
+                </Select>
+              </FormControl>
+            </Grid>
+          )}
+          {periodType === 'quarterly' && (
+            <Grid>
+              <FormControl size="small" sx={{ minWidth: 100 }}>
+                <InputLabel id="settlement-quarter">분기</InputLabel>
+                <Select
+                  labelId="settlement-quarter"
+                  label="분기"
+                  value={quarter}
+                  onChange={(e) => setQuarter(Number(e.target.value))}
+                >
+                  {[1, 2, 3, 4].map((q) => (
+                    <MenuItem key={q} value={q}>
+                      {q}분기
+                    </MenuItem>
+                  ))}
+                </Select>
+              </FormControl>
+            </Grid>
+          )}
+          {periodType === 'half-yearly' && (
+            <Grid>
+              <FormControl size="small" sx={{ minWidth: 110 }}>
+                <InputLabel id="settlement-half">반기</InputLabel>
+                <Select labelId="settlement-half" label="반기" value={half} onChange={(e) => setHalf(Number(e.target.value))}>
+                  <MenuItem value={1}>상반기</MenuItem>
+                  <MenuItem value={2}>하반기</MenuItem>
+                </Select>
+              </FormControl>
+            </Grid>
+          )}
+          <Grid sx={{ ml: 'auto' }}>
+            <Box sx={{ display: 'flex', flexWrap: 'wrap', gap: 1, justifyContent: 'flex-end' }}>
+              <PrintButton
+                title={`결산보고서_${start}_${end}`}
+                disabled={loading}
+                content={
+                  <SettlementPrint
+                    label={label}
+                    start={start}
+                    end={end}
+                    summary={summary}
+                    incomeGroups={incomeGroups}
+                    expenseGroups={expenseGroups}
+                  />
+                }
+              />
+              <ExcelImportDialog onUpload={onUpload} acceptedColumns={SETTLEMENT_IMPORT_COLUMNS} />
+              <ExcelExportButton
+                data={settlementExportRows(figures.offerings, figures.expenses)}
+                columns={SETTLEMENT_EXPORT_COLUMNS}
+                filename={`결산거래내역_${start}_${end}`}
+                title="결산 거래내역"
+                subtitle={`기간: ${start} ~ ${end}`}
+              />
+            </Box>
+          </Grid>
+        </Grid>
+        <Typography variant="body2" color="text.secondary" sx={{ mt: 1.5 }}>
+          결산 기간: {start} ~ {end}
+        </Typography>
+      </Paper>
+
+      <Box className="print-root" data-print-title="결산 보고서">
+        <Paper className="print-sheet" sx={{ p: 3 }}>
+          <Typography variant="h5" align="center" sx={{ fontWeight: 700 }}>
+            {label} 결산 보고서
+          </Typography>
+          <Typography variant="subtitle1" align="center" color="text.secondary" sx={{ mb: 2 }}>
+            기간: {start} ~ {end}
+          </Typography>
+
+          <Box className="print-summary-row" sx={{ display: 'none' }}>
+            <span>
+              기초잔액: <strong>{formatWon(summary.openingBalance)}</strong>
+            </span>
+            <span>
+              총 수입: <strong style={{ color: '#2E7D32' }}>{formatWon(summary.totalIncome)}</strong>
+            </span>
+            <span>
+              총 지출: <strong style={{ color: '#C62828' }}>{formatWon(summary.totalExpense)}</strong>
+            </span>
+            <span>
+              기말잔액: <strong>{formatWon(summary.closingBalance)}</strong>
+            </span>
+          </Box>
+
+          <Grid container spacing={2} className="no-print" sx={{ mb: 2 }}>
+            <SettlementStatCard label="기초잔액" value={summary.openingBalance} color="text.primary" />
+            <SettlementStatCard label="총 수입" value={summary.totalIncome} color="success.main" />
+            <SettlementStatCard label="총 지출" value={summary.totalExpense} color="error.main" />
+            <SettlementStatCard label="기말잔액" value={summary.closingBalance} color={closingColor} />
+          </Grid>
+
+          <Divider sx={{ my: 2 }} />
+          <Typography variant="h6" sx={{ fontWeight: 700, mb: 1 }}>
+            계정별 상세 내역
+          </Typography>
+
+          <TableContainer>
+            <Table size="small">
+              <TableHead>
+                <TableRow sx={{ bgcolor: '#f5f5f5' }}>
+                  <TableCell sx={{ width: '50%', fontWeight: 700 }}>계정 과목</TableCell>
+                  <TableCell align="right" sx={{ width: '20%', fontWeight: 700 }}>
+                    건수
+                  </TableCell>
+                  <TableCell align="right" sx={{ width: '30%', fontWeight: 700 }}>
+                    금액
+                  </TableCell>
+                </TableRow>
+              </TableHead>
+              <TableBody>
+                <TableRow sx={{ '& td': { bgcolor: '#fafafa' } }}>
+                  <TableCell sx={{ fontWeight: 700 }}>기초잔액</TableCell>
+                  <TableCell align="right">-</TableCell>
+                  <TableCell align="right" sx={{ fontWeight: 700 }}>
+                    {formatWon(summary.openingBalance)}
+                  </TableCell>
+                </TableRow>
+                <SettlementSectionRow label="수입" background="#e8f5e9" />
+                {incomeGroups.map((group) => (
+                  <SettlementAccountRow key={group.name} group={group} color="success.main" />
+                ))}
+                <SettlementSubtotalRow
+                  label="수입 소계"
+                  count={countOf(incomeGroups)}
+                  amount={summary.totalIncome}
+                  color="success.main"
+                  background="#f1f8f4"
+                />
+                <SettlementSectionRow label="지출" background="#ffebee" />
+                {expenseGroups.map((group) => (
+                  <SettlementAccountRow key={group.name} group={group} color="error.main" />
+                ))}
+                <SettlementSubtotalRow
+                  label="지출 소계"
+                  count={countOf(expenseGroups)}
+                  amount={summary.totalExpense}
+                  color="error.main"
+                  background="#fff5f5"
+                />
+                <TableRow sx={{ '& td': { bgcolor: '#e3f2fd' } }}>
+                  <TableCell sx={{ fontWeight: 700, fontSize: '1.05rem' }}>기말잔액</TableCell>
+                  <TableCell align="right">-</TableCell>
+                  <TableCell align="right" sx={{ fontWeight: 700, fontSize: '1.05rem', color: closingColor }}>
+                    {formatWon(summary.closingBalance)}
+                  </TableCell>
+                </TableRow>
+              </TableBody>
+            </Table>
+          </TableContainer>
+
+          <Box className="print-signatures" sx={{ display: 'grid', gridTemplateColumns: '1fr 1fr', gap: 6, mt: 5 }}>
+            <Box className="print-signature-line" sx={{ borderTop: '1px solid #222', pt: 1, textAlign: 'center' }}>
+              재정 담당
+            </Box>
+            <Box className="print-signature-line" sx={{ borderTop: '1px solid #222', pt: 1, textAlign: 'center' }}>
+              담임 목사
+            </Box>
+          </Box>
+
+          <Box
+            className="print-footer"
+            sx={{ display: 'flex', justifyContent: 'space-between', mt: 3, color: 'text.secondary', fontSize: '0.8rem' }}
+          >
+            <span>출력일: {new Date().toLocaleDateString('ko-KR')}</span>
+            <span>셀바네(Selvane) 교회재정 프로그램</span>
+          </Box>
+        </Paper>
+      </Box>
+
+      <Snackbar
+        open={message !== null}
+        autoHideDuration={6000}
+        onClose={() => setMessage(null)}
+        anchorOrigin={{ vertical: 'bottom', horizontal: 'center' }}
+      >
+        {message ? (
+          <Alert severity={message.severity} onClose={() => setMessage(null)} sx={{ whiteSpace: 'pre-line' }}>
+            {message.text}
+          </Alert>
+        ) : undefined}
+      </Snackbar>
+    </Box>
+  );
+}

@@ -1,0 +1,122 @@
+// The budget screen's editing rules: plan and notes edits per account, which
+// rows are changed, the year check and the labels of a row.
+import { formatWholeWon } from '../../shell/format';
+
+export interface BudgetRow {
+  account_id: number;
+  account_code?: string | null;
+  account_name?: string | null;
+  account_type?: string | null;
+  budget_id?: number | null;
+  planned_amount?: number | null;
+  actual_amount?: number | null;
+  variance?: number | null;
+  execution_rate?: number | null;
+  notes?: string | null;
+}
+
+export interface BudgetSummary {
+  income_budget?: number;
+  income_actual?: number;
+  expense_budget?: number;
+  expense_actual?: number;
+  net_budget?: number;
+  net_actual?: number;
+  income_rate?: number;
+  expense_rate?: number;
+}
+
+export interface BudgetMonth {
+  month: number;
+  income_planned?: number;
+  income_actual?: number;
+  income_rate?: number;
+  expense_planned?: number;
+  expense_actual?: number;
+  expense_rate?: number;
+}
+
+export interface BudgetEdit {
+  plan: string;
+  notes: string;
+}
+
+export type BudgetEdits = Record<number, BudgetEdit>;
+export type TypeFilter = 'all' | 'income' | 'expense';
+
+export const FILTER_LABELS: Record<TypeFilter, string> = { all: '전체', income: '수입', expense: '지출' };
+
+/** Money of this screen: whole won; an empty or non-numeric value is 0원. */
+export const formatWon = (value: unknown) => formatWholeWon(value);
+
+/** A rate with one decimal and %; empty is 0. */
+export function formatPercent(value: unknown): string {
+  const n = Number(value ?? 0);
+  return `${(Number.isFinite(n) ? n : 0).toFixed(1)}%`;
+}
+
+const amountOf = (value: unknown) => {
+  const n = Number(value ?? 0);
+  return Number.isFinite(n) ? n : 0;
+};
+
+/** The edits of freshly loaded rows: the plan as whole-number text, the notes as stored. */
+export function editsFromRows(rows: readonly BudgetRow[]): BudgetEdits {
+  const edits: BudgetEdits = {};
+  for (const row of rows) {
+    edits[row.account_id] = { plan: String(Math.round(amountOf(row.planned_amount))), notes: row.notes ?? '' };
+  }
+  return edits;
+}
+
+/** A plan field's text as a number; empty is 0. */
+export function planNumber(text: string | undefined): number {
+  if (text === undefined || text.trim() === '') return 0;
+  const n = Number(text);
+  return Number.isFinite(n) ? n : 0;
+}
+
+/** The rows (all of them, whatever the filter) whose edit differs from what was loaded. */
+export function changedRows(rows: readonly BudgetRow[], edits: BudgetEdits): BudgetRow[] {
+  return rows.filter((row) => {
+    const edit = edits[row.account_id];
+    if (!edit) return false;
+    return planNumber(edit.plan) !== amountOf(row.planned_amount) || edit.notes !== (row.notes ?? '');
+  });
+}
+
+/** The year text as a fiscal year: a whole number from 1900 to 2200, else null. */
+export function parseBudgetYear(text: string): number | null {
+  if (text.trim() === '') return null;
+  const n = Number(text);
+  return Number.isInteger(n) && n >= 1900 && n <= 2200 ? n : null;
+}
+
+export const typeLabel = (row: BudgetRow) => (row.account_type === 'income' ? '수입' : '지출');
+
+export function varianceLabel(row: BudgetRow): { label: string; color: 'success' | 'error' } {
+  const variance = amountOf(row.variance);
+  if (row.account_type === 'income') {
+    return variance >= 0 ? { label: '초과 달성', color: 'success' } : { label: '부족', color: 'error' };
+  }
+  return variance > 0 ? { label: '초과 지출', color: 'error' } : { label: '잔여', color: 'success' };
+}
+
+export function filterRows(rows: readonly BudgetRow[], filter: TypeFilter): BudgetRow[] {
+  return filter === 'all' ? [...rows] : rows.filter((row) => (filter === 'income') === (row.account_type === 'income'));
+}
+
+/** The rows of the printed list, with unsaved plan and notes edits. */
+export function budgetPrintRows(rows: readonly BudgetRow[], edits: BudgetEdits) {
+  return rows.map((row) => ({
+    id: row.account_id,
+    type: typeLabel(row),
+    account_code: row.account_code ?? '',
+    account_name: row.account_name ?? '',
+    planned: planNumber(edits[row.account_id]?.plan),
+    actual: row.actual_amount,
+    variance: Math.abs(amountOf(row.variance)),
+    rate: row.execution_rate,
+    notes: edits[row.account_id]?.notes ?? '',
+  }));
+}

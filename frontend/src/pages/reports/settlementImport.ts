@@ -1,0 +1,160 @@
+// Import of offerings and expenses from a workbook on the settlement screen:
+// each sheet row becomes one POST of an offering or an expense, one after
+// another; rows that cannot be booked are counted and described.
+import * as XLSX from '@e965/xlsx';
+import type { AlertColor } from '@mui/material/Alert';
+import { errorDetail } from '../../shell/api';
+
+export type SheetRow = Record<string, unknown>;
+
+export interface ImportAccount {
+  id: number;
+  account_name?: string | null;
+  level?: number | null;
+  [key: string]: unknown;
+}
+
+export interface ImportMember {
+  id: number;
+  name?: string | null;
+  [key: string]: unknown;
+}
+
+/** The client calls the import makes; the screen passes `ApiClient`. */
+export interface ImportClient {
+  get(path: string, config?: { params?: Record<string, unknown> }): Promise<{ data: any }>;
+  post(path: string, body?: unknown): Promise<{ data: any }>;
+}
+
+export interface ImportResult {
+  ok: number;
+  failed: number;
+  failures: string[];
+}
+
+export const SETTLEMENT_IMPORT_COLUMNS = ['구분', '날짜', '계정', '금액'] as const;
+
+const present = (value: unknown) => value !== undefined && value !== null && value !== '';
+
+/** The first of the named cells that holds something, else the fallback. */
+function cell(row: SheetRow, names: readonly string[], fallback: unknown = ''): unknown {
+  for (const name of names) if (present(row[name])) return row[name];
+  return fallback;
+}
+
+const text = (value: unknown) => (value === undefined || value === null ? '' : String(value)).trim();
+
+/**
+ * A day as the server takes it. A cell stored as a date reaches us as the
+ * spreadsheet's day number; it is written as YYYY-MM-DD. Texts pass trimmed.
+ */
+export function importDay(value: unknown): string {
+  if (typeof value === 'number' && Number.isFinite(value) && value > 0) {
+    const day = XLSX.SSF.parse_date_code(value);
+    if (day && day.y > 0) {
+      const pad = (n: number) => String(n).padStart(2, '0');
+      return `${day.y}-${pad(day.m)}-${pad(day.d)}`;
+    }
+  }
+  return text(value);
+}
+
+/** 금액 without commas, white space and 원, as a number; an empty cell is 0. */
+export function importAmount(value: unknown): number {
+  const cleaned = (value === undefined || value === null ? '' : String(value)).replace(/[,\s원]/g, '');
+  return Number(cleaned);
+}
+
+/** The account of that name, preferring a 목 (level 3) account. */
+export function findAccount(accounts: readonly ImportAccount[], name: string): ImportAccount | undefined {
+  const named = accounts.filter((account) => account.account_name === name);
+  return named.find((account) => Number(account.level) === 3) ?? named[0];
+}
+
+const asList = <T>(data: unknown): T[] => (Array.isArray(data) ? (data as T[]) : []);
+
+/** Books every row it can; a failed list load at the start rejects before any row is sent. */
+export async function importSettlementRows(rows: readonly SheetRow[], client: ImportClient): Promise<ImportResult> {
+  const [members, incomeAccounts, expenseAccounts] = await Promise.all([
+    client.get('/api/members/').then((reply) => asList<ImportMember>(reply.data)),
+    client.get('/api/accounts/', { params: { account_type: 'income' } }).then((reply) => asList<ImportAccount>(reply.data)),
+    client.get('/api/accounts/', { params: { account_type: 'expense' } }).then((reply) => asList<ImportAccount>(reply.data)),
+  ]);
+
+  const result: ImportResult = { ok: 0, failed: 0, failures: [] };
+  const fail = (message: string) => {
+    result.failed += 1;
+    result.failures.push(message);
+  };
+
+  for (let index = 0; index < rows.length; index += 1) {
+    const row = rows[index] ?? {};
+    const sheetRow = index + 2;
+    const kind = text(cell(row, ['구분', '유형', '수입/지출']));
+    const date = importDay(cell(row, ['날짜', '일자']));
+    const accountName = text(cell(row, ['계정', '계정 과목', '항목']));
+    const amount = importAmount(row['금액']);
+
+    if (!date || !accountName || !Number.isFinite(amount)) {
+      fail(`${sheetRow}행: 날짜, 계정, 금액을 확인하십시오.`);
+      continue;
+    }
+
+    let path: string;
+    let body: Record<string, unknown>;
+    if (kind.includes('지출')) {
+      const account = findAccount(expenseAccounts, accountName);
+      if (!account) {
+        fail(`지출 계정 "${accountName}"을 찾을 수 없습니다.`);
+        continue;
+      }
+      path = '/api/expenses/';
+      body = {
+        expense_date: date,
+        account_id: account.id,
+        amount,
+        vendor_name: cell(row, ['이름/거래처', '거래처', '부서']),
+        description: cell(row, ['내역', '설명', '메모']),
+        payment_method: cell(row, ['납입/지급방법', '지급방법'], 'cash'),
+        memo: cell(row, ['메모']),
+      };
+    } else if (kind.includes('수입') || kind.includes('헌금')) {
+      const account = findAccount(incomeAccounts, accountName);
+      if (!account) {
+        fail(`수입 계정 "${accountName}"을 찾을 수 없습니다.`);
+        continue;
+      }
+      const donor = text(cell(row, ['이름/거래처', '헌금자', '성명', '이름'], '무명'));
+      const member = members.find((m) => m.name === donor);
+      path = '/api/donations/';
+      body = {
+        donation_date: date,
+        member_id: member ? member.id : null,
+        donor_name: donor,
+        account_id: account.id,
+        amount,
+        payment_method: cell(row, ['납입/지급방법', '납입방법'], 'cash'),
+        worship_service: cell(row, ['예배구분'], null),
+        memo: cell(row, ['메모']),
+      };
+    } else {
+      fail('구분은 수입 또는 지출이어야 합니다.');
+      continue;
+    }
+
+    try {
+      await client.post(path, body);
+      result.ok += 1;
+    } catch (error) {
+      fail(`${sheetRow}행: ${errorDetail(error)}`);
+    }
+  }
+  return result;
+}
+
+/** The snackbar after an import: counts, then up to five failure texts. */
+export function importNotice(result: ImportResult): { severity: AlertColor; text: string } {
+  let message = `엑셀 불러오기 완료: 성공 ${result.ok}건, 실패 ${result.failed}건`;
+  if (result.failed > 0) message += `\n${result.failures.slice(0, 5).join('\n')}`;
+  return { severity: result.failed > 0 ? 'warning' : 'success', text: message };
+}
