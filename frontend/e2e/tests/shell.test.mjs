@@ -127,12 +127,13 @@ describe('application shell', () => {
     await page.close();
   });
 
-  it('selects nothing on an unknown path or one with a trailing slash, and shows an empty content area', async () => {
+  it('selects nothing on an unknown path, or on a screen reached with a trailing slash or other letter case', async () => {
     for (const path of ['/no-such-screen', '/donations/', '/Members']) {
       const page = await browser.page(path);
       await page.waitForSelector('.app-sidebar [data-path]');
       assert.deepEqual(await selectedTexts(page), [], path);
-      assert.equal(await contentHtml(page), '', path);
+      if (path === '/no-such-screen') assert.equal(await contentHtml(page), '', path);
+      else await page.waitForFunction(() => document.querySelector('.app-content')?.textContent?.length > 0);
       assert.equal(await page.textContent('.app-header h1'), '셀바네 교회재정관리시스템');
       await page.close();
     }

@@ -87,7 +87,8 @@ describe('Summary screens', () => {
     await page.getByText('449,999원').first().waitFor();
     assert.equal(await start.inputValue(), `${YEAR}-01-01`);
     assert.equal(await end.inputValue(), `${YEAR}-12-31`);
-    const last = page.requests.filter((r) => r.path === '/api/donations/' || r.path === '/api/expenses/').slice(-2);
+    // Earlier loads (one per edited field) may still be answering; the last request of each list counts.
+    const last = ['/api/donations/', '/api/expenses/'].map((path) => page.requests.filter((r) => r.path === path).at(-1));
     assert.deepEqual(
       last.map((r) => [r.method, r.path, r.params]),
       ['/api/donations/', '/api/expenses/'].map((path) => ['GET', path, { start_date: `${YEAR}-01-01`, end_date: `${YEAR}-12-31` }]),
