@@ -1,6 +1,10 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { BASE, launch } from '../support.mjs';
+import { launch, startOwnBridge } from '../support.mjs';
+
+// Year lists follow the data period, which other test files move: these run on a bridge of their own.
+let BASE;
+let own;
 
 async function api(method, path, { params = {}, body = {} } = {}) {
   const response = await fetch(`${BASE}/__invoke`, {
@@ -36,10 +40,15 @@ describe('budget screen', () => {
   let browser;
   let accountId;
   before(async () => {
+    own = await startOwnBridge();
+    BASE = own.base;
     accountId = await leafAccount('expense', NAME);
-    browser = await launch();
+    browser = await launch(BASE);
   });
-  after(() => browser.close());
+  after(async () => {
+    await browser.close();
+    own.stop();
+  });
 
   async function open() {
     const page = await browser.page('/budget');

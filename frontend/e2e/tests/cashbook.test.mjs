@@ -93,6 +93,8 @@ describe('cash book screen', () => {
     const page = await openCashBook(browser, { start: START, end: END });
     await page.locator('.data-table').first().getByText(`${TAG}-지출`).waitFor();
     assert.equal(await rangeText(page), '1-12 / 총 12건');
+    // The cards come from their own request, which may answer after the list.
+    await page.locator('.cashbook-card').first().getByText('66,000원').waitFor();
     const cards = await page.$$eval('.cashbook-card', (list) => list.map((card) => card.innerText.split('\n').filter(Boolean)));
     assert.deepEqual(cards.slice(0, 3), [
       ['총 수입', '66,000원'],

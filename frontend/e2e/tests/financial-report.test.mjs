@@ -1,7 +1,11 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import * as XLSX from '@e965/xlsx';
-import { BASE, launch } from '../support.mjs';
+import { launch, startOwnBridge } from '../support.mjs';
+
+// Year lists follow the data period, which other test files move: these run on a bridge of their own.
+let BASE;
+let own;
 
 async function api(method, path, { params = {}, body = {} } = {}) {
   const response = await fetch(`${BASE}/__invoke`, {
@@ -37,12 +41,17 @@ describe('financial report screen', () => {
   let browser;
   let code;
   before(async () => {
+    own = await startOwnBridge();
+    BASE = own.base;
     const account = await leafAccount('income', NAME);
     code = account.account_code;
     await api('POST', '/api/donations', { body: { donation_date: `${YEAR}-05-10`, account_id: account.id, amount: 70000, donor_name: '보고교인' } });
-    browser = await launch();
+    browser = await launch(BASE);
   });
-  after(() => browser.close());
+  after(async () => {
+    await browser.close();
+    own.stop();
+  });
 
   it('shows the range, swaps reversed dates, and exports the report', async () => {
     const page = await browser.page('/reports');

@@ -1,7 +1,11 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import * as XLSX from '@e965/xlsx';
-import { BASE, launch } from '../support.mjs';
+import { launch, startOwnBridge } from '../support.mjs';
+
+// Year lists follow the data period, which other test files move: these run on a bridge of their own.
+let BASE;
+let own;
 
 async function api(method, path, { params = {}, body = {} } = {}) {
   const response = await fetch(`${BASE}/__invoke`, {
@@ -58,14 +62,19 @@ function statValue(page, label) {
 describe('settlement screen', () => {
   let browser;
   before(async () => {
+    own = await startOwnBridge();
+    BASE = own.base;
     const income = await leafAccount('income', OFFERING);
     const expense = await leafAccount('expense', EXPENSE);
     await api('POST', '/api/donations', { body: { donation_date: `${DAY}-05`, account_id: income, amount: 200000, donor_name: '결산교인' } });
     await api('POST', '/api/donations', { body: { donation_date: `${DAY}-12`, account_id: income, amount: 100000, donor_name: '결산교인' } });
     await api('POST', '/api/expenses', { body: { expense_date: `${DAY}-20`, account_id: expense, amount: 45000, vendor_name: '한전' } });
-    browser = await launch();
+    browser = await launch(BASE);
   });
-  after(() => browser.close());
+  after(async () => {
+    await browser.close();
+    own.stop();
+  });
 
   it('groups the month by account and closes at opening + income - expense', async () => {
     const page = await openMonth(browser);
