@@ -1,7 +1,11 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import * as XLSX from '@e965/xlsx';
-import { BASE, launch } from '../support.mjs';
+import { launch, startOwnBridge } from '../support.mjs';
+
+// The chart's codes are one space for every test file: this one runs on a bridge of its own.
+let BASE;
+let own;
 
 async function api(method, path, body = {}, params = {}) {
   const response = await fetch(`${BASE}/__invoke`, {
@@ -31,13 +35,18 @@ function acceptDialogs(page) {
 describe('accounts screen', () => {
   let browser;
   before(async () => {
-    browser = await launch();
+    own = await startOwnBridge();
+    BASE = own.base;
+    browser = await launch(BASE);
     // The first load of the bundle can be slow on a busy machine; later pages reuse the cache.
     const warm = await browser.context.newPage();
     await warm.goto(BASE + '/accounts', { timeout: 120000 });
     await warm.close();
   });
-  after(() => browser.close());
+  after(async () => {
+    await browser.close();
+    own.stop();
+  });
 
   it('adds a 관 and a 항 with proposed codes, edits and deletes them', async () => {
     const page = await browser.page('/accounts');
