@@ -68,10 +68,10 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[a], "--small")) small = true;
         else if (!std::strcmp(argv[a], "--keep")) keep = true;
     }
-    bench::BookSpec spec;
+    bench::BookSize size;
     if (small) {
-        spec.offerings /= 10;
-        spec.expenses /= 10;
+        size.offerings /= 10;
+        size.expenses /= 10;
     }
     char tmpl[] = "/tmp/selvane-bench-XXXXXX";
     if (!mkdtemp(tmpl)) {
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     std::filesystem::path root(tmpl);
 
     auto t0 = Clock::now();
-    auto built = bench::build_book(root, spec);
+    auto built = bench::build_book(root, size);
     if (!built.ok()) {
         std::fprintf(stderr, "building the book failed: %s\n", built.text().c_str());
         return 1;
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     bench::Book& book = built.value();
     AppState& app = *book.app;
     std::printf("book: %d offerings, %d expenses, %zu accounts, %zu members, %s .. %s, built in %.1f s\n",
-                spec.offerings, spec.expenses, book.income_accounts.size() + book.expense_accounts.size(),
+                size.offerings, size.expenses, book.income_accounts.size() + book.expense_accounts.size(),
                 book.members.size(), book.first_day().c_str(), book.last_day().c_str(), ms_since(t0) / 1000);
 
     const std::string last = book.last_day();

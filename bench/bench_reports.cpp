@@ -20,10 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Status add_budgets(bench::Book& book, const bench::BookSpec& spec) {
+Status add_budgets(bench::Book& book, const bench::BookSize& size) {
     Db& db = book.db();
     Transaction tx = TRY(Transaction::begin(db));
-    for (int y = spec.first_year; y < spec.first_year + spec.years; ++y) {
+    for (int y = size.first_year; y < size.first_year + size.years; ++y) {
         for (int64_t a : book.income_accounts)
             TRY(db.run("INSERT INTO budget_plan(account_id,budget_year,planned_amount) VALUES(?,?,?)",
                        {a, int64_t{y}, 1500000.0}));
@@ -52,22 +52,22 @@ int main(int argc, char** argv) {
         keep ? fs::path(argv[2]) : fs::temp_directory_path() / ("selvane-bench-reports-" + std::to_string(getpid()));
     fs::remove_all(root);
 
-    const bench::BookSpec spec;
+    const bench::BookSize size;
     const auto t0 = std::chrono::steady_clock::now();
-    auto book = bench::build_book(root, spec);
+    auto book = bench::build_book(root, size);
     if (!book.ok()) {
         std::fprintf(stderr, "building the book failed: %s\n", book.text().c_str());
         return 1;
     }
-    if (auto st = add_budgets(book.value(), spec); !st.ok()) {
+    if (auto st = add_budgets(book.value(), size); !st.ok()) {
         std::fprintf(stderr, "adding budgets failed: %s\n", st.text().c_str());
         return 1;
     }
-    std::printf("book built: %d offerings, %d expenses, %d years (%.0f ms)\n", spec.offerings, spec.expenses,
-                spec.years, ms_since(t0));
+    std::printf("book built: %d offerings, %d expenses, %d years (%.0f ms)\n", size.offerings, size.expenses,
+                size.years, ms_since(t0));
     std::fflush(stdout);
 
-    const std::string year = std::to_string(spec.first_year + spec.years - 1);
+    const std::string year = std::to_string(size.first_year + size.years - 1);
     struct Case {
         const char* label;
         ApiRequest req;

@@ -3,8 +3,8 @@
 // ten years, written through the same functions the request handlers use, so
 // every record has its journal entry and cash-book row.
 //
-//   selvane::bench::BookSpec spec;           // defaults: the full-size book
-//   auto book = selvane::bench::build_book(dir, spec);
+//   selvane::bench::BookSize size;           // defaults: the full-size book
+//   auto book = selvane::bench::build_book(dir, size);
 //   api_request(*book->app, {...});
 #pragma once
 
@@ -23,7 +23,7 @@
 
 namespace selvane::bench {
 
-struct BookSpec {
+struct BookSize {
     int income_groups = 3, income_sections = 4, income_items = 10;     // 135 income accounts
     int expense_groups = 3, expense_sections = 5, expense_items = 10;  // 168 expense accounts
     int members = 2000;
@@ -110,27 +110,27 @@ inline const char* const kMethods[] = {"cash", "cash", "cash", "card", "bank_tra
 
 // Builds the book on a fresh data root. Records are added in date order, as a
 // church enters them, so building stays on the append path.
-inline Result<Book> build_book(const std::filesystem::path& root, const BookSpec& spec = {}) {
+inline Result<Book> build_book(const std::filesystem::path& root, const BookSize& size = {}) {
     Book book;
     book.app = TRY(setup_app(root));
     Db& db = book.db();
     TRY_S(db.exec("PRAGMA synchronous=OFF"));
     {
         Transaction tx = TRY(Transaction::begin(db));
-        book.income_accounts = TRY(detail::insert_chart(db, "income", 10, spec.income_groups, spec.income_sections,
-                                                        spec.income_items));
-        book.expense_accounts = TRY(detail::insert_chart(db, "expense", 50, spec.expense_groups,
-                                                         spec.expense_sections, spec.expense_items));
+        book.income_accounts = TRY(detail::insert_chart(db, "income", 10, size.income_groups, size.income_sections,
+                                                        size.income_items));
+        book.expense_accounts = TRY(detail::insert_chart(db, "expense", 50, size.expense_groups,
+                                                         size.expense_sections, size.expense_items));
         TRY_S(tx.commit());
     }
-    book.members = TRY(detail::insert_members(db, spec.members));
-    book.days = detail::calendar(spec.first_year, spec.years);
+    book.members = TRY(detail::insert_members(db, size.members));
+    book.days = detail::calendar(size.first_year, size.years);
 
-    std::mt19937 rng(spec.seed);
+    std::mt19937 rng(size.seed);
     auto pick = [&](size_t n) { return size_t(rng() % n); };
-    const int64_t total = int64_t(spec.offerings) + spec.expenses;
+    const int64_t total = int64_t(size.offerings) + size.expenses;
     const size_t ndays = book.days.size();
-    int offerings_left = spec.offerings, expenses_left = spec.expenses;
+    int offerings_left = size.offerings, expenses_left = size.expenses;
     for (int64_t k = 0; k < total; ++k) {
         const std::string& day = book.days[size_t(k * int64_t(ndays) / total)];
         bool is_offering = pick(size_t(offerings_left + expenses_left)) < size_t(offerings_left);
