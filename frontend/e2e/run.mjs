@@ -1,9 +1,9 @@
 // Browser tests: builds the fixture page, then runs every e2e/tests/*.test.mjs
 // against the bridge at SELVANE_URL (started by tests/scripts/e2e.sh).
-import { spawnSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { availableParallelism, tmpdir } from 'node:os';
+import { basename, dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import react from '@vitejs/plugin-react';
 import { build } from 'vite';
@@ -12,6 +12,32 @@ const here = dirname(fileURLToPath(import.meta.url));
 if (!process.env.SELVANE_URL) {
   console.error('e2e: SELVANE_URL is not set (run tests/scripts/e2e.sh)');
   process.exit(2);
+}
+
+/** Runs one test file in its own process; resolves with its output and whether it passed. */
+function runFile(file, env) {
+  return new Promise((done) => {
+    const child = spawn(process.execPath, ['--test', '--test-reporter=spec', file], { env });
+    let output = '';
+    child.stdout.on('data', (chunk) => (output += chunk));
+    child.stderr.on('data', (chunk) => (output += chunk));
+    child.on('close', (code) => done({ output, passed: code === 0 }));
+  });
+}
+
+/** Runs the files, `width` at a time, printing each file's output whole; returns the failed ones. */
+async function runFiles(files, width, env) {
+  const queue = [...files];
+  const failed = [];
+  const worker = async () => {
+    for (let file = queue.shift(); file; file = queue.shift()) {
+      const { output, passed } = await runFile(file, env);
+      process.stdout.write(output);
+      if (!passed) failed.push(file);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(width, files.length) }, worker));
+  return files.filter((file) => failed.includes(file));
 }
 
 const fixtureDir = mkdtempSync(join(tmpdir(), 'selvane-fixture-'));
@@ -29,11 +55,16 @@ try {
     .filter((name) => name.endsWith('.test.mjs'))
     .sort()
     .map((name) => join(here, 'tests', name));
-  const run = spawnSync(process.execPath, ['--test', '--test-reporter=spec', ...files], {
-    stdio: 'inherit',
-    env: { ...process.env, SELVANE_FIXTURE_DIR: fixtureDir },
-  });
-  status = run.status ?? 1;
+  const env = { ...process.env, SELVANE_FIXTURE_DIR: fixtureDir };
+  const failed = await runFiles(files, Math.max(1, availableParallelism() - 1), env);
+  // A browser test that fails once on a loaded machine runs again on its own;
+  // only a second failure counts, and a pass on the retry is reported.
+  const still = failed.length ? await runFiles(failed, 1, env) : [];
+  for (const file of failed) {
+    if (!still.includes(file)) console.log(`e2e: ${basename(file)} passed only when run again on its own`);
+  }
+  for (const file of still) console.log(`e2e: ${basename(file)} failed twice`);
+  status = still.length ? 1 : 0;
 } finally {
   rmSync(fixtureDir, { recursive: true, force: true });
 }

@@ -89,8 +89,9 @@ describe('Dashboard screen', () => {
     assert.deepEqual(await page.getByRole('option').allInnerTexts(), [0, 1, 2, 3, 4].map((k) => `${YEAR - k}년`));
     await page.getByRole('option', { name: `${YEAR - 1}년` }).click();
     await page.getByText(`${YEAR - 1}년 총 수입`).waitFor();
-    assert.ok(await page.getByText('헌금 데이터가 없습니다').isVisible());
-    assert.ok(await page.getByText('헌금 내역이 없습니다').isVisible());
+    // The heading follows the choice at once; the figures follow the reply.
+    await page.getByText('헌금 데이터가 없습니다').waitFor();
+    await page.getByText('헌금 내역이 없습니다').waitFor();
     assert.equal(
       page.requests.filter((r) => r.path === '/api/reports/dashboard').map((r) => r.params.year).join(),
       `${YEAR},${YEAR - 1}`,
