@@ -40,6 +40,7 @@ async function runFiles(files, width, env) {
   return files.filter((file) => failed.includes(file));
 }
 
+const only = process.argv.slice(2);
 const fixtureDir = mkdtempSync(join(tmpdir(), 'selvane-fixture-'));
 let status = 1;
 try {
@@ -53,6 +54,8 @@ try {
   });
   const files = readdirSync(join(here, 'tests'))
     .filter((name) => name.endsWith('.test.mjs'))
+    // Names on the command line narrow the run: `npm run e2e -- church budget`.
+    .filter((name) => only.length === 0 || only.some((part) => name.includes(part)))
     .sort()
     .map((name) => join(here, 'tests', name));
   const env = { ...process.env, SELVANE_FIXTURE_DIR: fixtureDir };

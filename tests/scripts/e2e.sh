@@ -33,4 +33,4 @@ done
 grep -q "listening on" "$log" || { cat "$log" >&2; echo "e2e: the bridge did not start in time" >&2; exit 1; }
 
 cd "$repo/frontend"
-SELVANE_URL="http://127.0.0.1:$port" npm run --silent e2e
+SELVANE_URL="http://127.0.0.1:$port" npm run --silent e2e -- "$@"

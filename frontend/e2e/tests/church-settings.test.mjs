@@ -13,6 +13,9 @@ async function invoke(method, path, body = {}) {
   return reply.value;
 }
 
+/** The form opens once the stored profile has filled it. */
+const formReady = (page) => page.waitForFunction(() => document.querySelector('fieldset')?.disabled === false);
+
 const tag = `e2e${Date.now().toString(36)}`;
 
 describe('church settings screen', () => {
@@ -29,8 +32,7 @@ describe('church settings screen', () => {
   it('saves the profile with a seal and shows both again', async () => {
     const page = await browser.page('/church-settings');
     await page.getByRole('heading', { name: '교회 설정' }).waitFor();
-    // The stored profile fills the form when it arrives; type only after that.
-    await page.waitForLoadState('networkidle');
+    await formReady(page);
     const name = page.getByLabel('교회명');
     await name.fill('   ');
     await page.getByRole('button', { name: '저장' }).click();
@@ -64,7 +66,7 @@ describe('church settings screen', () => {
     // A stored empty legal basis comes back as the default; 제거 sends nothing.
     const again = await browser.page('/church-settings');
     await again.getByRole('img', { name: '교회 도장' }).waitFor();
-    await again.waitForLoadState('networkidle');
+    await formReady(again);
     assert.equal(await again.getByLabel('교회명').inputValue(), `${tag}교회`);
     assert.equal(await again.getByLabel('기부금공제대상 공익법인등 근거법령').inputValue(), '「법인세법 시행령」 제39조제1항제1호마목');
     await again.getByRole('button', { name: '제거' }).click();
@@ -85,7 +87,7 @@ describe('church settings screen', () => {
       if (message.args?.request?.path !== '/api/settings/church-seal' || message.args.request.method !== 'POST') return route.continue();
       return route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: false, error: 'No space left on device (os error 28)' }) });
     });
-    await page.waitForLoadState('networkidle');
+    await formReady(page);
     assert.equal(await page.getByLabel('교회명').inputValue(), `${tag}교회`);
     await page.getByLabel('교회명').fill(`${tag}교회2`);
     await page.setInputFiles('[data-testid=seal-input]', { name: 'seal.png', mimeType: 'image/png', buffer: SEAL_PNG });

@@ -30,6 +30,9 @@ export default function ChurchSettingsPage() {
   const [sealPreview, setSealPreview] = useState<string | null>(null);
   const [sealFile, setSealFile] = useState<File | null>(null);
   const [saving, setSaving] = useState(false);
+  // Until the stored profile arrives the form stays closed, so nothing typed
+  // is overwritten by it and nothing empty is saved over it.
+  const [loaded, setLoaded] = useState(false);
   const [message, setMessage] = useState<Message>({ severity: 'success', text: '' });
   const fileInput = useRef<HTMLInputElement>(null);
 
@@ -44,7 +47,10 @@ export default function ChurchSettingsPage() {
       .then(({ data }) => {
         if (live) setForm(profileFromReply(data));
       })
-      .catch((error) => console.error('교회 설정 로드 실패:', error));
+      .catch((error) => console.error('교회 설정 로드 실패:', error))
+      .finally(() => {
+        if (live) setLoaded(true);
+      });
     ApiClient.get<Blob>('/api/settings/church-seal', { responseType: 'blob' })
       .then(({ data }) => {
         if (live) setSealPreview(URL.createObjectURL(data));
@@ -118,60 +124,62 @@ export default function ChurchSettingsPage() {
             기부금영수증 출력에 사용됩니다. 교회명, 사업자번호(고유번호), 담당자명을 정확히 입력하세요.
           </Typography>
 
-          <Grid container spacing={2}>
-            <Grid size={{ xs: 12, md: 6 }}>
-              <TextField fullWidth required label="교회명" value={form.name} onChange={change('name')} />
+          <Box component="fieldset" disabled={!loaded} sx={{ border: 0, p: 0, m: 0, minWidth: 0 }}>
+            <Grid container spacing={2}>
+              <Grid size={{ xs: 12, md: 6 }}>
+                <TextField fullWidth required label="교회명" value={form.name} onChange={change('name')} />
+              </Grid>
+              <Grid size={{ xs: 12, md: 6 }}>
+                <TextField
+                  fullWidth
+                  label="담임목사 / 기부금 수령인"
+                  helperText="기부금영수증 수령인란에 출력됩니다"
+                  value={form.pastor}
+                  onChange={change('pastor')}
+                />
+              </Grid>
+              <Grid size={{ xs: 12, md: 6 }}>
+                <TextField fullWidth label="전화번호" placeholder="033-1234-5678" value={form.phone} onChange={change('phone')} />
+              </Grid>
+              <Grid size={{ xs: 12, md: 6 }}>
+                <TextField
+                  fullWidth
+                  label="사업자등록번호 (고유번호)"
+                  placeholder="123-56-789"
+                  helperText="기부금영수증 고유번호란에 출력됩니다"
+                  value={form.registration_number}
+                  onChange={change('registration_number')}
+                />
+              </Grid>
+              <Grid size={12}>
+                <TextField fullWidth label="주소" value={form.address} onChange={change('address')} />
+              </Grid>
+              <Grid size={12}>
+                <TextField
+                  fullWidth
+                  label="기부금공제대상 공익법인등 근거법령"
+                  helperText="종교단체 기본값: 「법인세법 시행령」 제39조제1항제1호마목"
+                  value={form.legal_basis}
+                  onChange={change('legal_basis')}
+                />
+              </Grid>
+              <Grid size={{ xs: 12, md: 4 }}>
+                <TextField
+                  fullWidth
+                  select
+                  label="회계연도"
+                  value={FISCAL_YEAR_OPTIONS.includes(form.fiscal_year) ? form.fiscal_year : ''}
+                  onChange={change('fiscal_year')}
+                >
+                  {FISCAL_YEAR_OPTIONS.map((year) => (
+                    <MenuItem key={year} value={year}>
+                      {`${year}년`}
+                    </MenuItem>
+                  ))}
+                </TextField>
+              </Grid>
             </Grid>
-            <Grid size={{ xs: 12, md: 6 }}>
-              <TextField
-                fullWidth
-                label="담임목사 / 기부금 수령인"
-                helperText="기부금영수증 수령인란에 출력됩니다"
-                value={form.pastor}
-                onChange={change('pastor')}
-              />
-            </Grid>
-            <Grid size={{ xs: 12, md: 6 }}>
-              <TextField fullWidth label="전화번호" placeholder="033-1234-5678" value={form.phone} onChange={change('phone')} />
-            </Grid>
-            <Grid size={{ xs: 12, md: 6 }}>
-              <TextField
-                fullWidth
-                label="사업자등록번호 (고유번호)"
-                placeholder="123-56-789"
-                helperText="기부금영수증 고유번호란에 출력됩니다"
-                value={form.registration_number}
-                onChange={change('registration_number')}
-              />
-            </Grid>
-            <Grid size={12}>
-              <TextField fullWidth label="주소" value={form.address} onChange={change('address')} />
-            </Grid>
-            <Grid size={12}>
-              <TextField
-                fullWidth
-                label="기부금공제대상 공익법인등 근거법령"
-                helperText="종교단체 기본값: 「법인세법 시행령」 제39조제1항제1호마목"
-                value={form.legal_basis}
-                onChange={change('legal_basis')}
-              />
-            </Grid>
-            <Grid size={{ xs: 12, md: 4 }}>
-              <TextField
-                fullWidth
-                select
-                label="회계연도"
-                value={FISCAL_YEAR_OPTIONS.includes(form.fiscal_year) ? form.fiscal_year : ''}
-                onChange={change('fiscal_year')}
-              >
-                {FISCAL_YEAR_OPTIONS.map((year) => (
-                  <MenuItem key={year} value={year}>
-                    {`${year}년`}
-                  </MenuItem>
-                ))}
-              </TextField>
-            </Grid>
-          </Grid>
+          </Box>
 
           <Divider sx={{ my: 3 }} />
 
@@ -217,7 +225,7 @@ export default function ChurchSettingsPage() {
             <Button
               variant="contained"
               size="large"
-              disabled={saving}
+              disabled={saving || !loaded}
               startIcon={saving ? <CircularProgress size={18} /> : <SaveIcon />}
               onClick={() => void save()}
             >
