@@ -52,6 +52,9 @@ struct RouteCase {
     Effect effect;
 };
 
+// Test names and failure messages show the route, not the bytes of the case.
+void PrintTo(const RouteCase& rc, std::ostream* out) { *out << rc.method << ' ' << rc.path; }
+
 const char kPng[] =
     "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
 

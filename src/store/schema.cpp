@@ -10,6 +10,12 @@ namespace fs = std::filesystem;
 
 namespace selvane {
 
+// The one connection lives as long as the program: a page cache that holds a
+// book of many years keeps reports and recalculations off the disk, and a
+// larger log between checkpoints lets repeated rewrites of the same cash-book
+// pages reach the main file once.
+const char kConnectionTuning[] = "PRAGMA cache_size=-65536; PRAGMA wal_autocheckpoint=10000;";
+
 const char kPragmaBatch[] =
     "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA busy_timeout=5000;";
 
@@ -208,6 +214,7 @@ Probe quick_check(Db& db) {
 Result<std::unique_ptr<Db>> open_with_pragmas(const std::string& path) {
     auto db = TRY(Db::open(path));
     TRY_S(db->exec(kPragmaBatch));
+    TRY_S(db->exec(kConnectionTuning));
     return db;
 }
 
