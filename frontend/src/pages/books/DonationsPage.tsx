@@ -5,43 +5,29 @@ import EntryListScreen from './entryListScreen';
 import DonationFormDialog from './DonationFormDialog';
 import { importDonationRows, type ImportMember } from './donationImport';
 import type { DonationRow } from './donationForm';
-import { groupedAmount, importSummary, type AccountListRow } from './entryShared';
+import { groupedAmount, type AccountListRow } from './entryShared';
+import { listOf, runImport } from './entryImport';
+import { exportColumns, listColumns } from './entryColumns';
 
 export { PAYMENT_METHODS } from './entryShared';
 export { DonationFormDialog };
 
-const TABLE_COLUMNS = [
-  { id: 'date', label: '날짜' },
-  { id: 'member_name', label: '성명' },
-  { id: 'item_name', label: '항목' },
-  { id: 'amount', label: '금액', align: 'right' as const },
-  { id: 'memo', label: '메모' },
-];
+const PARTY = { id: 'member_name', label: '성명' };
+const TABLE_COLUMNS = listColumns(PARTY);
+const EXPORT_COLUMNS = exportColumns(PARTY);
 
-const EXPORT_COLUMNS = [
-  { id: 'date', label: '날짜' },
-  { id: 'member_name', label: '성명' },
-  { id: 'item_name', label: '항목' },
-  { id: 'amount', label: '금액', format: 'currency' },
-  { id: 'memo', label: '메모' },
-];
-
-async function importDonations(rows: SheetRow[]) {
-  let members: ImportMember[];
-  let accounts: AccountListRow[];
-  try {
-    const [memberReply, accountReply] = await Promise.all([
-      ApiClient.get<ImportMember[]>('/api/members/'),
-      ApiClient.get<AccountListRow[]>('/api/accounts/', { params: { account_type: 'income' } }),
-    ]);
-    members = Array.isArray(memberReply.data) ? memberReply.data : [];
-    accounts = Array.isArray(accountReply.data) ? accountReply.data : [];
-  } catch (error) {
-    console.error('Excel 업로드 실패', error);
-    return { text: 'Excel 업로드 실패', severity: 'error' as const };
-  }
-  const tally = await importDonationRows(rows, members, accounts, (body) => ApiClient.post('/api/donations/', body));
-  return importSummary(tally);
+function importDonations(rows: SheetRow[]) {
+  return runImport(
+    async () => {
+      const [memberReply, accountReply] = await Promise.all([
+        ApiClient.get<ImportMember[]>('/api/members/'),
+        ApiClient.get<AccountListRow[]>('/api/accounts/', { params: { account_type: 'income' } }),
+      ]);
+      return { members: listOf<ImportMember>(memberReply), accounts: listOf<AccountListRow>(accountReply) };
+    },
+    ({ members, accounts }) =>
+      importDonationRows(rows, members, accounts, (body) => ApiClient.post('/api/donations/', body)),
+  );
 }
 
 export default function DonationsPage() {

@@ -5,46 +5,25 @@ import EntryListScreen from './entryListScreen';
 import ExpenseFormDialog from './ExpenseFormDialog';
 import { importExpenseRows } from './expenseImport';
 import type { ExpenseRow } from './expenseForm';
-import { groupedAmount, importSummary, type AccountListRow } from './entryShared';
+import { groupedAmount, type AccountListRow } from './entryShared';
+import { listOf, runImport } from './entryImport';
+import { exportColumns, listColumns } from './entryColumns';
 
 export { PAYMENT_METHODS } from './entryShared';
 export { ExpenseFormDialog };
 
-const TABLE_COLUMNS = [
-  { id: 'date', label: '날짜' },
-  { id: 'department', label: '부서/거래처' },
-  { id: 'item_name', label: '항목' },
-  { id: 'amount', label: '금액', align: 'right' as const },
-  { id: 'memo', label: '메모' },
-];
+const TABLE_COLUMNS = listColumns({ id: 'department', label: '부서/거래처' });
+const PRINT_COLUMNS = listColumns({ id: 'department', label: '부서' });
+const EXPORT_COLUMNS = exportColumns({ id: 'department', label: '부서' });
 
-const PRINT_COLUMNS = [
-  { id: 'date', label: '날짜' },
-  { id: 'department', label: '부서' },
-  { id: 'item_name', label: '항목' },
-  { id: 'amount', label: '금액', align: 'right' as const },
-  { id: 'memo', label: '메모' },
-];
-
-const EXPORT_COLUMNS = [
-  { id: 'date', label: '날짜' },
-  { id: 'department', label: '부서' },
-  { id: 'item_name', label: '항목' },
-  { id: 'amount', label: '금액', format: 'currency' },
-  { id: 'memo', label: '메모' },
-];
-
-async function importExpenses(rows: SheetRow[]) {
-  let accounts: AccountListRow[];
-  try {
-    const reply = await ApiClient.get<AccountListRow[]>('/api/accounts/', { params: { account_type: 'expense' } });
-    accounts = Array.isArray(reply.data) ? reply.data : [];
-  } catch (error) {
-    console.error('Excel 업로드 실패', error);
-    return { text: 'Excel 업로드 실패', severity: 'error' as const };
-  }
-  const tally = await importExpenseRows(rows, accounts, (body) => ApiClient.post('/api/expenses/', body));
-  return importSummary(tally);
+function importExpenses(rows: SheetRow[]) {
+  return runImport(
+    async () =>
+      listOf<AccountListRow>(
+        await ApiClient.get<AccountListRow[]>('/api/accounts/', { params: { account_type: 'expense' } }),
+      ),
+    (accounts) => importExpenseRows(rows, accounts, (body) => ApiClient.post('/api/expenses/', body)),
+  );
 }
 
 export default function ExpensesPage() {

@@ -2,16 +2,8 @@
 // a unique name, else by name and phone) and to an income account by name,
 // then posted one by one.
 import type { SheetRow } from '../../components/excel/readSheetRows';
-import {
-  DEFAULT_PAYMENT_METHOD,
-  findAccountByName,
-  firstCell,
-  importAmount,
-  newTally,
-  postFailureWarning,
-  type AccountListRow,
-  type ImportTally,
-} from './entryShared';
+import { DEFAULT_PAYMENT_METHOD, firstCell, type AccountListRow, type ImportTally } from './entryShared';
+import { accountAndAmount, postImportRows } from './entryImport';
 
 export interface ImportMember {
   id: number;
@@ -49,52 +41,29 @@ export function matchMember(
 }
 
 /** Posts every acceptable row; returns the counts and warnings. */
-export async function importDonationRows(
+export function importDonationRows(
   rows: readonly SheetRow[],
   members: readonly ImportMember[],
   accounts: readonly AccountListRow[],
   post: (body: Record<string, unknown>) => Promise<unknown>,
 ): Promise<ImportTally> {
-  const tally = newTally();
-  for (const [index, row] of rows.entries()) {
-    const n = index + 1;
+  return postImportRows(rows, post, (row, n, warn) => {
     const name = firstCell(row, '성명', '헌금자');
     const { member, warning } = matchMember(row, name, members, n);
-    if (warning) tally.warnings.push(warning);
-    const { item, account } = findAccountByName(accounts, row);
-    if (!member && !name) {
-      tally.warnings.push(`행 ${n}: 성명 누락`);
-      tally.failures += 1;
-      continue;
-    }
-    if (!account) {
-      tally.warnings.push(`행 ${n}: 항목 "${item}" 찾을 수 없음`);
-      tally.failures += 1;
-      continue;
-    }
-    const amount = importAmount(row['금액']);
-    if (amount === null) {
-      tally.warnings.push(`행 ${n}: 잘못된 금액`);
-      tally.failures += 1;
-      continue;
-    }
+    if (warning) warn(warning);
+    if (!member && !name) return { failure: `행 ${n}: 성명 누락` };
+    const read = accountAndAmount(accounts, row, n);
+    if ('failure' in read) return read;
     const body: Record<string, unknown> = {
       donation_date: row['날짜'],
       member_id: member ? member.id : null,
-      account_id: account.id,
-      amount,
+      account_id: read.account.id,
+      amount: read.amount,
       payment_method: firstCell(row, '납입방법') || DEFAULT_PAYMENT_METHOD,
       worship_service: firstCell(row, '예배구분') || null,
       memo: firstCell(row, '메모'),
     };
     if (name) body.donor_name = name;
-    try {
-      await post(body);
-      tally.successes += 1;
-    } catch (error) {
-      tally.failures += 1;
-      tally.warnings.push(postFailureWarning(n, error));
-    }
-  }
-  return tally;
+    return { body };
+  });
 }

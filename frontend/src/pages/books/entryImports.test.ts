@@ -1,8 +1,9 @@
 // @vitest-environment node
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../../shell/api';
 import { importDonationRows, type ImportMember } from './donationImport';
 import { importExpenseRows } from './expenseImport';
+import { listOf, runImport } from './entryImport';
 
 const MEMBERS: ImportMember[] = [
   { id: 1, name: '김철수', member_code: 'M0001', phone: '010-1234-5678' },
@@ -138,5 +139,32 @@ describe('expense import', () => {
     );
     expect(tally).toEqual({ successes: 0, failures: 2, warnings: ['행 1: 항목 "십일조" 찾을 수 없음', '행 2: 잘못된 금액'] });
     expect(bodies).toHaveLength(0);
+  });
+});
+
+describe('import run', () => {
+  it('answers the failure text when the lists cannot be read, and posts nothing', async () => {
+    const quiet = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const importRows = vi.fn();
+    const notice = await runImport(() => Promise.reject(new ApiError('down')), importRows);
+    expect(notice).toEqual({ text: 'Excel 업로드 실패', severity: 'error' });
+    expect(importRows).not.toHaveBeenCalled();
+    quiet.mockRestore();
+  });
+
+  it('summarises the rows once the lists are read', async () => {
+    const notice = await runImport(
+      async () => EXPENSE,
+      (accounts) => importExpenseRows([{ 날짜: '2024-03-05', 항목: '교육비', 금액: 1 }], accounts, recorder().post),
+    );
+    expect(notice).toEqual({ text: '업로드 완료: 성공 1개, 실패 0개', severity: 'success' });
+  });
+
+  it.each([
+    [[{ id: 1 }], [{ id: 1 }]],
+    [null, []],
+    [{ detail: 'x' }, []],
+  ])('reads the list reply %j as %j', (data, list) => {
+    expect(listOf({ data })).toEqual(list);
   });
 });

@@ -1,32 +1,18 @@
 // The expense entry form: its fields as text, filled from a row, checked and
 // turned into the body of POST or PUT /api/expenses/.
-import { DEFAULT_PAYMENT_METHOD, entryDefaultDate, fieldText, isPositiveAmount, wholeAmount } from './entryShared';
+import { fieldText } from './entryShared';
+import { checkedSaveBody, newEntryFields, storedEntryFields, type EntryFormFields, type EntryRow } from './entryForm';
 
-export interface ExpenseRow {
-  id: number;
-  date?: string | null;
+export interface ExpenseRow extends EntryRow {
   expense_date?: string | null;
   vendor_name?: string | null;
   department?: string | null;
   description?: string | null;
-  account_id?: number | null;
-  account_name?: string | null;
-  account_code?: string | null;
-  item_name?: string | null;
-  amount?: number | null;
-  payment_method?: string | null;
-  memo?: string | null;
 }
 
-export interface ExpenseForm {
-  date: string;
+export interface ExpenseForm extends EntryFormFields {
   vendor_name: string;
   description: string;
-  item_id: string;
-  account_id: string;
-  amount: string;
-  payment_method: string;
-  memo: string;
 }
 
 export interface ExpenseSaveBody {
@@ -41,44 +27,23 @@ export interface ExpenseSaveBody {
 
 /** The form of a new expense (no row) or of the row being changed. */
 export function expenseFormFrom(row: ExpenseRow | null | undefined, now: Date = new Date()): ExpenseForm {
-  if (!row) {
-    return {
-      date: entryDefaultDate(now),
-      vendor_name: '',
-      description: '',
-      item_id: '',
-      account_id: '',
-      amount: '',
-      payment_method: DEFAULT_PAYMENT_METHOD,
-      memo: '',
-    };
-  }
-  const account = fieldText(row.account_id);
+  if (!row) return { ...newEntryFields(now), vendor_name: '', description: '' };
   return {
-    date: row.date || row.expense_date || '',
+    ...storedEntryFields(row, row.date || row.expense_date || ''),
     vendor_name: row.vendor_name || row.department || '',
     description: fieldText(row.description),
-    item_id: account,
-    account_id: account,
-    amount: fieldText(row.amount),
-    payment_method: row.payment_method || DEFAULT_PAYMENT_METHOD,
-    memo: fieldText(row.memo),
   };
 }
 
 /** The form's check, then the body; `error` is the text the dialog shows. */
 export function expenseSaveBody(form: ExpenseForm): { error: string } | { body: ExpenseSaveBody } {
-  if (!form.item_id) return { error: '지출 항목을 선택해주세요' };
-  if (!isPositiveAmount(form.amount)) return { error: '금액을 입력해주세요' };
-  return {
-    body: {
-      expense_date: form.date,
-      vendor_name: form.vendor_name,
-      description: form.description,
-      account_id: Number.parseInt(form.item_id, 10),
-      amount: wholeAmount(form.amount),
-      payment_method: form.payment_method,
-      memo: form.memo,
-    },
-  };
+  return checkedSaveBody(form, '지출 항목을 선택해주세요', (f, { account_id, amount }) => ({
+    expense_date: f.date,
+    vendor_name: f.vendor_name,
+    description: f.description,
+    account_id,
+    amount,
+    payment_method: f.payment_method,
+    memo: f.memo,
+  }));
 }
