@@ -1,11 +1,15 @@
 // Shared set-up of the browser tests: Debian's Chromium with a fresh profile,
-// the bridge's address, and the fixture page served beside the real UI.
-import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+// the bridge's address, the fixture page served beside the real UI, and the
+// small pieces the test files share (requests to the bridge, accounts of their
+// own, tabs with replaced answers, workbooks and PDFs).
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import * as XLSX from '@e965/xlsx';
 import { chromium } from 'playwright-core';
 
 export const BASE = process.env.SELVANE_URL;
@@ -47,26 +51,70 @@ async function serveFixture(route) {
   }
 }
 
-/** One browser per test file; `page()` opens a tab that records page errors. */
-export async function launch(base = BASE) {
+/**
+ * A tab's recorders: page errors, console lines and the api requests it sends
+ * to the native side, in `page.errors`, `page.logs` and `page.requests`.
+ */
+function record(page) {
+  page.errors = [];
+  page.on('pageerror', (error) => page.errors.push(String(error)));
+  page.logs = [];
+  page.on('console', (message) => page.logs.push(message.text()));
+  page.requests = [];
+  page.on('request', (request) => {
+    if (!request.url().endsWith('/__invoke')) return;
+    const sent = JSON.parse(request.postData()).args?.request;
+    if (sent) page.requests.push(sent);
+  });
+}
+
+/**
+ * Replaces the native answers of the tab: `answers` maps an api path to a
+ * function of the request that returns the reply to send instead, or null to
+ * let the native side answer.
+ */
+async function replaceAnswers(page, answers) {
+  await page.route('**/__invoke', async (route) => {
+    const request = JSON.parse(route.request().postData()).args?.request;
+    const reply = request && answers[request.path]?.(request);
+    if (!reply) return route.fallback();
+    return route.fulfill({ contentType: 'application/json', body: JSON.stringify(reply) });
+  });
+}
+
+/**
+ * One browser per test file on the bridge at `base`. `page(path, options)` opens
+ * a recorded tab (see `record`) on `path`, with these options:
+ *  - `answers`: native answers to replace before the screen opens (see `replaceAnswers`);
+ *  - `scripts`: page scripts (`{ script, arg }`, such as `countPrints`) run before the page's own;
+ *  - `goto`: Playwright's options of the first load.
+ */
+export async function launch(base = BASE, { viewport = { width: 1180, height: 760 } } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'selvane-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: CHROMIUM_ARGS,
-    viewport: { width: 1180, height: 760 },
+    viewport,
     locale: 'ko-KR',
     timezoneId: 'Asia/Seoul',
   });
   await context.route(`${base}/__fixture/**`, serveFixture);
   return {
     context,
-    async page(path = '/') {
+    async page(path = '/', { answers, scripts = [], goto } = {}) {
       const page = await context.newPage();
-      page.errors = [];
-      page.on('pageerror', (error) => page.errors.push(String(error)));
-      await page.goto(base + path);
+      record(page);
+      for (const { script, arg } of scripts) await page.addInitScript(script, arg);
+      if (answers) await replaceAnswers(page, answers);
+      await page.goto(base + path, goto);
       return page;
+    },
+    /** The first load of the bundle can be slow on a busy machine; later pages reuse the cache. */
+    async warm(path) {
+      const page = await context.newPage();
+      await page.goto(base + path, { timeout: 120000 });
+      await page.close();
     },
     async close() {
       await context.close();
@@ -74,6 +122,91 @@ export async function launch(base = BASE) {
     },
   };
 }
+
+/** Page script: `window.print` only counts its calls, in `window.printCalls`. */
+export const countPrints = {
+  script: () => {
+    window.printCalls = 0;
+    window.print = () => {
+      window.printCalls += 1;
+    };
+  },
+};
+
+/**
+ * Page script: the period a screen keeps in sessionStorage (`${screen}_startDate`
+ * and `_endDate`, in JSON), unless the tab already holds one; none for no period.
+ */
+export const storedPeriod = (screen, period) => ({
+  script: ({ screen: key, start, end }) => {
+    if (start && !sessionStorage.getItem(`${key}_startDate`)) {
+      sessionStorage.setItem(`${key}_startDate`, JSON.stringify(start));
+      sessionStorage.setItem(`${key}_endDate`, JSON.stringify(end));
+    }
+  },
+  arg: { screen, ...period },
+});
+
+/** A native reply carrying `data`. */
+export const okReply = (data) => ({ ok: true, value: { data } });
+
+/** An answer (see `replaceAnswers`) with the data period of one whole year. */
+export const dataPeriodOf = (year) => () =>
+  okReply({ recommended_year: year, start_date: `${year}-01-01`, end_date: `${year}-12-31` });
+
+/**
+ * Answers the tab's Excel saves in place of the native side (with `reply`, a saved
+ * path unless told); returns the save requests, in order. Other requests go on.
+ */
+export async function answerSave(page, reply = okReply({ path: '/tmp/x.xlsx' })) {
+  const saved = [];
+  await page.route('**/__invoke', async (route) => {
+    const request = JSON.parse(route.request().postData()).args?.request;
+    if (request?.path !== '/api/export/excel') return route.fallback();
+    saved.push(request);
+    return route.fulfill({ contentType: 'application/json', body: JSON.stringify(reply) });
+  });
+  return saved;
+}
+
+/** Accepts every confirmation box of the tab and records its text. */
+export function acceptDialogs(page) {
+  const asked = [];
+  page.on('dialog', (dialog) => {
+    asked.push(dialog.message());
+    void dialog.accept();
+  });
+  return asked;
+}
+
+/** Accepts the tab's next confirmation box; resolves with its text. */
+export const acceptNextDialog = (page) =>
+  new Promise((resolve) =>
+    page.once('dialog', (dialog) => {
+      resolve(dialog.message());
+      void dialog.accept();
+    }),
+  );
+
+/** Picks `option` in the combo box labelled `label`. */
+export async function choose(page, label, option) {
+  await page.getByRole('combobox', { name: label }).click();
+  await page.getByRole('option', { name: option }).click();
+}
+
+/** The table row holding `text`. */
+export const rowWith = (page, text) => page.getByRole('row').filter({ hasText: text });
+
+/** The cell texts of the rows of the screen's data tables. */
+export const tableRows = (page) =>
+  page.$$eval('.data-table tbody tr', (rows) => rows.map((row) => [...row.cells].map((cell) => cell.innerText)));
+
+/** Today in the page's clock, as YYYY-MM-DD. */
+export const today = (page) =>
+  page.evaluate(() => {
+    const d = new Date();
+    return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+  });
 
 /** The fixture page with one scene of the shared pieces. */
 export function fixturePath(scene, query = {}) {
@@ -113,9 +246,100 @@ export async function startOwnBridge() {
   });
   return {
     base: `http://127.0.0.1:${port}`,
-    stop() {
+    root,
+    /** Stops the bridge and, once it has exited, removes its data root. */
+    async stop() {
+      const exited = new Promise((done) => (child.exitCode !== null ? done() : child.once('exit', done)));
       child.kill('SIGTERM');
+      await exited;
       rmSync(root, { recursive: true, force: true });
     },
   };
+}
+
+/**
+ * One api_request through the bridge at `base`, as the screens send it;
+ * resolves with the reply's value, rejects with the native error text.
+ */
+export async function invoke(base, method, path, { params = {}, body = {} } = {}) {
+  const response = await fetch(`${base}/__invoke`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ cmd: 'api_request', args: { request: { method, path, params, body, files: [] } } }),
+  });
+  const reply = await response.json();
+  if (!reply.ok) throw new Error(reply.error);
+  return reply.value;
+}
+
+/** The same request, resolving with the reply's data. */
+export const api = async (base, method, path, options) => (await invoke(base, method, path, options)).data;
+
+/**
+ * A level-1 account with a code of its own: "00" and six random digits, which no generated
+ * code takes and which leaves the next generated 관 code where it was.
+ */
+export async function account(base, type, name) {
+  for (;;) {
+    const code = `00${String(Math.floor(Math.random() * 1e6)).padStart(6, '0')}`;
+    try {
+      return await api(base, 'POST', '/api/accounts', { body: { account_type: type, level: 1, account_code: code, account_name: name } });
+    } catch (error) {
+      if (!String(error.message).includes('UNIQUE')) throw error;
+    }
+  }
+}
+
+/** A 관 / 항 / 목 chain of the type, named after `name`; returns the 목. */
+export async function leafAccount(base, type, name) {
+  // 관 codes are shared by both types and by every test on this data root: pick a free one.
+  let gwan;
+  for (let attempt = 0; !gwan; attempt += 1) {
+    const account_code = `${10 + Math.floor(Math.random() * 90)}0000`;
+    try {
+      gwan = await api(base, 'POST', '/api/accounts', { body: { account_type: type, level: 1, account_code, account_name: `${name}관` } });
+    } catch (error) {
+      if (attempt > 40) throw error;
+    }
+  }
+  const hang = await api(base, 'POST', '/api/accounts', { body: { account_type: type, level: 2, parent_id: gwan.id, account_name: `${name}항` } });
+  return api(base, 'POST', '/api/accounts', { body: { account_type: type, level: 3, parent_id: hang.id, account_name: name } });
+}
+
+/** An .xlsx file of one sheet, as `setInputFiles` takes it. */
+export function xlsxFile(name, sheet, rows) {
+  const book = XLSX.utils.book_new();
+  XLSX.utils.book_append_sheet(book, XLSX.utils.aoa_to_sheet(rows), sheet);
+  return { name, mimeType: 'application/octet-stream', buffer: XLSX.write(book, { bookType: 'xlsx', type: 'buffer' }) };
+}
+
+/** A workbook's sheet names and the rows of its first sheet, `empty` in empty cells. */
+export function readWorkbook(bytes, empty = null) {
+  const book = XLSX.read(bytes, { type: 'buffer' });
+  return {
+    names: book.SheetNames,
+    rows: XLSX.utils.sheet_to_json(book.Sheets[book.SheetNames[0]], { header: 1, defval: empty }),
+  };
+}
+
+/** The rows of the first sheet of a saved export (the body of its save request). */
+export const savedRows = (body, empty = null) => readWorkbook(Buffer.from(body.content_base64, 'base64'), empty).rows;
+
+/** Page count, page size, the text and the text of each page of a PDF, written into `dir` to be read. */
+export function readPdf(dir, bytes) {
+  const file = join(dir, `print-${Date.now()}.pdf`);
+  writeFileSync(file, bytes);
+  const info = execFileSync('pdfinfo', [file], { encoding: 'utf8' });
+  const text = execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
+  return {
+    pages: Number(/^Pages:\s+(\d+)/m.exec(info)[1]),
+    size: /^Page size:\s+([\d.]+) x ([\d.]+)/m.exec(info).slice(1).map(Number),
+    text,
+    texts: text.split('\f').slice(0, -1),
+  };
+}
+
+/** A4 is 595.28 x 841.89 pt; Chromium rounds the paper to whole pixels. */
+export function assertA4([width, height]) {
+  assert.ok(Math.abs(width - 595.28) < 1.5 && Math.abs(height - 841.89) < 1.5, `not A4: ${width} x ${height}`);
 }

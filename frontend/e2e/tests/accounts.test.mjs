@@ -1,36 +1,14 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import * as XLSX from '@e965/xlsx';
-import { launch, startOwnBridge } from '../support.mjs';
+import { acceptDialogs, answerSave, api, launch, savedRows, startOwnBridge, xlsxFile } from '../support.mjs';
 
 // The chart's codes are one space for every test file: this one runs on a bridge of its own.
 let BASE;
 let own;
 
-async function api(method, path, body = {}, params = {}) {
-  const response = await fetch(`${BASE}/__invoke`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ cmd: 'api_request', args: { request: { method, path, params, body, files: [] } } }),
-  });
-  const reply = await response.json();
-  if (!reply.ok) throw new Error(reply.error);
-  return reply.value.data;
-}
-
 const tag = `e2e${Date.now().toString(36)}`;
 const expenseAccount = async (name) =>
-  (await api('GET', '/api/accounts', {}, { account_type: 'expense' })).find((a) => a.account_name === name);
-
-/** Accepts every confirmation box and records its text. */
-function acceptDialogs(page) {
-  const asked = [];
-  page.on('dialog', (dialog) => {
-    asked.push(dialog.message());
-    void dialog.accept();
-  });
-  return asked;
-}
+  (await api(BASE, 'GET', '/api/accounts', { params: { account_type: 'expense' } })).find((a) => a.account_name === name);
 
 describe('accounts screen', () => {
   let browser;
@@ -38,14 +16,11 @@ describe('accounts screen', () => {
     own = await startOwnBridge();
     BASE = own.base;
     browser = await launch(BASE);
-    // The first load of the bundle can be slow on a busy machine; later pages reuse the cache.
-    const warm = await browser.context.newPage();
-    await warm.goto(BASE + '/accounts', { timeout: 120000 });
-    await warm.close();
+    await browser.warm('/accounts');
   });
   after(async () => {
     await browser.close();
-    own.stop();
+    await own.stop();
   });
 
   it('adds a 관 and a 항 with proposed codes, edits and deletes them', async () => {
@@ -116,40 +91,29 @@ describe('accounts screen', () => {
   });
 
   it('imports rows of the tab type and exports the chart by code', async () => {
-    const gwan = await api('POST', '/api/accounts', { account_type: 'expense', level: 1, account_name: `${tag}수입원` });
+    const gwan = await api(BASE, 'POST', '/api/accounts', { body: { account_type: 'expense', level: 1, account_name: `${tag}수입원` } });
     const page = await browser.page('/accounts');
     await page.getByRole('tab', { name: '지출 관항목' }).click();
     await page.getByRole('button', { name: '엑셀 불러오기' }).click();
-    const book = XLSX.utils.book_new();
-    XLSX.utils.book_append_sheet(
-      book,
-      XLSX.utils.aoa_to_sheet([
+    await page.setInputFiles(
+      'input[accept=".xlsx,.xls"]',
+      xlsxFile('관항목.xlsx', '관항목', [
         ['계정코드', '항목명', '레벨', '부모ID', '정렬순서'],
         [`${gwan.account_code.slice(0, 2)}9900`, `${tag}가져온항`, 2, gwan.id, 3],
         ['X1', `${tag}부모없음`, 2, null, null],
       ]),
-      '관항목',
     );
-    const buffer = XLSX.write(book, { bookType: 'xlsx', type: 'buffer' });
-    await page.setInputFiles('input[accept=".xlsx,.xls"]', { name: '관항목.xlsx', mimeType: 'application/octet-stream', buffer });
     await page.getByText('미리보기 (총 2개 행)').waitFor();
     await page.getByRole('dialog').getByRole('button', { name: '불러오기' }).click();
     await page.getByRole('alert').filter({ hasText: '업로드 완료: 성공 1개, 실패 1개' }).waitFor();
     const imported = await expenseAccount(`${tag}가져온항`);
     assert.deepEqual([imported.parent_id, imported.sort_order, imported.account_type], [gwan.id, 3, 'expense']);
 
-    const saved = [];
-    await page.route('**/__invoke', async (route) => {
-      const message = JSON.parse(route.request().postData());
-      if (message.args?.request?.path !== '/api/export/excel') return route.continue();
-      saved.push(message.args.request.body);
-      return route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: true, value: { data: { path: '/tmp/a.xlsx' } } }) });
-    });
+    const saved = await answerSave(page);
     await page.getByRole('button', { name: '엑셀 내보내기' }).click();
     await page.getByRole('alert').filter({ hasText: '엑셀 파일을 저장했습니다.' }).waitFor();
-    assert.match(saved[0].filename, /^지출_관항목_\d{4}-\d{2}-\d{2}\.xlsx$/);
-    const sheet = XLSX.read(Buffer.from(saved[0].content_base64, 'base64'), { type: 'buffer' });
-    const rows = XLSX.utils.sheet_to_json(sheet.Sheets[sheet.SheetNames[0]], { header: 1, defval: null });
+    assert.match(saved[0].body.filename, /^지출_관항목_\d{4}-\d{2}-\d{2}\.xlsx$/);
+    const rows = savedRows(saved[0].body);
     assert.deepEqual(rows.slice(0, 2).map((r) => r[0]), ['지출 관항목', '관/항/목 계층을 계정코드 순서로 정리한 목록']);
     assert.ok(rows.some((r) => JSON.stringify(r) === JSON.stringify(['구분', '레벨', '계정코드', '계정명', '상위 항목', '정렬'])));
     assert.ok(rows.some((r) => JSON.stringify(r) === JSON.stringify(['항', 2, `${gwan.account_code.slice(0, 2)}9900`, `${tag}가져온항`, `${tag}수입원`, 3])));

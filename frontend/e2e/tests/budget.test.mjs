@@ -1,37 +1,10 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { launch, startOwnBridge } from '../support.mjs';
+import { api, launch, leafAccount, startOwnBridge } from '../support.mjs';
 
 // Year lists follow the data period, which other test files move: these run on a bridge of their own.
 let BASE;
 let own;
-
-async function api(method, path, { params = {}, body = {} } = {}) {
-  const response = await fetch(`${BASE}/__invoke`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ cmd: 'api_request', args: { request: { method, path, params, body, files: [] } } }),
-  });
-  const reply = await response.json();
-  if (!reply.ok) throw new Error(reply.error);
-  return reply.value.data;
-}
-
-async function leafAccount(type, name) {
-  // 관 codes are shared by both types and by every test on this data root: pick a free one.
-  let gwan;
-  for (let attempt = 0; !gwan; attempt += 1) {
-    const account_code = `${10 + Math.floor(Math.random() * 90)}0000`;
-    try {
-      gwan = await api('POST', '/api/accounts', { body: { account_type: type, level: 1, account_code, account_name: `${name}관` } });
-    } catch (error) {
-      if (attempt > 40) throw error;
-    }
-  }
-  const hang = await api('POST', '/api/accounts', { body: { account_type: type, level: 2, parent_id: gwan.id, account_name: `${name}항` } });
-  const mok = await api('POST', '/api/accounts', { body: { account_type: type, level: 3, parent_id: hang.id, account_name: name } });
-  return mok.id;
-}
 
 const YEAR = new Date().getFullYear();
 const NAME = `예산비품${Date.now() % 1000000}`;
@@ -42,12 +15,12 @@ describe('budget screen', () => {
   before(async () => {
     own = await startOwnBridge();
     BASE = own.base;
-    accountId = await leafAccount('expense', NAME);
+    accountId = (await leafAccount(BASE, 'expense', NAME)).id;
     browser = await launch(BASE);
   });
   after(async () => {
     await browser.close();
-    own.stop();
+    await own.stop();
   });
 
   async function open() {
@@ -64,7 +37,7 @@ describe('budget screen', () => {
   }
 
   const plan = async () => {
-    const overview = await api('GET', '/api/budgets', { params: { year: YEAR } });
+    const overview = await api(BASE, 'GET', '/api/budgets', { params: { year: YEAR } });
     return overview.rows.find((r) => r.account_id === accountId);
   };
 

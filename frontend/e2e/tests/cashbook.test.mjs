@@ -1,33 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import * as XLSX from '@e965/xlsx';
-import { BASE, launch } from '../support.mjs';
-
-async function api(method, path, { params = {}, body = {} } = {}) {
-  const response = await fetch(`${BASE}/__invoke`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ cmd: 'api_request', args: { request: { method, path, params, body, files: [] } } }),
-  });
-  const reply = await response.json();
-  if (!reply.ok) throw new Error(reply.error);
-  return reply.value.data;
-}
-
-/**
- * A level-1 account with a code of its own: "00" and six random digits, which no generated
- * code takes and which leaves the next generated 관 code where it was.
- */
-async function account(type, name) {
-  for (;;) {
-    const code = `00${String(Math.floor(Math.random() * 1e6)).padStart(6, '0')}`;
-    try {
-      return await api('POST', '/api/accounts', { body: { account_type: type, level: 1, account_code: code, account_name: name } });
-    } catch (error) {
-      if (!String(error.message).includes('UNIQUE')) throw error;
-    }
-  }
-}
+import { BASE, account, answerSave, api, countPrints, launch, savedRows, storedPeriod, tableRows, xlsxFile } from '../support.mjs';
 
 // A past year of its own keeps this file's rows apart from every other test's.
 const YEAR = 1930 + Math.floor(Math.random() * 30);
@@ -36,29 +9,11 @@ const START = `${YEAR}-01-01`;
 const END = `${YEAR}-12-31`;
 const day = (n) => `${YEAR}-02-${String(n).padStart(2, '0')}`;
 
-const tableRows = (page) =>
-  page.$$eval('.data-table tbody tr', (rows) => rows.map((row) => [...row.cells].map((cell) => cell.innerText)));
 const rangeText = (page) => page.textContent('.MuiTablePagination-displayedRows');
 const wonValue = (text) => Number(text.replace(/[^0-9-]/g, ''));
 
 async function openCashBook(browser, stored) {
-  const page = await browser.context.newPage();
-  page.errors = [];
-  page.on('pageerror', (error) => page.errors.push(String(error)));
-  await page.addInitScript(
-    ({ start, end }) => {
-      window.printCalls = 0;
-      window.print = () => {
-        window.printCalls += 1;
-      };
-      if (start && !sessionStorage.getItem('cashbook_startDate')) {
-        sessionStorage.setItem('cashbook_startDate', JSON.stringify(start));
-        sessionStorage.setItem('cashbook_endDate', JSON.stringify(end));
-      }
-    },
-    stored ?? {},
-  );
-  await page.goto(`${BASE}/cashbook`);
+  const page = await browser.page('/cashbook', { scripts: [countPrints, storedPeriod('cashbook', stored)] });
   await page.getByRole('heading', { name: '💰 현금출납부' }).waitFor();
   return page;
 }
@@ -67,14 +22,14 @@ describe('cash book screen', () => {
   let browser;
   before(async () => {
     browser = await launch();
-    const income = await account('income', `${TAG}수입`);
-    const expense = await account('expense', `${TAG}지출`);
+    const income = await account(BASE, 'income', `${TAG}수입`);
+    const expense = await account(BASE, 'expense', `${TAG}지출`);
     for (let n = 1; n <= 11; n += 1) {
-      await api('POST', '/api/donations', {
+      await api(BASE, 'POST', '/api/donations', {
         body: { donation_date: day(n), donor_name: `${TAG}-${n}`, account_id: income.id, amount: 1000 * n },
       });
     }
-    await api('POST', '/api/expenses', {
+    await api(BASE, 'POST', '/api/expenses', {
       body: { expense_date: day(12), description: `${TAG}-지출`, account_id: expense.id, amount: 100000 },
     });
   });
@@ -146,28 +101,18 @@ describe('cash book screen', () => {
     assert.ok(printed.includes(`${day(12)}Expense(cash) - ${TAG}-지출-100,000원`), printed);
     await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
 
-    const saved = [];
-    await page.route('**/__invoke', async (route) => {
-      const message = JSON.parse(route.request().postData());
-      if (message.args?.request?.path !== '/api/export/excel') return route.continue();
-      saved.push(message.args.request);
-      return route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: true, value: { data: { path: '/tmp/x.xlsx' } } }) });
-    });
+    const saved = await answerSave(page);
     await page.getByRole('button', { name: '엑셀 내보내기' }).click();
     await page.getByText('엑셀 파일을 저장했습니다.', { exact: false }).waitFor();
     assert.match(saved[0].body.filename, /^현금출납부_\d{4}-\d{2}-\d{2}\.xlsx$/);
-    const book = XLSX.read(Buffer.from(saved[0].body.content_base64, 'base64'), { type: 'buffer' });
-    const sheet = XLSX.utils.sheet_to_json(book.Sheets[book.SheetNames[0]], { header: 1, defval: null });
+    const sheet = savedRows(saved[0].body);
     const header = sheet.findIndex((row) => row[0] === '날짜');
     assert.deepEqual(sheet[header], ['날짜', '적요', '수입', '지출', '잔액', '메모']);
     assert.equal(sheet.length - header - 1, 12);
     assert.deepEqual(sheet[header + 12].slice(0, 4), [day(12), `Expense(cash) - ${TAG}-지출`, 0, 100000]);
 
     await page.getByRole('button', { name: '엑셀 불러오기' }).click();
-    const upload = XLSX.utils.book_new();
-    XLSX.utils.book_append_sheet(upload, XLSX.utils.aoa_to_sheet([['날짜', '금액'], ['2024-01-01', 5]]), '시트');
-    const buffer = XLSX.write(upload, { bookType: 'xlsx', type: 'buffer' });
-    await page.setInputFiles('input[type=file]', { name: '출납.xlsx', mimeType: 'application/octet-stream', buffer });
+    await page.setInputFiles('input[type=file]', xlsxFile('출납.xlsx', '시트', [['날짜', '금액'], ['2024-01-01', 5]]));
     await page.getByRole('button', { name: '불러오기', exact: true }).click();
     const alert = page.getByRole('alert').filter({ hasText: '조회 전용' });
     await alert.waitFor();
@@ -175,7 +120,7 @@ describe('cash book screen', () => {
       await alert.innerText(),
       '현금출납부는 조회 전용입니다.\n데이터는 헌금관리, 지출관리에서 등록하면 자동으로 반영됩니다.',
     );
-    assert.equal((await api('GET', '/api/cashbook/count', { params: { start_date: START, end_date: END } })).count, 12);
+    assert.equal((await api(BASE, 'GET', '/api/cashbook/count', { params: { start_date: START, end_date: END } })).count, 12);
     await page.close();
   });
 });

@@ -1,17 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { BASE, SEAL_PNG, launch } from '../support.mjs';
-
-async function invoke(method, path, body = {}) {
-  const response = await fetch(`${BASE}/__invoke`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ cmd: 'api_request', args: { request: { method, path, params: {}, body, files: [] } } }),
-  });
-  const reply = await response.json();
-  if (!reply.ok) throw new Error(reply.error);
-  return reply.value;
-}
+import { BASE, SEAL_PNG, api, invoke, launch } from '../support.mjs';
 
 /** The form opens once the stored profile has filled it. */
 const formReady = (page) => page.waitForFunction(() => document.querySelector('fieldset')?.disabled === false);
@@ -22,10 +11,7 @@ describe('church settings screen', () => {
   let browser;
   before(async () => {
     browser = await launch();
-    // The first load of the bundle can be slow on a busy machine; later pages reuse the cache.
-    const warm = await browser.context.newPage();
-    await warm.goto(BASE + '/church-settings', { timeout: 120000 });
-    await warm.close();
+    await browser.warm('/church-settings');
   });
   after(() => browser.close());
 
@@ -54,13 +40,13 @@ describe('church settings screen', () => {
     await page.getByRole('button', { name: '저장' }).click();
     await page.getByRole('alert').filter({ hasText: '교회 정보가 저장됐습니다.' }).waitFor();
 
-    const profile = (await invoke('GET', '/api/settings/church')).data;
+    const profile = await api(BASE, 'GET', '/api/settings/church');
     assert.equal(profile.name, `${tag}교회`);
     assert.equal(profile.pastor, '김목사');
     assert.equal(profile.registration_number, '123-56-789');
     assert.equal(profile.legal_basis, '');
     assert.equal(profile.fiscal_year, year + 1);
-    const seal = await invoke('GET', '/api/settings/church-seal');
+    const seal = await invoke(BASE, 'GET', '/api/settings/church-seal');
     assert.equal(Buffer.from(seal.binary_base64, 'base64').compare(SEAL_PNG), 0);
 
     // A stored empty legal basis comes back as the default; 제거 sends nothing.
@@ -73,19 +59,19 @@ describe('church settings screen', () => {
     await again.getByRole('img', { name: '교회 도장' }).waitFor({ state: 'detached' });
     await again.getByRole('button', { name: '저장' }).click();
     await again.getByRole('alert').filter({ hasText: '교회 정보가 저장됐습니다.' }).waitFor();
-    assert.equal((await invoke('GET', '/api/settings/church')).data.legal_basis, '「법인세법 시행령」 제39조제1항제1호마목');
-    assert.ok((await invoke('GET', '/api/settings/church-seal')).binary_base64);
+    assert.equal((await api(BASE, 'GET', '/api/settings/church')).legal_basis, '「법인세법 시행령」 제39조제1항제1호마목');
+    assert.ok((await invoke(BASE, 'GET', '/api/settings/church-seal')).binary_base64);
     assert.deepEqual([...page.errors, ...again.errors], []);
     await page.close();
     await again.close();
   });
 
   it('keeps the saved profile and the chosen seal when the seal upload fails', async () => {
-    const page = await browser.page('/church-settings');
-    await page.route('**/__invoke', async (route) => {
-      const message = JSON.parse(route.request().postData());
-      if (message.args?.request?.path !== '/api/settings/church-seal' || message.args.request.method !== 'POST') return route.continue();
-      return route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: false, error: 'No space left on device (os error 28)' }) });
+    const page = await browser.page('/church-settings', {
+      answers: {
+        '/api/settings/church-seal': (request) =>
+          request.method === 'POST' ? { ok: false, error: 'No space left on device (os error 28)' } : null,
+      },
     });
     await formReady(page);
     assert.equal(await page.getByLabel('교회명').inputValue(), `${tag}교회`);
@@ -93,7 +79,7 @@ describe('church settings screen', () => {
     await page.setInputFiles('[data-testid=seal-input]', { name: 'seal.png', mimeType: 'image/png', buffer: SEAL_PNG });
     await page.getByRole('button', { name: '저장' }).click();
     await page.getByRole('alert').filter({ hasText: '저장 실패: No space left on device (os error 28)' }).waitFor();
-    assert.equal((await invoke('GET', '/api/settings/church')).data.name, `${tag}교회2`);
+    assert.equal((await api(BASE, 'GET', '/api/settings/church')).name, `${tag}교회2`);
     await page.close();
   });
 });

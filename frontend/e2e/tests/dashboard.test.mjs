@@ -1,42 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { BASE, launch } from '../support.mjs';
-
-/** One request through the bridge, as the screens send it; returns the reply's data or throws its text. */
-async function api(method, path, body = {}, params = {}) {
-  const response = await fetch(`${BASE}/__invoke`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ cmd: 'api_request', args: { request: { method, path, params, body, files: [] } } }),
-  });
-  const reply = await response.json();
-  if (!reply.ok) throw new Error(reply.error);
-  return reply.value.data;
-}
-
-/** A tab whose native answers to the given paths are replaced before the screen opens. */
-async function openWith(browser, path, answers) {
-  const page = await browser.context.newPage();
-  page.errors = [];
-  page.on('pageerror', (error) => page.errors.push(String(error)));
-  page.logs = [];
-  page.on('console', (message) => page.logs.push(message.text()));
-  page.requests = [];
-  await page.route('**/__invoke', async (route) => {
-    const request = JSON.parse(route.request().postData()).args?.request;
-    if (request) page.requests.push(request);
-    const answer = request && answers[request.path];
-    if (!answer) return route.continue();
-    return route.fulfill({ contentType: 'application/json', body: JSON.stringify(answer(request)) });
-  });
-  await page.goto(BASE + path);
-  return page;
-}
-
-const period = (year) => () => ({
-  ok: true,
-  value: { data: { recommended_year: year, start_date: `${year}-01-01`, end_date: `${year}-12-31` } },
-});
+import { BASE, api, dataPeriodOf, launch } from '../support.mjs';
 
 const tag = `${process.pid}${Date.now() % 100000}`;
 // A year of its own, far from the years other tests write to.
@@ -46,17 +10,17 @@ describe('Dashboard screen', () => {
   let browser;
   before(async () => {
     browser = await launch();
-    const tithe = await api('POST', '/api/accounts', { account_type: 'income', level: 1, account_code: `D${tag}1`, account_name: `대시십일조${tag}` });
-    const thanks = await api('POST', '/api/accounts', { account_type: 'income', level: 1, account_code: `D${tag}2`, account_name: `대시감사${tag}` });
-    const upkeep = await api('POST', '/api/accounts', { account_type: 'expense', level: 1, account_code: `D${tag}3`, account_name: `대시관리${tag}` });
-    await api('POST', '/api/donations', { donation_date: `${YEAR}-03-05`, account_id: tithe.id, amount: 120_000_000, donor_name: `대시교인${tag}` });
-    await api('POST', '/api/donations', { donation_date: `${YEAR}-03-06`, account_id: thanks.id, amount: 3_456_789, donor_name: '' });
-    await api('POST', '/api/expenses', { expense_date: `${YEAR}-04-01`, account_id: upkeep.id, amount: 35_000, description: '전기' });
+    const tithe = await api(BASE, 'POST', '/api/accounts', { body: { account_type: 'income', level: 1, account_code: `D${tag}1`, account_name: `대시십일조${tag}` } });
+    const thanks = await api(BASE, 'POST', '/api/accounts', { body: { account_type: 'income', level: 1, account_code: `D${tag}2`, account_name: `대시감사${tag}` } });
+    const upkeep = await api(BASE, 'POST', '/api/accounts', { body: { account_type: 'expense', level: 1, account_code: `D${tag}3`, account_name: `대시관리${tag}` } });
+    await api(BASE, 'POST', '/api/donations', { body: { donation_date: `${YEAR}-03-05`, account_id: tithe.id, amount: 120_000_000, donor_name: `대시교인${tag}` } });
+    await api(BASE, 'POST', '/api/donations', { body: { donation_date: `${YEAR}-03-06`, account_id: thanks.id, amount: 3_456_789, donor_name: '' } });
+    await api(BASE, 'POST', '/api/expenses', { body: { expense_date: `${YEAR}-04-01`, account_id: upkeep.id, amount: 35_000, description: '전기' } });
   });
   after(() => browser.close());
 
   it('shows the chosen year from the native reply and reloads on another year', async () => {
-    const page = await openWith(browser, '/', { '/api/settings/data-period': period(YEAR) });
+    const page = await browser.page('/', { answers: { '/api/settings/data-period': dataPeriodOf(YEAR) } });
     await page.getByText(`${YEAR}년 총 수입`).waitFor();
     const cards = (await page.locator('.MuiCard-root').allInnerTexts()).map((text) => text.split('\n').filter(Boolean));
     assert.deepEqual(cards.slice(0, 3), [
@@ -102,8 +66,8 @@ describe('Dashboard screen', () => {
   });
 
   it('replaces the screen with the error state when the load fails', async () => {
-    const page = await openWith(browser, '/', {
-      '/api/reports/dashboard': () => ({ ok: false, error: 'no such table: donations' }),
+    const page = await browser.page('/', {
+      answers: { '/api/reports/dashboard': () => ({ ok: false, error: 'no such table: donations' }) },
     });
     await page.getByText('대시보드 로드 실패').waitFor();
     assert.ok(await page.getByText('no such table: donations').isVisible());

@@ -1,19 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import * as XLSX from '@e965/xlsx';
-import { BASE, launch } from '../support.mjs';
-
-/** One api_request through the bridge; rejects with the native error text. */
-async function api(method, path, body = {}, params = {}) {
-  const response = await fetch(`${BASE}/__invoke`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ cmd: 'api_request', args: { request: { method, path, params, body, files: [] } } }),
-  });
-  const reply = await response.json();
-  if (!reply.ok) throw new Error(reply.error);
-  return reply.value.data;
-}
+import { BASE, acceptNextDialog, account, answerSave, api, choose, countPrints, launch, rowWith, savedRows, storedPeriod, xlsxFile } from '../support.mjs';
 
 // Every run works in its own far-away year with its own names, beside the other test files.
 const tag = `${process.pid}${Date.now() % 100000}`;
@@ -22,46 +9,13 @@ const START = `${year}-01-01`;
 const END = `${year}-12-31`;
 
 async function openScreen(browser, period = { start: START, end: END }) {
-  const page = await browser.context.newPage();
-  page.errors = [];
-  page.on('pageerror', (error) => page.errors.push(String(error)));
-  page.requests = [];
-  page.on('request', (request) => {
-    if (request.url().endsWith('/__invoke')) page.requests.push(JSON.parse(request.postData()).args?.request);
-  });
-  await page.addInitScript((stored) => {
-    if (stored) {
-      sessionStorage.setItem('donation_startDate', JSON.stringify(stored.start));
-      sessionStorage.setItem('donation_endDate', JSON.stringify(stored.end));
-    }
-    window.printCalls = 0;
-    window.print = () => {
-      window.printCalls += 1;
-    };
-  }, period);
   // The first load of a cold browser can be slow on a busy machine.
-  await page.goto(`${BASE}/donations`, { waitUntil: 'domcontentloaded', timeout: 90000 });
+  const page = await browser.page('/donations', {
+    scripts: [storedPeriod('donation', period), countPrints],
+    goto: { waitUntil: 'domcontentloaded', timeout: 90000 },
+  });
   await page.getByRole('heading', { name: '헌금 관리' }).waitFor({ timeout: 60000 });
   return page;
-}
-
-/** A leaf account with a code of its own (auto codes of the two types share one number space). */
-let codeSeed = Math.floor(Math.random() * 8000);
-function account(name, type) {
-  codeSeed += 1;
-  return api('POST', '/api/accounts', {
-    account_name: name,
-    account_type: type,
-    level: 1,
-    account_code: `${90 + (codeSeed % 10)}${String(1000 + (codeSeed % 9000)).padStart(4, '0')}`,
-  });
-}
-
-const row = (page, text) => page.getByRole('row').filter({ hasText: text });
-
-async function choose(page, label, option) {
-  await page.getByRole('combobox', { name: label }).click();
-  await page.getByRole('option', { name: option }).click();
 }
 
 describe('offerings screen', () => {
@@ -70,8 +24,8 @@ describe('offerings screen', () => {
   let member;
   before(async () => {
     browser = await launch();
-    income = await account(`헌금${tag}`, 'income');
-    member = await api('POST', '/api/members', { name: `홍${tag}`, phone: '010-2222-3333' });
+    income = await account(BASE, 'income', `헌금${tag}`);
+    member = await api(BASE, 'POST', '/api/members', { body: { name: `홍${tag}`, phone: '010-2222-3333' } });
   });
   after(() => browser.close());
 
@@ -98,25 +52,20 @@ describe('offerings screen', () => {
     await choose(page, '납입방법', '계좌이체');
     await dialog.getByRole('button', { name: '등록' }).click();
     await dialog.waitFor({ state: 'hidden' });
-    await row(page, `홍${tag}`).getByText('12,000원').waitFor();
-    const [stored] = await api('GET', '/api/donations', {}, { start_date: START, end_date: END, member_id: member.id });
+    await rowWith(page, `홍${tag}`).getByText('12,000원').waitFor();
+    const [stored] = await api(BASE, 'GET', '/api/donations', { params: { start_date: START, end_date: END, member_id: member.id } });
     assert.equal(stored.donor_name, `홍${tag}`);
     assert.equal(stored.payment_method, 'bank_transfer');
 
-    await row(page, `홍${tag}`).getByRole('button', { name: '수정' }).click();
+    await rowWith(page, `홍${tag}`).getByRole('button', { name: '수정' }).click();
     await dialog.getByRole('heading', { name: '헌금 수정' }).waitFor();
     assert.equal(await dialog.getByLabel('금액').inputValue(), '12000');
     await dialog.getByLabel('금액').fill('15000.9');
     await dialog.getByRole('button', { name: '수정' }).click();
-    await row(page, `홍${tag}`).getByText('15,000원').waitFor();
+    await rowWith(page, `홍${tag}`).getByText('15,000원').waitFor();
 
-    const question = new Promise((resolve) =>
-      page.once('dialog', (d) => {
-        resolve(d.message());
-        void d.accept();
-      }),
-    );
-    await row(page, `홍${tag}`).getByRole('button', { name: '삭제' }).click();
+    const question = acceptNextDialog(page);
+    await rowWith(page, `홍${tag}`).getByRole('button', { name: '삭제' }).click();
     assert.equal(await question, `헌금 홍${tag} 15,000원을 삭제하시겠습니까?`);
     await page.getByRole('alert').filter({ hasText: '헌금이 삭제되었습니다.' }).waitFor();
     await page.getByText('데이터가 없습니다').waitFor();
@@ -146,31 +95,20 @@ describe('offerings screen', () => {
 
   it('prints and exports the current page and imports a workbook with namesakes', async () => {
     const item = `감사${tag}`;
-    const gift = await account(item, 'income');
-    const kim1 = await api('POST', '/api/members', { name: `김${tag}`, phone: '010-1234-5678' });
-    await api('POST', '/api/members', { name: `김${tag}`, phone: '010-8765-4321' });
-    await api('POST', '/api/donations', {
-      donation_date: `${year}-06-01`,
-      donor_name: `방문${tag}`,
-      account_id: gift.id,
-      amount: 7000,
-      memo: '내보내기',
+    const gift = await account(BASE, 'income', item);
+    const kim1 = await api(BASE, 'POST', '/api/members', { body: { name: `김${tag}`, phone: '010-1234-5678' } });
+    await api(BASE, 'POST', '/api/members', { body: { name: `김${tag}`, phone: '010-8765-4321' } });
+    await api(BASE, 'POST', '/api/donations', {
+      body: { donation_date: `${year}-06-01`, donor_name: `방문${tag}`, account_id: gift.id, amount: 7000, memo: '내보내기' },
     });
     const page = await openScreen(browser);
-    await row(page, `방문${tag}`).waitFor();
+    await rowWith(page, `방문${tag}`).waitFor();
 
-    const saved = [];
-    await page.route('**/__invoke', async (route) => {
-      const message = JSON.parse(route.request().postData());
-      if (message.args?.request?.path !== '/api/export/excel') return route.continue();
-      saved.push(message.args.request.body);
-      return route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: true, value: { data: { path: '/tmp/x.xlsx' } } }) });
-    });
+    const saved = await answerSave(page);
     await page.getByRole('button', { name: '엑셀 내보내기' }).click();
     await page.getByRole('alert').filter({ hasText: '엑셀 파일을 저장했습니다.' }).waitFor();
-    assert.match(saved[0].filename, /^헌금관리_\d{4}-\d{2}-\d{2}\.xlsx$/);
-    const book = XLSX.read(Buffer.from(saved[0].content_base64, 'base64'), { type: 'buffer' });
-    const sheet = XLSX.utils.sheet_to_json(book.Sheets[book.SheetNames[0]], { header: 1, defval: null });
+    assert.match(saved[0].body.filename, /^헌금관리_\d{4}-\d{2}-\d{2}\.xlsx$/);
+    const sheet = savedRows(saved[0].body);
     assert.deepEqual(sheet[0], ['날짜', '성명', '항목', '금액', '메모']);
     assert.ok(sheet.some((r) => JSON.stringify(r) === JSON.stringify([`${year}-06-01`, `방문${tag}`, item, 7000, '내보내기'])));
 
@@ -189,14 +127,8 @@ describe('offerings screen', () => {
       [`${year}-07-03`, `홍${tag}`, `없는항목${tag}`, 3000, null, null],
       [45356, `홍${tag}`, item, 4000, null, null],
     ];
-    const upload = XLSX.utils.book_new();
-    XLSX.utils.book_append_sheet(upload, XLSX.utils.aoa_to_sheet(rows), '헌금');
     await page.getByRole('button', { name: '엑셀 불러오기' }).click();
-    await page.setInputFiles('input[type=file]', {
-      name: '헌금.xlsx',
-      mimeType: 'application/octet-stream',
-      buffer: XLSX.write(upload, { bookType: 'xlsx', type: 'buffer' }),
-    });
+    await page.setInputFiles('input[type=file]', xlsxFile('헌금.xlsx', '헌금', rows));
     await page.getByText('미리보기 (총 4개 행)').waitFor();
     await page.getByRole('button', { name: '불러오기', exact: true }).click();
     const bar = page.getByRole('alert').filter({ hasText: '업로드 완료' });
@@ -210,7 +142,7 @@ describe('offerings screen', () => {
         '행 4: donation_date must be YYYY-MM-DD',
       ].join('\n'),
     );
-    const stored = await api('GET', '/api/donations', {}, { start_date: `${year}-07-01`, end_date: `${year}-07-02` });
+    const stored = await api(BASE, 'GET', '/api/donations', { params: { start_date: `${year}-07-01`, end_date: `${year}-07-02` } });
     const mine = stored.filter((d) => d.account_id === gift.id).sort((a, b) => a.amount - b.amount);
     assert.deepEqual(
       mine.map((d) => [d.amount, d.member_id, d.donor_name, d.payment_method]),
@@ -219,7 +151,7 @@ describe('offerings screen', () => {
         [2000, null, `김${tag}`, 'bank_transfer'],
       ],
     );
-    await row(page, `${year}-07-02`).waitFor();
+    await rowWith(page, `${year}-07-02`).waitFor();
     assert.deepEqual(page.errors, []);
     await page.close();
   });

@@ -1,34 +1,7 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
-import * as XLSX from '@e965/xlsx';
-import { fixturePath, launch } from '../support.mjs';
-
-/** Answers the export's save request in place of the native side; other commands go through. */
-async function answerSave(page, reply) {
-  const saved = [];
-  await page.route('**/__invoke', async (route) => {
-    const message = JSON.parse(route.request().postData());
-    if (message.args?.request?.path !== '/api/export/excel') return route.continue();
-    saved.push(message.args.request);
-    return route.fulfill({ contentType: 'application/json', body: JSON.stringify(reply) });
-  });
-  return saved;
-}
-
-function sheetRows(bytes) {
-  const book = XLSX.read(bytes, { type: 'buffer' });
-  return {
-    names: book.SheetNames,
-    rows: XLSX.utils.sheet_to_json(book.Sheets[book.SheetNames[0]], { header: 1, defval: null }),
-  };
-}
-
-const today = (page) =>
-  page.evaluate(() => {
-    const d = new Date();
-    return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
-  });
+import { answerSave, fixturePath, launch, okReply, readWorkbook, today, xlsxFile } from '../support.mjs';
 
 describe('Excel export and import in the browser', () => {
   let browser;
@@ -39,7 +12,7 @@ describe('Excel export and import in the browser', () => {
 
   it('sends the workbook to the native save and shows the saved path', async () => {
     const page = await browser.page(fixturePath('excel'));
-    const saved = await answerSave(page, { ok: true, value: { data: { path: '/home/u/Downloads/교인_목록.xlsx' } } });
+    const saved = await answerSave(page, okReply({ path: '/home/u/Downloads/교인_목록.xlsx' }));
     await page.getByRole('button', { name: '엑셀 내보내기' }).click();
     const alert = page.getByRole('alert');
     await alert.waitFor();
@@ -47,7 +20,7 @@ describe('Excel export and import in the browser', () => {
     assert.equal(saved.length, 1);
     assert.equal(saved[0].method, 'POST');
     assert.equal(saved[0].body.filename, `교인_목록_${await today(page)}.xlsx`);
-    const { names, rows } = sheetRows(Buffer.from(saved[0].body.content_base64, 'base64'));
+    const { names, rows } = readWorkbook(Buffer.from(saved[0].body.content_base64, 'base64'));
     assert.deepEqual(names, ['교인 목록']);
     assert.deepEqual(rows, [['교인 목록', null], ['2024년', null], [null, null], ['이름', '헌금액'], ['홍길동', 12000], ['김철수', 3500]]);
     await page.close();
@@ -60,7 +33,7 @@ describe('Excel export and import in the browser', () => {
     await page.getByRole('button', { name: '엑셀 내보내기' }).click();
     const file = await download;
     assert.equal(file.suggestedFilename(), `교인_목록_${await today(page)}.xlsx`);
-    const { rows } = sheetRows(readFileSync(await file.path()));
+    const { rows } = readWorkbook(readFileSync(await file.path()));
     assert.deepEqual(rows.at(-1), ['김철수', 3500]);
     const alert = page.getByRole('alert');
     await alert.waitFor();
@@ -71,11 +44,8 @@ describe('Excel export and import in the browser', () => {
   it('previews a chosen workbook and hands its rows to the screen', async () => {
     const page = await browser.page(fixturePath('excel'));
     await page.getByRole('button', { name: '엑셀 불러오기' }).click();
-    const book = XLSX.utils.book_new();
     const rows = [['이름', '금액', '날짜'], ...Array.from({ length: 6 }, (_, k) => [`교인${k + 1}`, (k + 1) * 1000, '2024-03-01'])];
-    XLSX.utils.book_append_sheet(book, XLSX.utils.aoa_to_sheet(rows), '명단');
-    const buffer = XLSX.write(book, { bookType: 'xlsx', type: 'buffer' });
-    await page.setInputFiles('input[type=file]', { name: '명단.xlsx', mimeType: 'application/octet-stream', buffer });
+    await page.setInputFiles('input[type=file]', xlsxFile('명단.xlsx', '명단', rows));
     await page.getByText('미리보기 (총 6개 행)').waitFor();
     assert.ok(await page.getByText('선택된 파일: 명단.xlsx').isVisible());
     assert.ok(await page.getByText('* 첫 5개 행만 표시됩니다').isVisible());

@@ -1,19 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import * as XLSX from '@e965/xlsx';
-import { BASE, launch } from '../support.mjs';
-
-/** One api_request through the bridge; rejects with the native error text. */
-async function api(method, path, body = {}, params = {}) {
-  const response = await fetch(`${BASE}/__invoke`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ cmd: 'api_request', args: { request: { method, path, params, body, files: [] } } }),
-  });
-  const reply = await response.json();
-  if (!reply.ok) throw new Error(reply.error);
-  return reply.value.data;
-}
+import { BASE, acceptNextDialog, account, answerSave, api, choose, countPrints, launch, rowWith, savedRows, storedPeriod, xlsxFile } from '../support.mjs';
 
 // Every run works in its own far-away year with its own names, beside the other test files.
 const tag = `${process.pid}${Date.now() % 100000}`;
@@ -21,43 +8,19 @@ const year = 2100 + ((Number(tag) + 350) % 700);
 const START = `${year}-01-01`;
 const END = `${year}-12-31`;
 
-/** A leaf account with a code of its own (auto codes of the two types share one number space). */
-let codeSeed = 4000 + Math.floor(Math.random() * 4000);
-function account(name, type) {
-  codeSeed += 1;
-  return api('POST', '/api/accounts', {
-    account_name: name,
-    account_type: type,
-    level: 1,
-    account_code: `${80 + (codeSeed % 10)}${String(1000 + (codeSeed % 9000)).padStart(4, '0')}`,
-  });
-}
-
 async function openScreen(browser) {
-  const page = await browser.context.newPage();
-  page.errors = [];
-  page.on('pageerror', (error) => page.errors.push(String(error)));
-  await page.addInitScript(({ start, end }) => {
-    sessionStorage.setItem('expense_startDate', JSON.stringify(start));
-    sessionStorage.setItem('expense_endDate', JSON.stringify(end));
-    sessionStorage.setItem('donation_startDate', JSON.stringify('2001-01-01'));
-    sessionStorage.setItem('donation_endDate', JSON.stringify('2001-01-31'));
-    window.printCalls = 0;
-    window.print = () => {
-      window.printCalls += 1;
-    };
-  }, { start: START, end: END });
+  // The offerings' period is set apart to show that this screen leaves it alone.
   // The first load of a cold browser can be slow on a busy machine.
-  await page.goto(`${BASE}/expenses`, { waitUntil: 'domcontentloaded', timeout: 90000 });
+  const page = await browser.page('/expenses', {
+    scripts: [
+      storedPeriod('expense', { start: START, end: END }),
+      storedPeriod('donation', { start: '2001-01-01', end: '2001-01-31' }),
+      countPrints,
+    ],
+    goto: { waitUntil: 'domcontentloaded', timeout: 90000 },
+  });
   await page.getByRole('heading', { name: '지출 관리' }).waitFor({ timeout: 60000 });
   return page;
-}
-
-const row = (page, text) => page.getByRole('row').filter({ hasText: text });
-
-async function choose(page, label, option) {
-  await page.getByRole('combobox', { name: label }).click();
-  await page.getByRole('option', { name: option }).click();
 }
 
 describe('expenses screen', () => {
@@ -65,8 +28,8 @@ describe('expenses screen', () => {
   let spend;
   before(async () => {
     browser = await launch();
-    spend = await account(`지출${tag}`, 'expense');
-    await account(`수입${tag}`, 'income');
+    spend = await account(BASE, 'expense', `지출${tag}`);
+    await account(BASE, 'income', `수입${tag}`);
   });
   after(() => browser.close());
 
@@ -89,32 +52,27 @@ describe('expenses screen', () => {
     await dialog.getByLabel('메모').fill(`메모${tag}`);
     await dialog.getByRole('button', { name: '등록' }).click();
     await dialog.waitFor({ state: 'hidden' });
-    await row(page, `메모${tag}`).getByText('33,000원').waitFor();
-    const [stored] = (await api('GET', '/api/expenses', {}, { start_date: START, end_date: END })).filter(
+    await rowWith(page, `메모${tag}`).getByText('33,000원').waitFor();
+    const [stored] = (await api(BASE, 'GET', '/api/expenses', { params: { start_date: START, end_date: END } })).filter(
       (e) => e.account_id === spend.id,
     );
     assert.equal(stored.vendor_name, '');
     assert.equal(stored.description, '');
 
-    await row(page, `메모${tag}`).getByRole('button', { name: '수정' }).click();
+    await rowWith(page, `메모${tag}`).getByRole('button', { name: '수정' }).click();
     await dialog.getByRole('heading', { name: '지출 수정' }).waitFor();
     await dialog.getByLabel('거래처/부서').fill(`교육부${tag}`);
     await choose(page, '지급방법', '카드');
     await dialog.getByRole('button', { name: '수정' }).click();
-    await row(page, `교육부${tag}`).waitFor();
-    const [changed] = (await api('GET', '/api/expenses', {}, { start_date: START, end_date: END })).filter(
+    await rowWith(page, `교육부${tag}`).waitFor();
+    const [changed] = (await api(BASE, 'GET', '/api/expenses', { params: { start_date: START, end_date: END } })).filter(
       (e) => e.account_id === spend.id,
     );
     assert.equal(changed.payment_method, 'card');
     assert.equal(changed.description, `교육부${tag}`);
 
-    const question = new Promise((resolve) =>
-      page.once('dialog', (d) => {
-        resolve(d.message());
-        void d.accept();
-      }),
-    );
-    await row(page, `교육부${tag}`).getByRole('button', { name: '삭제' }).click();
+    const question = acceptNextDialog(page);
+    await rowWith(page, `교육부${tag}`).getByRole('button', { name: '삭제' }).click();
     assert.equal(await question, `지출 지출${tag} 33,000원을 삭제하시겠습니까?`);
     await page.getByRole('alert').filter({ hasText: '지출이 삭제되었습니다.' }).waitFor();
     await page.getByText('데이터가 없습니다').waitFor();
@@ -124,15 +82,11 @@ describe('expenses screen', () => {
   });
 
   it('prints, exports and re-imports its own workbook', async () => {
-    await api('POST', '/api/expenses', {
-      expense_date: `${year}-05-01`,
-      vendor_name: `선교부${tag}`,
-      account_id: spend.id,
-      amount: 4500,
-      memo: '회의비',
+    await api(BASE, 'POST', '/api/expenses', {
+      body: { expense_date: `${year}-05-01`, vendor_name: `선교부${tag}`, account_id: spend.id, amount: 4500, memo: '회의비' },
     });
     const page = await openScreen(browser);
-    await row(page, `선교부${tag}`).waitFor();
+    await rowWith(page, `선교부${tag}`).waitFor();
 
     await page.getByRole('button', { name: '인쇄' }).click({ timeout: 10000 });
     await page.waitForFunction(() => window.printCalls === 1, null, { timeout: 10000 });
@@ -142,18 +96,11 @@ describe('expenses screen', () => {
     assert.ok(printed.includes(`선교부${tag}`) && printed.includes('4,500원'));
     await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
 
-    const saved = [];
-    await page.route('**/__invoke', async (route) => {
-      const message = JSON.parse(route.request().postData());
-      if (message.args?.request?.path !== '/api/export/excel') return route.continue();
-      saved.push(message.args.request.body);
-      return route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: true, value: { data: { path: '/tmp/x.xlsx' } } }) });
-    });
+    const saved = await answerSave(page);
     await page.getByRole('button', { name: '엑셀 내보내기' }).click();
     await page.getByRole('alert').filter({ hasText: '엑셀 파일을 저장했습니다.' }).waitFor();
-    assert.match(saved[0].filename, /^지출관리_\d{4}-\d{2}-\d{2}\.xlsx$/);
-    const exported = XLSX.read(Buffer.from(saved[0].content_base64, 'base64'), { type: 'buffer' });
-    const sheet = XLSX.utils.sheet_to_json(exported.Sheets[exported.SheetNames[0]], { header: 1, defval: null });
+    assert.match(saved[0].body.filename, /^지출관리_\d{4}-\d{2}-\d{2}\.xlsx$/);
+    const sheet = savedRows(saved[0].body);
     assert.deepEqual(sheet[0], ['날짜', '부서', '항목', '금액', '메모']);
     const mine = sheet.filter((r) => r[1] === `선교부${tag}`);
     assert.deepEqual(mine, [[`${year}-05-01`, `선교부${tag}`, `지출${tag}`, 4500, '회의비']]);
@@ -165,20 +112,14 @@ describe('expenses screen', () => {
       [`${year}-06-02`, `재정부${tag}`, `지출${tag}`, '1,200', null],
       [`${year}-06-03`, `재정부${tag}`, `수입${tag}`, 100, null],
     ];
-    const upload = XLSX.utils.book_new();
-    XLSX.utils.book_append_sheet(upload, XLSX.utils.aoa_to_sheet(rows), '지출');
     await page.getByRole('button', { name: '엑셀 불러오기' }).click();
-    await page.setInputFiles('input[type=file]', {
-      name: '지출.xlsx',
-      mimeType: 'application/octet-stream',
-      buffer: XLSX.write(upload, { bookType: 'xlsx', type: 'buffer' }),
-    });
+    await page.setInputFiles('input[type=file]', xlsxFile('지출.xlsx', '지출', rows));
     await page.getByText('미리보기 (총 3개 행)').waitFor();
     await page.getByRole('button', { name: '불러오기', exact: true }).click();
     const bar = page.getByRole('alert').filter({ hasText: '업로드 완료' });
     await bar.waitFor();
     assert.equal(await bar.innerText(), `업로드 완료: 성공 2개, 실패 1개\n행 3: 항목 "수입${tag}" 찾을 수 없음`);
-    const stored = (await api('GET', '/api/expenses', {}, { start_date: `${year}-06-01`, end_date: `${year}-06-30` }))
+    const stored = (await api(BASE, 'GET', '/api/expenses', { params: { start_date: `${year}-06-01`, end_date: `${year}-06-30` } }))
       .filter((e) => e.account_id === spend.id)
       .sort((a, b) => a.amount - b.amount);
     assert.deepEqual(
@@ -188,7 +129,7 @@ describe('expenses screen', () => {
         [4500, `선교부${tag}`, '회의비', '회의비'],
       ],
     );
-    await row(page, `재정부${tag}`).waitFor();
+    await rowWith(page, `재정부${tag}`).waitFor();
     assert.deepEqual(page.errors, []);
     await page.close();
   });

@@ -1,38 +1,10 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import * as XLSX from '@e965/xlsx';
-import { launch, startOwnBridge } from '../support.mjs';
+import { answerSave, api, launch, leafAccount, savedRows, startOwnBridge } from '../support.mjs';
 
 // Year lists follow the data period, which other test files move: these run on a bridge of their own.
 let BASE;
 let own;
-
-async function api(method, path, { params = {}, body = {} } = {}) {
-  const response = await fetch(`${BASE}/__invoke`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ cmd: 'api_request', args: { request: { method, path, params, body, files: [] } } }),
-  });
-  const reply = await response.json();
-  if (!reply.ok) throw new Error(reply.error);
-  return reply.value.data;
-}
-
-async function leafAccount(type, name) {
-  // 관 codes are shared by both types and by every test on this data root: pick a free one.
-  let gwan;
-  for (let attempt = 0; !gwan; attempt += 1) {
-    const account_code = `${10 + Math.floor(Math.random() * 90)}0000`;
-    try {
-      gwan = await api('POST', '/api/accounts', { body: { account_type: type, level: 1, account_code, account_name: `${name}관` } });
-    } catch (error) {
-      if (attempt > 40) throw error;
-    }
-  }
-  const hang = await api('POST', '/api/accounts', { body: { account_type: type, level: 2, parent_id: gwan.id, account_name: `${name}항` } });
-  const mok = await api('POST', '/api/accounts', { body: { account_type: type, level: 3, parent_id: hang.id, account_name: name } });
-  return mok;
-}
 
 const YEAR = new Date().getFullYear();
 const NAME = `보고선교${Date.now() % 1000000}`;
@@ -43,14 +15,14 @@ describe('financial report screen', () => {
   before(async () => {
     own = await startOwnBridge();
     BASE = own.base;
-    const account = await leafAccount('income', NAME);
+    const account = await leafAccount(BASE, 'income', NAME);
     code = account.account_code;
-    await api('POST', '/api/donations', { body: { donation_date: `${YEAR}-05-10`, account_id: account.id, amount: 70000, donor_name: '보고교인' } });
+    await api(BASE, 'POST', '/api/donations', { body: { donation_date: `${YEAR}-05-10`, account_id: account.id, amount: 70000, donor_name: '보고교인' } });
     browser = await launch(BASE);
   });
   after(async () => {
     await browser.close();
-    own.stop();
+    await own.stop();
   });
 
   it('shows the range, swaps reversed dates, and exports the report', async () => {
@@ -71,18 +43,11 @@ describe('financial report screen', () => {
     assert.equal(await months.count(), 2);
     assert.equal(await months.first().locator('td').first().innerText(), `${YEAR}년 5월`);
 
-    const saved = [];
-    await page.route('**/__invoke', async (route) => {
-      const message = JSON.parse(route.request().postData());
-      if (message.args?.request?.path !== '/api/export/excel') return route.continue();
-      saved.push(message.args.request.body);
-      return route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: true, value: { data: { path: '/tmp/r.xlsx' } } }) });
-    });
+    const saved = await answerSave(page);
     await page.getByRole('button', { name: '엑셀 내보내기' }).click();
     await page.getByRole('alert').filter({ hasText: '엑셀 파일을 저장했습니다.' }).waitFor();
-    assert.match(saved[0].filename, new RegExp(`^재정보고서_${YEAR}-05-01_${YEAR}-05-31_`));
-    const book = XLSX.read(Buffer.from(saved[0].content_base64, 'base64'), { type: 'buffer' });
-    const sheet = XLSX.utils.sheet_to_json(book.Sheets[book.SheetNames[0]], { header: 1, defval: '' });
+    assert.match(saved[0].body.filename, new RegExp(`^재정보고서_${YEAR}-05-01_${YEAR}-05-31_`));
+    const sheet = savedRows(saved[0].body, '');
     assert.deepEqual(sheet[3], ['구분', '항목', '수입', '지출', '잔액', '건수']);
     assert.equal(sheet[4][0], '요약');
     assert.deepEqual(sheet.find((r) => r[1] === `${code} ${NAME}`), ['수입 계정별', `${code} ${NAME}`, 70000, '', '', 1]);

@@ -1,33 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { BASE, launch } from '../support.mjs';
-
-/** One api_request through the bridge; resolves with the reply's data, rejects with its error text. */
-async function api(method, path, { params = {}, body = {} } = {}) {
-  const response = await fetch(`${BASE}/__invoke`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ cmd: 'api_request', args: { request: { method, path, params, body, files: [] } } }),
-  });
-  const reply = await response.json();
-  if (!reply.ok) throw new Error(reply.error);
-  return reply.value.data;
-}
-
-/**
- * A level-1 account with a code of its own: "00" and six random digits, which no generated
- * code takes and which leaves the next generated 관 code where it was.
- */
-async function account(type, name) {
-  for (;;) {
-    const code = `00${String(Math.floor(Math.random() * 1e6)).padStart(6, '0')}`;
-    try {
-      return await api('POST', '/api/accounts', { body: { account_type: type, level: 1, account_code: code, account_name: name } });
-    } catch (error) {
-      if (!String(error.message).includes('UNIQUE')) throw error;
-    }
-  }
-}
+import { BASE, account, api, countPrints, launch, storedPeriod, tableRows, today } from '../support.mjs';
 
 // A past year of its own keeps this file's entries apart from every other test's.
 const YEAR = 1900 + Math.floor(Math.random() * 30);
@@ -35,27 +8,8 @@ const TAG = `J${Date.now().toString(36)}`;
 const START = `${YEAR}-01-01`;
 const END = `${YEAR}-12-31`;
 
-const listRows = (page) =>
-  page.$$eval('.data-table tbody tr', (rows) => rows.map((row) => [...row.cells].map((cell) => cell.innerText)));
-
 async function openJournal(browser, stored) {
-  const page = await browser.context.newPage();
-  page.errors = [];
-  page.on('pageerror', (error) => page.errors.push(String(error)));
-  await page.addInitScript(
-    ({ start, end }) => {
-      window.printCalls = 0;
-      window.print = () => {
-        window.printCalls += 1;
-      };
-      if (start && !sessionStorage.getItem('journal_startDate')) {
-        sessionStorage.setItem('journal_startDate', JSON.stringify(start));
-        sessionStorage.setItem('journal_endDate', JSON.stringify(end));
-      }
-    },
-    stored ?? {},
-  );
-  await page.goto(`${BASE}/journal`);
+  const page = await browser.page('/journal', { scripts: [countPrints, storedPeriod('journal', stored)] });
   await page.getByRole('heading', { name: '분개장' }).waitFor();
   return page;
 }
@@ -72,12 +26,12 @@ describe('journal screen', () => {
   let donationEntry;
   before(async () => {
     browser = await launch();
-    income = await account('income', `${TAG}수입`);
-    expense = await account('expense', `${TAG}지출`);
-    await api('POST', '/api/donations', {
+    income = await account(BASE, 'income', `${TAG}수입`);
+    expense = await account(BASE, 'expense', `${TAG}지출`);
+    await api(BASE, 'POST', '/api/donations', {
       body: { donation_date: `${YEAR}-03-05`, donor_name: `${TAG}헌금자`, account_id: income.id, amount: 30000 },
     });
-    await api('POST', '/api/journal', {
+    await api(BASE, 'POST', '/api/journal', {
       body: {
         entry_date: `${YEAR}-04-01`,
         description: `${TAG} 대체`,
@@ -87,14 +41,14 @@ describe('journal screen', () => {
         ],
       },
     });
-    const listed = await api('GET', '/api/journal', { params: { start_date: START, end_date: END } });
+    const listed = await api(BASE, 'GET', '/api/journal', { params: { start_date: START, end_date: END } });
     donationEntry = listed.find((row) => row.entry_type === 'income');
   });
   after(() => browser.close());
 
   it('fills an empty period from the data period, swaps reversed days and lists the entries newest first', async () => {
     const page = await openJournal(browser);
-    const period = await api('GET', '/api/settings/data-period');
+    const period = await api(BASE, 'GET', '/api/settings/data-period');
     await page.waitForFunction(() => document.querySelector('input[type="date"]')?.value);
     const start = page.getByLabel('시작일');
     const end = page.getByLabel('종료일');
@@ -109,7 +63,7 @@ describe('journal screen', () => {
     assert.equal(await page.evaluate(() => sessionStorage.getItem('journal_startDate')), JSON.stringify(START));
 
     await page.locator('.data-table').first().getByText(`${TAG} 대체`).waitFor();
-    const rows = await listRows(page);
+    const rows = await tableRows(page);
     assert.deepEqual(
       rows.map((row) => row.slice(0, 6)),
       [
@@ -151,7 +105,7 @@ describe('journal screen', () => {
     await dialog.getByRole('button', { name: '검토완료' }).waitFor();
     await dialog.getByRole('button', { name: '닫기' }).click();
     await donationRow.getByText('검토중').waitFor();
-    const stored = await api('GET', '/api/journal', { params: { start_date: START, end_date: END } });
+    const stored = await api(BASE, 'GET', '/api/journal', { params: { start_date: START, end_date: END } });
     assert.equal(stored.find((row) => row.id === donationEntry.id).is_approved, 0);
     await page.close();
   });
@@ -162,11 +116,7 @@ describe('journal screen', () => {
     await page.getByRole('button', { name: '분개 등록' }).click();
     const dialog = page.getByRole('dialog');
     await dialog.getByText('분개 항목').waitFor();
-    const today = await page.evaluate(() => {
-      const d = new Date();
-      return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
-    });
-    assert.equal(await dialog.getByLabel('날짜').inputValue(), today);
+    assert.equal(await dialog.getByLabel('날짜').inputValue(), await today(page));
     const save = dialog.getByRole('button', { name: '등록', exact: true });
     const totals = dialog.locator('.journal-form-totals');
     assert.equal(await dialog.getByRole('button', { name: '행 삭제' }).first().isDisabled(), true);
@@ -191,10 +141,10 @@ describe('journal screen', () => {
     await page.getByText('분개가 등록되었습니다.').waitFor();
     await dialog.waitFor({ state: 'detached' });
     await page.locator('.data-table').first().getByText(`${TAG} 결산조정`).waitFor();
-    const stored = await api('GET', '/api/journal', { params: { start_date: `${YEAR}-06-30`, end_date: `${YEAR}-06-30` } });
+    const stored = await api(BASE, 'GET', '/api/journal', { params: { start_date: `${YEAR}-06-30`, end_date: `${YEAR}-06-30` } });
     assert.equal(stored.length, 1);
     assert.equal(stored[0].description, `${TAG} 결산조정`);
-    const lines = await api('GET', `/api/journal/${stored[0].id}/details`);
+    const lines = await api(BASE, 'GET', `/api/journal/${stored[0].id}/details`);
     assert.deepEqual(
       lines.map((line) => [line.account_id, line.debit_amount, line.credit_amount]),
       [
@@ -204,7 +154,7 @@ describe('journal screen', () => {
     );
 
     // An account removed while the form is open is refused by the native side.
-    const spare = await account('expense', `${TAG}임시`);
+    const spare = await account(BASE, 'expense', `${TAG}임시`);
     await page.getByRole('button', { name: '분개 등록' }).click();
     await dialog.getByText('분개 항목').waitFor();
     await dialog.getByRole('textbox', { name: /^적요/ }).fill(`${TAG} 거절`);
@@ -212,7 +162,7 @@ describe('journal screen', () => {
     await dialog.locator('input[aria-label="차변"]').nth(0).fill('100');
     await chooseAccount(page, 1, `${TAG}수입`);
     await dialog.locator('input[aria-label="대변"]').nth(1).fill('100');
-    await api('DELETE', `/api/accounts/${spare.id}`);
+    await api(BASE, 'DELETE', `/api/accounts/${spare.id}`);
     await save.click();
     await page.getByText(`invalid or inactive account_id: ${spare.id}`).waitFor();
     assert.equal(await dialog.isVisible(), true);

@@ -1,42 +1,12 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import * as XLSX from '@e965/xlsx';
-import { BASE, launch } from '../support.mjs';
-
-async function api(method, path, { params = {}, body = {} } = {}) {
-  const response = await fetch(`${BASE}/__invoke`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ cmd: 'api_request', args: { request: { method, path, params, body, files: [] } } }),
-  });
-  const reply = await response.json();
-  if (!reply.ok) throw new Error(reply.error);
-  return reply.value.data;
-}
-
-/**
- * A level-1 account with a code of its own: "00" and six random digits, which no generated
- * code takes and which leaves the next generated 관 code where it was.
- */
-async function account(type, name) {
-  for (;;) {
-    const code = `00${String(Math.floor(Math.random() * 1e6)).padStart(6, '0')}`;
-    try {
-      return await api('POST', '/api/accounts', { body: { account_type: type, level: 1, account_code: code, account_name: name } });
-    } catch (error) {
-      if (!String(error.message).includes('UNIQUE')) throw error;
-    }
-  }
-}
+import { BASE, account, answerSave, api, launch, savedRows, tableRows, xlsxFile } from '../support.mjs';
 
 // A past year of its own keeps this file's offerings apart from every other test's.
 const YEAR = 1960 + Math.floor(Math.random() * 30);
 const TAG = `M${Date.now().toString(36)}`;
 const START = `${YEAR}-01-01`;
 const END = `${YEAR}-12-31`;
-
-const tableRows = (page) =>
-  page.$$eval('.data-table tbody tr', (rows) => rows.map((row) => [...row.cells].map((cell) => cell.innerText)));
 
 async function setPeriod(page) {
   await page.waitForFunction(() => document.querySelector('input[type="date"]')?.value);
@@ -49,15 +19,15 @@ describe('per-member and per-family offering screens', () => {
   const names = { giver: `${TAG}김`, quiet: `${TAG}이`, head: `${TAG}박`, spouse: `${TAG}최` };
   before(async () => {
     browser = await launch();
-    const main = await account('income', `${TAG}주일`);
-    const thanks = await account('income', `${TAG}감사`);
-    const giver = await api('POST', '/api/members', {
+    const main = await account(BASE, 'income', `${TAG}주일`);
+    const thanks = await account(BASE, 'income', `${TAG}감사`);
+    const giver = await api(BASE, 'POST', '/api/members', {
       body: { name: names.giver, phone: '010-1111-2222', address: '서울시 종로구' },
     });
-    await api('POST', '/api/members', { body: { name: names.quiet } });
-    const head = await api('POST', '/api/members', { body: { name: names.head } });
-    const spouse = await api('POST', '/api/members', { body: { name: names.spouse, family_head_id: head.id } });
-    const give = (body) => api('POST', '/api/donations', { body: { account_id: main.id, ...body } });
+    await api(BASE, 'POST', '/api/members', { body: { name: names.quiet } });
+    const head = await api(BASE, 'POST', '/api/members', { body: { name: names.head } });
+    const spouse = await api(BASE, 'POST', '/api/members', { body: { name: names.spouse, family_head_id: head.id } });
+    const give = (body) => api(BASE, 'POST', '/api/donations', { body: { account_id: main.id, ...body } });
     await give({ donation_date: `${YEAR}-05-01`, member_id: giver.id, amount: 30000, payment_method: 'card', worship_service: '주일예배' });
     await give({ donation_date: `${YEAR}-06-01`, member_id: giver.id, amount: 20001, payment_method: 'transfer', memo: '월정' });
     await give({ donation_date: `${YEAR}-06-02`, donor_name: names.giver, amount: 7000 });
@@ -85,18 +55,11 @@ describe('per-member and per-family offering screens', () => {
       [`${YEAR}-05-01`, `${TAG}주일`, '30,000원', '주일예배', 'card', '-'],
     ]);
 
-    const saved = [];
-    await page.route('**/__invoke', async (route) => {
-      const message = JSON.parse(route.request().postData());
-      if (message.args?.request?.path !== '/api/export/excel') return route.continue();
-      saved.push(message.args.request);
-      return route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: true, value: { data: { path: '/tmp/m.xlsx' } } }) });
-    });
+    const saved = await answerSave(page);
     await page.getByRole('button', { name: '엑셀 내보내기' }).click();
     await page.getByText('엑셀 파일을 저장했습니다.', { exact: false }).waitFor();
     assert.match(saved[0].body.filename, new RegExp(`^개인별헌금_${names.giver}_\\d{4}-\\d{2}-\\d{2}\\.xlsx$`));
-    const book = XLSX.read(Buffer.from(saved[0].body.content_base64, 'base64'), { type: 'buffer' });
-    const sheet = XLSX.utils.sheet_to_json(book.Sheets[book.SheetNames[0]], { header: 1, defval: null });
+    const sheet = savedRows(saved[0].body);
     const header = sheet.findIndex((row) => row[0] === '날짜');
     assert.deepEqual(sheet.slice(header), [
       ['날짜', '항목', '금액', '예배', '방법', '메모'],
@@ -135,10 +98,7 @@ describe('per-member and per-family offering screens', () => {
     ].sort());
 
     await page.getByRole('button', { name: '엑셀 불러오기' }).click();
-    const upload = XLSX.utils.book_new();
-    XLSX.utils.book_append_sheet(upload, XLSX.utils.aoa_to_sheet([['가족명'], ['홍길동']]), '시트');
-    const buffer = XLSX.write(upload, { bookType: 'xlsx', type: 'buffer' });
-    await page.setInputFiles('input[type=file]', { name: '가족.xlsx', mimeType: 'application/octet-stream', buffer });
+    await page.setInputFiles('input[type=file]', xlsxFile('가족.xlsx', '시트', [['가족명'], ['홍길동']]));
     await page.getByRole('button', { name: '불러오기', exact: true }).click();
     const alert = page.getByRole('alert').filter({ hasText: '조회 전용' });
     await alert.waitFor();

@@ -1,38 +1,17 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import * as XLSX from '@e965/xlsx';
-import { BASE, SEAL_PNG, launch } from '../support.mjs';
-
-async function api(method, path, body = {}, params = {}) {
-  const response = await fetch(`${BASE}/__invoke`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ cmd: 'api_request', args: { request: { method, path, params, body, files: [] } } }),
-  });
-  const reply = await response.json();
-  if (!reply.ok) throw new Error(reply.error);
-  return reply.value.data;
-}
+import { BASE, SEAL_PNG, answerSave, api, launch, savedRows, xlsxFile } from '../support.mjs';
 
 const tag = `e2e${Date.now().toString(36)}`;
-const listed = async (name) => (await api('GET', '/api/members')).find((m) => m.name === name);
-
-function workbook(rows) {
-  const book = XLSX.utils.book_new();
-  XLSX.utils.book_append_sheet(book, XLSX.utils.aoa_to_sheet(rows), '교인');
-  return XLSX.write(book, { bookType: 'xlsx', type: 'buffer' });
-}
+const listed = async (name) => (await api(BASE, 'GET', '/api/members')).find((m) => m.name === name);
 
 describe('members screen', () => {
   let browser;
   let headId;
   before(async () => {
     browser = await launch();
-    // The first load of the bundle can be slow on a busy machine; later pages reuse the cache.
-    const warm = await browser.context.newPage();
-    await warm.goto(BASE + '/members', { timeout: 120000 });
-    await warm.close();
-    headId = (await api('POST', '/api/members', { name: `${tag}가장`, family_relation: '가장' })).id;
+    await browser.warm('/members');
+    headId = (await api(BASE, 'POST', '/api/members', { body: { name: `${tag}가장`, family_relation: '가장' } })).id;
   });
   after(() => browser.close());
 
@@ -110,15 +89,15 @@ describe('members screen', () => {
     await page.unroute('**/__invoke', failPhoto);
     await dialog.getByRole('button', { name: '등록' }).click();
     await page.getByRole('alert').filter({ hasText: '교인을 등록했습니다.' }).waitFor();
-    const all = (await api('GET', '/api/members')).filter((m) => m.name === `${tag}사진실패`);
+    const all = (await api(BASE, 'GET', '/api/members')).filter((m) => m.name === `${tag}사진실패`);
     assert.equal(all.length, 1);
     assert.match(all[0].photo_path, /\.png$/);
     await page.close();
   });
 
   it('deletes a member after confirmation and refuses a head with family', async () => {
-    await api('POST', '/api/members', { name: `${tag}자녀`, family_relation: '자녀', family_head_id: headId });
-    await api('POST', '/api/members', { name: `${tag}삭제` });
+    await api(BASE, 'POST', '/api/members', { body: { name: `${tag}자녀`, family_relation: '자녀', family_head_id: headId } });
+    await api(BASE, 'POST', '/api/members', { body: { name: `${tag}삭제` } });
     const page = await browser.page('/members');
     await page.getByLabel('검색').fill(tag);
 
@@ -145,13 +124,15 @@ describe('members screen', () => {
   it('imports members from a workbook and exports the list', async () => {
     const page = await browser.page('/members');
     await page.getByRole('button', { name: '엑셀 불러오기' }).click();
-    const buffer = workbook([
-      ['이름', '성명', '휴대폰', '주소'],
-      [`${tag}가져옴1`, null, '010-3333-4444', '서울'],
-      [null, null, '010'],
-      [null, `${tag}가져옴2`, null, null],
-    ]);
-    await page.setInputFiles('input[accept=".xlsx,.xls"]', { name: '교인.xlsx', mimeType: 'application/octet-stream', buffer });
+    await page.setInputFiles(
+      'input[accept=".xlsx,.xls"]',
+      xlsxFile('교인.xlsx', '교인', [
+        ['이름', '성명', '휴대폰', '주소'],
+        [`${tag}가져옴1`, null, '010-3333-4444', '서울'],
+        [null, null, '010'],
+        [null, `${tag}가져옴2`, null, null],
+      ]),
+    );
     await page.getByText('미리보기 (총 3개 행)').waitFor();
     await page.getByRole('dialog').getByRole('button', { name: '불러오기' }).click();
     const notice = page.getByRole('alert').filter({ hasText: '업로드 완료' });
@@ -162,18 +143,11 @@ describe('members screen', () => {
     assert.equal(first.address, '서울');
     assert.ok(await listed(`${tag}가져옴2`));
 
-    const saved = [];
-    await page.route('**/__invoke', async (route) => {
-      const message = JSON.parse(route.request().postData());
-      if (message.args?.request?.path !== '/api/export/excel') return route.continue();
-      saved.push(message.args.request.body);
-      return route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: true, value: { data: { path: '/tmp/x.xlsx' } } }) });
-    });
+    const saved = await answerSave(page);
     await page.getByRole('button', { name: '엑셀 내보내기' }).click();
     await page.getByRole('alert').filter({ hasText: '엑셀 파일을 저장했습니다.' }).waitFor();
-    assert.match(saved[0].filename, /^교인관리_\d{4}-\d{2}-\d{2}\.xlsx$/);
-    const book = XLSX.read(Buffer.from(saved[0].content_base64, 'base64'), { type: 'buffer' });
-    const rows = XLSX.utils.sheet_to_json(book.Sheets[book.SheetNames[0]], { header: 1, defval: null });
+    assert.match(saved[0].body.filename, /^교인관리_\d{4}-\d{2}-\d{2}\.xlsx$/);
+    const rows = savedRows(saved[0].body);
     const header = rows.findIndex((r) => r[0] === '교인코드');
     assert.deepEqual(rows[header], ['교인코드', '이름', '전화번호', '주소', '가족 관계', '세대주', '가족 수']);
     const line = rows.find((r) => r[1] === `${tag}가져옴1`);

@@ -1,43 +1,15 @@
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { fixturePath, launch } from '../support.mjs';
+import { assertA4, countPrints, fixturePath, launch, readPdf } from '../support.mjs';
 
 const PRODUCT = '셀바네(Selvane) 교회재정 프로그램';
 
-/** Page count, page size and the text of each page of a PDF. */
-function readPdf(dir, bytes) {
-  const file = join(dir, `print-${Date.now()}.pdf`);
-  writeFileSync(file, bytes);
-  const info = execFileSync('pdfinfo', [file], { encoding: 'utf8' });
-  const text = execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
-  return {
-    pages: Number(/^Pages:\s+(\d+)/m.exec(info)[1]),
-    size: /^Page size:\s+([\d.]+) x ([\d.]+)/m.exec(info).slice(1).map(Number),
-    texts: text.split('\f').slice(0, -1),
-  };
-}
-
-/** A4 is 595.28 x 841.89 pt; Chromium rounds the paper to whole pixels. */
-function assertA4([width, height]) {
-  assert.ok(Math.abs(width - 595.28) < 1.5 && Math.abs(height - 841.89) < 1.5, `not A4: ${width} x ${height}`);
-}
-
 /** Opens the print scene with the print function replaced by a counter, and clicks print. */
 async function startPrint(browser, rows) {
-  const page = await browser.context.newPage();
-  page.errors = [];
-  page.on('pageerror', (error) => page.errors.push(String(error)));
-  await page.addInitScript(() => {
-    window.printCalls = 0;
-    window.print = () => {
-      window.printCalls += 1;
-    };
-  });
-  await page.goto(process.env.SELVANE_URL + fixturePath('print', { rows: String(rows), pageRows: '18' }));
+  const page = await browser.page(fixturePath('print', { rows: String(rows), pageRows: '18' }), { scripts: [countPrints] });
   const button = page.getByRole('button', { name: /인쇄/ });
   assert.equal(await button.textContent(), '인쇄 준비중');
   assert.equal(await button.isDisabled(), true);

@@ -1,39 +1,10 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import * as XLSX from '@e965/xlsx';
-import { launch, startOwnBridge } from '../support.mjs';
+import { answerSave, api, countPrints, launch, leafAccount, savedRows, startOwnBridge, xlsxFile } from '../support.mjs';
 
 // Year lists follow the data period, which other test files move: these run on a bridge of their own.
 let BASE;
 let own;
-
-async function api(method, path, { params = {}, body = {} } = {}) {
-  const response = await fetch(`${BASE}/__invoke`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ cmd: 'api_request', args: { request: { method, path, params, body, files: [] } } }),
-  });
-  const reply = await response.json();
-  if (!reply.ok) throw new Error(reply.error);
-  return reply.value.data;
-}
-
-/** A 관 / 항 / 목 chain of the type; returns the 목's id. */
-async function leafAccount(type, name) {
-  // 관 codes are shared by both types and by every test on this data root: pick a free one.
-  let gwan;
-  for (let attempt = 0; !gwan; attempt += 1) {
-    const account_code = `${10 + Math.floor(Math.random() * 90)}0000`;
-    try {
-      gwan = await api('POST', '/api/accounts', { body: { account_type: type, level: 1, account_code, account_name: `${name}관` } });
-    } catch (error) {
-      if (attempt > 40) throw error;
-    }
-  }
-  const hang = await api('POST', '/api/accounts', { body: { account_type: type, level: 2, parent_id: gwan.id, account_name: `${name}항` } });
-  const mok = await api('POST', '/api/accounts', { body: { account_type: type, level: 3, parent_id: hang.id, account_name: name } });
-  return mok.id;
-}
 
 const won = (text) => Number(text.replace(/[^0-9-]/g, ''));
 const YEAR = new Date().getFullYear();
@@ -43,8 +14,8 @@ const stamp = `${Date.now() % 1000000}`;
 const OFFERING = `결산감사${stamp}`;
 const EXPENSE = `결산관리${stamp}`;
 
-async function openMonth(browser) {
-  const page = await browser.page('/settlement');
+async function openMonth(browser, options) {
+  const page = await browser.page('/settlement', options);
   await page.getByRole('heading', { name: '결산', exact: true }).waitFor();
   await page.getByRole('button', { name: '월간', exact: true }).click();
   await page.getByRole('combobox', { name: '연도' }).click();
@@ -64,16 +35,16 @@ describe('settlement screen', () => {
   before(async () => {
     own = await startOwnBridge();
     BASE = own.base;
-    const income = await leafAccount('income', OFFERING);
-    const expense = await leafAccount('expense', EXPENSE);
-    await api('POST', '/api/donations', { body: { donation_date: `${DAY}-05`, account_id: income, amount: 200000, donor_name: '결산교인' } });
-    await api('POST', '/api/donations', { body: { donation_date: `${DAY}-12`, account_id: income, amount: 100000, donor_name: '결산교인' } });
-    await api('POST', '/api/expenses', { body: { expense_date: `${DAY}-20`, account_id: expense, amount: 45000, vendor_name: '한전' } });
+    const income = (await leafAccount(BASE, 'income', OFFERING)).id;
+    const expense = (await leafAccount(BASE, 'expense', EXPENSE)).id;
+    await api(BASE, 'POST', '/api/donations', { body: { donation_date: `${DAY}-05`, account_id: income, amount: 200000, donor_name: '결산교인' } });
+    await api(BASE, 'POST', '/api/donations', { body: { donation_date: `${DAY}-12`, account_id: income, amount: 100000, donor_name: '결산교인' } });
+    await api(BASE, 'POST', '/api/expenses', { body: { expense_date: `${DAY}-20`, account_id: expense, amount: 45000, vendor_name: '한전' } });
     browser = await launch(BASE);
   });
   after(async () => {
     await browser.close();
-    own.stop();
+    await own.stop();
   });
 
   it('groups the month by account and closes at opening + income - expense', async () => {
@@ -88,7 +59,7 @@ describe('settlement screen', () => {
     );
     assert.ok(income >= 300000 && spent >= 45000);
     assert.equal(closing, opening + income - spent);
-    const expected = await api('GET', '/api/reports/opening-balance', { params: { date: `${DAY}-01` } });
+    const expected = await api(BASE, 'GET', '/api/reports/opening-balance', { params: { date: `${DAY}-01` } });
     assert.equal(opening, expected.opening_balance);
     assert.deepEqual(page.errors, []);
     await page.close();
@@ -105,10 +76,7 @@ describe('settlement screen', () => {
       ['이체', `${DAY}-16`, EXPENSE, 5000, ''],
       ['수입', `${DAY}-17`, OFFERING, '', ''],
     ];
-    const book = XLSX.utils.book_new();
-    XLSX.utils.book_append_sheet(book, XLSX.utils.aoa_to_sheet(rows), '가져오기');
-    const buffer = XLSX.write(book, { bookType: 'xlsx', type: 'buffer' });
-    await page.setInputFiles('input[type=file]', { name: '결산.xlsx', mimeType: 'application/octet-stream', buffer });
+    await page.setInputFiles('input[type=file]', xlsxFile('결산.xlsx', '가져오기', rows));
     await page.getByText('미리보기 (총 4개 행)').waitFor();
     await page.getByRole('button', { name: '불러오기', exact: true }).click();
     const alert = page.getByRole('alert').filter({ hasText: '엑셀 불러오기 완료' });
@@ -127,18 +95,11 @@ describe('settlement screen', () => {
   it('exports the transactions of the period under the headers the import reads', async () => {
     const page = await openMonth(browser);
     await page.locator('.print-sheet tr', { hasText: OFFERING }).waitFor();
-    const saved = [];
-    await page.route('**/__invoke', async (route) => {
-      const message = JSON.parse(route.request().postData());
-      if (message.args?.request?.path !== '/api/export/excel') return route.continue();
-      saved.push(message.args.request.body);
-      return route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: true, value: { data: { path: '/tmp/x.xlsx' } } }) });
-    });
+    const saved = await answerSave(page);
     await page.getByRole('button', { name: '엑셀 내보내기' }).click();
     await page.getByRole('alert').filter({ hasText: '엑셀 파일을 저장했습니다.' }).waitFor();
-    assert.match(saved[0].filename, new RegExp(`^결산거래내역_${DAY}-01_${DAY}-30_\\d{4}-\\d{2}-\\d{2}\\.xlsx$`));
-    const book = XLSX.read(Buffer.from(saved[0].content_base64, 'base64'), { type: 'buffer' });
-    const sheet = XLSX.utils.sheet_to_json(book.Sheets[book.SheetNames[0]], { header: 1, defval: null });
+    assert.match(saved[0].body.filename, new RegExp(`^결산거래내역_${DAY}-01_${DAY}-30_\\d{4}-\\d{2}-\\d{2}\\.xlsx$`));
+    const sheet = savedRows(saved[0].body);
     assert.deepEqual(sheet.slice(0, 4), [
       ['결산 거래내역', null, null, null, null, null, null, null],
       [`기간: ${DAY}-01 ~ ${DAY}-30`, null, null, null, null, null, null, null],
@@ -160,19 +121,7 @@ describe('settlement screen', () => {
   });
 
   it('prints the statement as one A4 page', async () => {
-    const page = await browser.context.newPage();
-    await page.addInitScript(() => {
-      window.printCalls = 0;
-      window.print = () => {
-        window.printCalls += 1;
-      };
-    });
-    await page.goto(`${BASE}/settlement`);
-    await page.getByRole('button', { name: '월간', exact: true }).click();
-    await page.getByRole('combobox', { name: '연도' }).click();
-    await page.getByRole('option', { name: `${YEAR}년` }).click();
-    await page.getByRole('combobox', { name: '월' }).click();
-    await page.getByRole('option', { name: `${MONTH}월`, exact: true }).click();
+    const page = await openMonth(browser, { scripts: [countPrints] });
     await page.locator('.print-sheet tr', { hasText: OFFERING }).waitFor();
     await page.getByRole('button', { name: '인쇄', exact: true }).click({ timeout: 10000 });
     await page.waitForFunction(() => window.printCalls === 1, null, { timeout: 15000 });

@@ -1,83 +1,36 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import * as XLSX from '@e965/xlsx';
-import { BASE, launch } from '../support.mjs';
-
-/** One request through the bridge, as the screens send it; returns the reply's data or throws its text. */
-async function api(method, path, body = {}, params = {}) {
-  const response = await fetch(`${BASE}/__invoke`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ cmd: 'api_request', args: { request: { method, path, params, body, files: [] } } }),
-  });
-  const reply = await response.json();
-  if (!reply.ok) throw new Error(reply.error);
-  return reply.value.data;
-}
-
-/**
- * A tab whose native answers are replaced where `answer` returns one, with the
- * requests, console lines and saved exports recorded; opened on `path`.
- */
-async function openWith(browser, path, answer = () => null) {
-  const page = await browser.context.newPage();
-  page.errors = [];
-  page.on('pageerror', (error) => page.errors.push(String(error)));
-  page.logs = [];
-  page.on('console', (message) => page.logs.push(message.text()));
-  page.requests = [];
-  page.saved = [];
-  await page.route('**/__invoke', async (route) => {
-    const request = JSON.parse(route.request().postData()).args?.request;
-    if (request) page.requests.push(request);
-    let reply = request && answer(request);
-    if (!reply && request?.path === '/api/export/excel') {
-      page.saved.push(request.body);
-      reply = { ok: true, value: { data: { path: `/tmp/${request.body.filename}` } } };
-    }
-    if (!reply) return route.continue();
-    return route.fulfill({ contentType: 'application/json', body: JSON.stringify(reply) });
-  });
-  await page.goto(BASE + path);
-  return page;
-}
-
-const periodOf = (year) => (request) =>
-  request.path === '/api/settings/data-period'
-    ? { ok: true, value: { data: { recommended_year: year, start_date: `${year}-01-01`, end_date: `${year}-12-31` } } }
-    : null;
-
-function savedRows(body) {
-  const book = XLSX.read(Buffer.from(body.content_base64, 'base64'), { type: 'buffer' });
-  return XLSX.utils.sheet_to_json(book.Sheets[book.SheetNames[0]], { header: 1, defval: null });
-}
+import { BASE, answerSave, api, dataPeriodOf, launch, savedRows, xlsxFile } from '../support.mjs';
 
 const rowTexts = (locator) => locator.allInnerTexts();
 
 const tag = `${process.pid}${Date.now() % 100000}`;
 // A year of its own, far from the years other tests write to.
 const YEAR = 1950 + (Number(tag) % 48);
+// The screens that open on the data period are told it is this year.
+const OWN_PERIOD = { answers: { '/api/settings/data-period': dataPeriodOf(YEAR) } };
 const names = { tithe: `집계십일조${tag}`, thanks: `집계감사${tag}`, upkeep: `집계관리${tag}` };
 
 describe('Summary screens', () => {
   let browser;
   before(async () => {
     browser = await launch();
-    const tithe = await api('POST', '/api/accounts', { account_type: 'income', level: 1, account_code: `S${tag}1`, account_name: names.tithe });
-    const thanks = await api('POST', '/api/accounts', { account_type: 'income', level: 1, account_code: `S${tag}2`, account_name: names.thanks });
-    const upkeep = await api('POST', '/api/accounts', { account_type: 'expense', level: 1, account_code: `S${tag}3`, account_name: names.upkeep });
+    const tithe = await api(BASE, 'POST', '/api/accounts', { body: { account_type: 'income', level: 1, account_code: `S${tag}1`, account_name: names.tithe } });
+    const thanks = await api(BASE, 'POST', '/api/accounts', { body: { account_type: 'income', level: 1, account_code: `S${tag}2`, account_name: names.thanks } });
+    const upkeep = await api(BASE, 'POST', '/api/accounts', { body: { account_type: 'expense', level: 1, account_code: `S${tag}3`, account_name: names.upkeep } });
     const give = (day, account, amount, donor) =>
-      api('POST', '/api/donations', { donation_date: `${YEAR}-${day}`, account_id: account.id, amount, donor_name: donor });
+      api(BASE, 'POST', '/api/donations', { body: { donation_date: `${YEAR}-${day}`, account_id: account.id, amount, donor_name: donor } });
     await give('03-05', tithe, 300_000, '김집계');
     await give('03-05', thanks, 100_000, '이집계');
     await give('07-20', tithe, 200_000, '박집계');
-    await api('POST', '/api/expenses', { expense_date: `${YEAR}-03-05`, account_id: upkeep.id, amount: 150_000, description: '전기요금' });
-    await api('POST', '/api/expenses', { expense_date: `${YEAR}-11-30`, account_id: upkeep.id, amount: 1, description: '수수료' });
+    await api(BASE, 'POST', '/api/expenses', { body: { expense_date: `${YEAR}-03-05`, account_id: upkeep.id, amount: 150_000, description: '전기요금' } });
+    await api(BASE, 'POST', '/api/expenses', { body: { expense_date: `${YEAR}-11-30`, account_id: upkeep.id, amount: 1, description: '수수료' } });
   });
   after(() => browser.close());
 
   it('period summary: swaps a reversed range, sums the period and exports the transactions', async () => {
-    const page = await openWith(browser, '/period-summary');
+    const page = await browser.page('/period-summary');
+    const saved = await answerSave(page);
     await page.getByText('📊 기간별 집계').waitFor();
     const start = page.getByLabel('시작일');
     const end = page.getByLabel('종료일');
@@ -115,8 +68,8 @@ describe('Summary screens', () => {
 
     await page.getByRole('button', { name: '엑셀 내보내기' }).click();
     await page.getByText('엑셀 파일을 저장했습니다.', { exact: false }).waitFor();
-    assert.match(page.saved[0].filename, /^기간별_집계_\d{4}-\d{2}-\d{2}\.xlsx$/);
-    const rows = savedRows(page.saved[0]);
+    assert.match(saved[0].body.filename, /^기간별_집계_\d{4}-\d{2}-\d{2}\.xlsx$/);
+    const rows = savedRows(saved[0].body);
     assert.deepEqual(rows[0], ['날짜', '구분', '관항목', '내역', '금액']);
     assert.deepEqual(rows[1], [`${YEAR}-11-30`, '지출', names.upkeep, '수수료', 1]);
     assert.equal(rows.length, 6);
@@ -126,7 +79,8 @@ describe('Summary screens', () => {
   });
 
   it('item summary: ratios per account on both tabs, and the tab names the export', async () => {
-    const page = await openWith(browser, '/item-summary', periodOf(YEAR));
+    const page = await browser.page('/item-summary', OWN_PERIOD);
+    const saved = await answerSave(page);
     await page.getByText(`${names.tithe}`).first().waitFor();
     const table = page.locator('table').last();
     assert.deepEqual(await rowTexts(table.locator('tbody tr')), [`${names.tithe}\t2건\t500,000원\t83.3%\t`, `${names.thanks}\t1건\t100,000원\t16.7%\t`]);
@@ -140,14 +94,15 @@ describe('Summary screens', () => {
     await page.getByText('150,001원 (100.0%)').waitFor();
     await page.getByRole('button', { name: '엑셀 내보내기' }).click();
     await page.getByText('엑셀 파일을 저장했습니다.', { exact: false }).waitFor();
-    assert.match(page.saved[0].filename, /^지출_항목별_집계_/);
-    assert.deepEqual(savedRows(page.saved[0]), [['항목명', '건수', '금액', '비율', '시각화'], [names.upkeep, 2, 150_001, 100, '']]);
+    assert.match(saved[0].body.filename, /^지출_항목별_집계_/);
+    assert.deepEqual(savedRows(saved[0].body), [['항목명', '건수', '금액', '비율', '시각화'], [names.upkeep, 2, 150_001, 100, '']]);
     assert.deepEqual(page.errors, []);
     await page.close();
   });
 
   it('monthly summary: twelve months from 24 requests in turn, bars and the year-named export', async () => {
-    const page = await openWith(browser, '/monthly-summary', periodOf(YEAR));
+    const page = await browser.page('/monthly-summary', OWN_PERIOD);
+    const saved = await answerSave(page);
     await page.getByText(`${YEAR}년 총 수입`).waitFor();
     await page.locator('[data-month-card="12"]').waitFor();
     const monthRequests = page.requests.filter((r) => r.path === '/api/donations/' || r.path === '/api/expenses/');
@@ -172,8 +127,8 @@ describe('Summary screens', () => {
 
     await page.getByRole('button', { name: '엑셀 내보내기' }).click();
     await page.getByText('엑셀 파일을 저장했습니다.', { exact: false }).waitFor();
-    assert.ok(page.saved[0].filename.startsWith(`${YEAR}년_월간집계`));
-    const rows = savedRows(page.saved[0]);
+    assert.ok(saved[0].body.filename.startsWith(`${YEAR}년_월간집계`));
+    const rows = savedRows(saved[0].body);
     assert.deepEqual(rows.slice(0, 4), [['월', '수입', '지출', '순액'], ['1월', 0, 0, 0], ['2월', 0, 0, 0], ['3월', 400_000, 150_000, 250_000]]);
 
     await page.getByLabel('연도').click();
@@ -188,7 +143,7 @@ describe('Summary screens', () => {
   });
 
   it('annual summary: five years from ten requests, a failure shows no years, import only explains', async () => {
-    const page = await openWith(browser, '/annual-summary');
+    const page = await browser.page('/annual-summary');
     const current = await page.evaluate(() => new Date().getFullYear());
     await page.locator(`[data-year-card="${current}"]`).waitFor();
     const years = await page.locator('[data-year-card]').evaluateAll((cards) => cards.map((c) => c.getAttribute('data-year-card')));
@@ -201,13 +156,7 @@ describe('Summary screens', () => {
     await page.screenshot({ path: '/tmp/dash-annual.png', fullPage: true });
 
     await page.getByRole('button', { name: '엑셀 불러오기' }).click();
-    const book = XLSX.utils.book_new();
-    XLSX.utils.book_append_sheet(book, XLSX.utils.aoa_to_sheet([['연도', '수입'], ['2024년', 1]]), 'Sheet1');
-    await page.setInputFiles('input[type=file]', {
-      name: '연간.xlsx',
-      mimeType: 'application/octet-stream',
-      buffer: XLSX.write(book, { bookType: 'xlsx', type: 'buffer' }),
-    });
+    await page.setInputFiles('input[type=file]', xlsxFile('연간.xlsx', 'Sheet1', [['연도', '수입'], ['2024년', 1]]));
     await page.getByText('미리보기 (총 1개 행)').waitFor();
     const before = page.requests.length;
     await page.getByRole('button', { name: '불러오기', exact: true }).click();
@@ -217,11 +166,12 @@ describe('Summary screens', () => {
     assert.equal(page.requests.length, before);
     await page.close();
 
-    const failing = await openWith(browser, '/annual-summary', (request) =>
-      request.path === '/api/expenses/' && request.params.start_date === `${current - 2}-01-01`
-        ? { ok: false, error: 'database disk image is malformed' }
-        : null,
-    );
+    const failing = await browser.page('/annual-summary', {
+      answers: {
+        '/api/expenses/': (request) =>
+          request.params.start_date === `${current - 2}-01-01` ? { ok: false, error: 'database disk image is malformed' } : null,
+      },
+    });
     await failing.getByText('연도별 상세 비교').waitFor();
     await failing.waitForFunction(() => window.performance.now() > 0);
     await failing.getByText('데이터가 없습니다').waitFor();

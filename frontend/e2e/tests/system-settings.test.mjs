@@ -1,104 +1,38 @@
 // Backup, restore and reset replace the whole database, so this file runs
 // its own bridge on its own data root instead of the shared one.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
-import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { chromium } from 'playwright-core';
-
-const REPO = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
-const BRIDGE = join(REPO, 'build', 'selvane-bridge');
-
-function freePort() {
-  return new Promise((done, fail) => {
-    const server = createServer();
-    server.on('error', fail);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => done(port));
-    });
-  });
-}
-
-async function startBridge(root) {
-  const port = await freePort();
-  const child = spawn(BRIDGE, ['--root', root, '--http', `127.0.0.1:${port}`], { stdio: ['ignore', 'pipe', 'pipe'] });
-  let output = '';
-  await new Promise((done, fail) => {
-    const timer = setTimeout(() => fail(new Error(`bridge did not start: ${output}`)), 10000);
-    const listen = (chunk) => {
-      output += chunk;
-      if (output.includes('listening on')) {
-        clearTimeout(timer);
-        done();
-      }
-    };
-    child.stdout.on('data', listen);
-    child.stderr.on('data', listen);
-    child.on('exit', (code) => fail(new Error(`bridge exited with ${code}: ${output}`)));
-  });
-  return { child, base: `http://127.0.0.1:${port}` };
-}
+import { acceptDialogs, api, launch, startOwnBridge } from '../support.mjs';
 
 describe('system settings screen', () => {
+  let own;
   let root;
-  let profile;
-  let bridge;
-  let context;
   let base;
+  let browser;
 
-  const api = async (method, path, body = {}) => {
-    const response = await fetch(`${base}/__invoke`, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ cmd: 'api_request', args: { request: { method, path, params: {}, body, files: [] } } }),
-    });
-    const reply = await response.json();
-    if (!reply.ok) throw new Error(reply.error);
-    return reply.value.data;
-  };
-  const memberNames = async () => (await api('GET', '/api/members')).map((row) => row.name);
+  const memberNames = async () => (await api(base, 'GET', '/api/members')).map((row) => row.name);
 
   before(async () => {
-    root = mkdtempSync(join(tmpdir(), 'selvane-settings-'));
-    profile = mkdtempSync(join(tmpdir(), 'selvane-chromium-'));
-    bridge = await startBridge(root);
-    base = bridge.base;
-    context = await chromium.launchPersistentContext(profile, {
-      executablePath: '/usr/bin/chromium',
-      headless: true,
-      args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
-      viewport: { width: 1180, height: 900 },
-      locale: 'ko-KR',
-      timezoneId: 'Asia/Seoul',
-    });
+    own = await startOwnBridge();
+    ({ base, root } = own);
+    browser = await launch(base, { viewport: { width: 1180, height: 900 } });
   });
   after(async () => {
-    await context?.close();
-    if (bridge) {
-      bridge.child.kill();
-      await new Promise((done) => (bridge.child.exitCode !== null ? done() : bridge.child.once('exit', done)));
-    }
-    rmSync(profile, { recursive: true, force: true });
-    rmSync(root, { recursive: true, force: true });
+    await browser?.close();
+    await own?.stop();
   });
 
   async function openScreen() {
-    const page = await context.newPage();
-    page.errors = [];
-    page.on('pageerror', (error) => page.errors.push(String(error)));
-    await page.goto(`${base}/settings`);
+    const page = await browser.page('/settings');
     await page.getByText('백업 폴더: ').waitFor();
     return page;
   }
   const alertText = (page) => page.getByRole('alert').textContent();
 
   it('backs up, then restores that backup through the file dialog', async () => {
-    await api('POST', '/api/members', { name: '백업전교인' });
+    await api(base, 'POST', '/api/members', { body: { name: '백업전교인' } });
     const page = await openScreen();
     const folder = (await page.getByText('백업 폴더: ').textContent()).slice('백업 폴더: '.length);
     assert.ok(folder.length > 0);
@@ -108,15 +42,11 @@ describe('system settings screen', () => {
     await page.getByText(/^백업 완료: /).waitFor();
     const saved = (await alertText(page)).slice('백업 완료: '.length);
     assert.ok(saved.startsWith(folder) && saved.endsWith('.db'), saved);
-    await api('POST', '/api/members', { name: '백업후교인' });
+    await api(base, 'POST', '/api/members', { body: { name: '백업후교인' } });
     assert.deepEqual((await memberNames()).sort(), ['백업전교인', '백업후교인']);
 
     // The browser has no file dialog (the command answers null): nothing happens.
-    const dialogs = [];
-    page.on('dialog', (dialog) => {
-      dialogs.push(dialog.message());
-      void dialog.accept();
-    });
+    const dialogs = acceptDialogs(page);
     await page.getByRole('button', { name: '복원 파일 선택' }).click();
     await page.waitForTimeout(300);
     assert.deepEqual(dialogs, []);

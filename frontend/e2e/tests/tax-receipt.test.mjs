@@ -1,44 +1,9 @@
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { BASE, launch } from '../support.mjs';
-
-async function api(method, path, { params = {}, body = {} } = {}) {
-  const response = await fetch(`${BASE}/__invoke`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ cmd: 'api_request', args: { request: { method, path, params, body, files: [] } } }),
-  });
-  const reply = await response.json();
-  if (!reply.ok) throw new Error(`${method} ${path}: ${reply.error}`);
-  return reply.value.data;
-}
-
-/** An income account at the third level, for the test's own offerings. */
-async function incomeAccount(tag) {
-  const top = await api('POST', '/api/accounts', { body: { account_name: `관${tag}`, account_type: 'income', level: 1 } });
-  const mid = await api('POST', '/api/accounts', {
-    body: { account_name: `항${tag}`, account_type: 'income', level: 2, parent_id: top.id },
-  });
-  const leaf = await api('POST', '/api/accounts', {
-    body: { account_name: `목${tag}`, account_type: 'income', level: 3, parent_id: mid.id },
-  });
-  return leaf.id;
-}
-
-function readPdf(dir, bytes) {
-  const file = join(dir, `receipt-${Date.now()}.pdf`);
-  writeFileSync(file, bytes);
-  const info = execFileSync('pdfinfo', [file], { encoding: 'utf8' });
-  return {
-    pages: Number(/^Pages:\s+(\d+)/m.exec(info)[1]),
-    size: /^Page size:\s+([\d.]+) x ([\d.]+)/m.exec(info).slice(1).map(Number),
-    text: execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' }),
-  };
-}
+import { BASE, api, assertA4, countPrints, launch, leafAccount, readPdf } from '../support.mjs';
 
 describe('donation receipt screen', () => {
   let browser;
@@ -50,7 +15,7 @@ describe('donation receipt screen', () => {
   before(async () => {
     browser = await launch();
     dir = mkdtempSync(join(tmpdir(), 'selvane-receipt-'));
-    memberId = (await api('POST', '/api/members', { body: { name, address: `서울시 ${tag}` } })).id;
+    memberId = (await api(BASE, 'POST', '/api/members', { body: { name, address: `서울시 ${tag}` } })).id;
   });
   after(async () => {
     await browser.close();
@@ -58,26 +23,17 @@ describe('donation receipt screen', () => {
   });
 
   it('prints the A4 form, saves nothing when the print is not confirmed, and keeps the number once confirmed', async () => {
-    const page = await browser.context.newPage();
-    page.errors = [];
-    page.on('pageerror', (error) => page.errors.push(String(error)));
-    await page.addInitScript(() => {
-      window.printCalls = 0;
-      window.print = () => {
-        window.printCalls += 1;
-      };
-    });
-    await page.goto(`${BASE}/tax-receipt`);
+    const page = await browser.page('/tax-receipt', { scripts: [countPrints] });
     await page.getByText('연말정산 기부금영수증').waitFor();
     await page.getByText('교인을 선택하면 기부금영수증이 표시됩니다.').waitFor();
     const yearBox = page.getByRole('combobox').nth(1);
     await page.waitForFunction((el) => /년$/.test(el.textContent), await yearBox.elementHandle());
     const year = Number((await yearBox.textContent()).replace('년', ''));
 
-    const account = await incomeAccount(tag);
+    const account = (await leafAccount(BASE, 'income', `목${tag}`)).id;
     for (const [day, amount] of [[`${year}-03-01`, 30000], [`${year}-11-20`, 20000], [`${year - 1}-12-31`, 5000]])
-      await api('POST', '/api/donations', { body: { member_id: memberId, account_id: account, amount, donation_date: day } });
-    const expected = await api('GET', '/api/tax-receipts/next-serial', { params: { year, member_id: memberId } });
+      await api(BASE, 'POST', '/api/donations', { body: { member_id: memberId, account_id: account, amount, donation_date: day } });
+    const expected = await api(BASE, 'GET', '/api/tax-receipts/next-serial', { params: { year, member_id: memberId } });
 
     await page.getByRole('combobox').first().click();
     await page.getByRole('option', { name: new RegExp(name) }).click();
@@ -104,7 +60,7 @@ describe('donation receipt screen', () => {
     assert.equal(await page.title(), `기부금영수증_${name}_${year}`);
     const pdf = readPdf(dir, await page.pdf({ preferCSSPageSize: true, printBackground: true }));
     assert.equal(pdf.pages, 1);
-    assert.ok(Math.abs(pdf.size[0] - 595.28) < 1.5 && Math.abs(pdf.size[1] - 841.89) < 1.5, `not A4: ${pdf.size}`);
+    assertA4(pdf.size);
     for (const text of [name, '50,000', '종교단체', '금전'])
       assert.ok(pdf.text.includes(text), `PDF lacks ${text}`);
     await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
@@ -112,7 +68,7 @@ describe('donation receipt screen', () => {
     assert.deepEqual(dialogs, [
       '인쇄가 실제로 완료되었습니까?\n취소했거나 출력하지 않았다면 [취소]를 누르세요.\n[확인]을 누를 때만 일련번호가 저장됩니다.',
     ]);
-    const unsaved = await api('GET', '/api/tax-receipts/next-serial', { params: { year, member_id: memberId } });
+    const unsaved = await api(BASE, 'GET', '/api/tax-receipts/next-serial', { params: { year, member_id: memberId } });
     assert.equal(unsaved.reused, false);
 
     // Second print: confirmed, so the number is stored and shown again.
@@ -122,7 +78,7 @@ describe('donation receipt screen', () => {
     const deadline = Date.now() + 10000;
     let saved;
     while (Date.now() < deadline) {
-      saved = await api('GET', '/api/tax-receipts/next-serial', { params: { year, member_id: memberId } });
+      saved = await api(BASE, 'GET', '/api/tax-receipts/next-serial', { params: { year, member_id: memberId } });
       if (saved.reused) break;
       await new Promise((resolve) => setTimeout(resolve, 100));
     }
