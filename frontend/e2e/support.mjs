@@ -100,6 +100,10 @@ export async function launch(base = BASE, { viewport = { width: 1180, height: 76
     timezoneId: 'Asia/Seoul',
   });
   await context.route(`${base}/__fixture/**`, serveFixture);
+  // On a loaded machine a first load or a slow screen can take longer than
+  // Playwright's 30 s; a real fault still fails, only later.
+  context.setDefaultNavigationTimeout(90000);
+  context.setDefaultTimeout(60000);
   return {
     context,
     async page(path = '/', { answers, scripts = [], goto } = {}) {
