@@ -2,24 +2,23 @@ import { useEffect, useRef, useState } from 'react';
 import Alert, { type AlertColor } from '@mui/material/Alert';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
-import Card from '@mui/material/Card';
-import CardContent from '@mui/material/CardContent';
 import Paper from '@mui/material/Paper';
 import Snackbar from '@mui/material/Snackbar';
-import TextField from '@mui/material/TextField';
-import Typography from '@mui/material/Typography';
 import SearchIcon from '@mui/icons-material/Search';
 import { ApiClient } from '../../shell/api';
-import { loadDataPeriod } from '../../shell/dataPeriod';
 import { normalizeDateRange } from '../../shell/dates';
 import { formatWon } from '../../shell/format';
 import { sortOldestFirst } from '../../shell/sort';
 import { useSessionState } from '../../shell/useSessionState';
 import DataTable from '../../components/DataTable';
+import PageHeader from '../../components/PageHeader';
+import { StatCard, StatCardRow } from '../../components/StatCard';
 import PrintButton from '../../components/print/PrintButton';
 import A4PrintDocument from '../../components/print/A4PrintDocument';
 import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
+import DateRangeFields from '../../components/period/DateRangeFields';
+import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
 import {
   CASH_BOOK_COLUMNS,
   CASH_BOOK_EXPORT_COLUMNS,
@@ -41,25 +40,8 @@ interface Message {
   severity: AlertColor;
 }
 
-interface SummaryCardProps {
-  label: string;
-  value: number;
-  color: string;
-}
-
-function SummaryCard({ label, value, color }: SummaryCardProps) {
-  return (
-    <Card className="cashbook-card">
-      <CardContent>
-        <Typography sx={{ color: 'text.secondary' }} gutterBottom>
-          {label}
-        </Typography>
-        <Typography variant="h5" sx={{ fontWeight: 'bold', color }}>
-          {formatWon(value)}
-        </Typography>
-      </CardContent>
-    </Card>
-  );
+function SummaryCard({ label, value, color }: { label: string; value: number; color: string }) {
+  return <StatCard label={label} value={formatWon(value)} color={color} className="cashbook-card" />;
 }
 
 export default function CashBookPage() {
@@ -114,20 +96,13 @@ export default function CashBookPage() {
     ]);
   };
 
+  // A stored period loads at once; an empty one is filled from the data period.
+  const stored = Boolean(startDate && endDate);
   useEffect(() => {
-    if (startDate && endDate) {
-      void loadPeriod(startDate, endDate);
-      return;
-    }
-    let live = true;
-    void loadDataPeriod().then((period) => {
-      if (live) void loadPeriod(period.start_date, period.end_date);
-    });
-    return () => {
-      live = false;
-    };
+    if (stored) void loadPeriod(startDate, endDate);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
+  useOpeningPeriod((period) => void loadPeriod(period.start_date, period.end_date), !stored);
 
   const changePage = (next: number) => {
     setPage(next);
@@ -142,50 +117,30 @@ export default function CashBookPage() {
 
   return (
     <Box>
-      <Box sx={{ display: 'flex', justifyContent: 'space-between', alignItems: 'center', mb: 2 }}>
-        <Typography variant="h4" sx={{ fontWeight: 'bold' }}>
-          💰 현금출납부
-        </Typography>
-        <Box sx={{ display: 'flex', gap: 1 }}>
-          <PrintButton
-            title={`현금출납부_${startDate}_${endDate}`}
-            content={
-              <A4PrintDocument
-                title={`현금출납부 (${startDate} ~ ${endDate})`}
-                subtitle={`기간: ${startDate} ~ ${endDate}`}
-                columns={CASH_BOOK_PRINT_COLUMNS}
-                data={rows}
-                formatters={CASH_BOOK_FORMATTERS}
-                pageRows={CASH_BOOK_PRINT_ROWS}
-              />
-            }
-          />
-          <ExcelExportButton data={rows} columns={CASH_BOOK_EXPORT_COLUMNS} filename="현금출납부" />
-          <ExcelImportDialog
-            title="Excel 업로드"
-            onUpload={() => setMessage({ open: true, text: CASH_BOOK_READ_ONLY, severity: 'info' })}
-          />
-        </Box>
-      </Box>
+      <PageHeader title="💰 현금출납부">
+        <PrintButton
+          title={`현금출납부_${startDate}_${endDate}`}
+          content={
+            <A4PrintDocument
+              title={`현금출납부 (${startDate} ~ ${endDate})`}
+              subtitle={`기간: ${startDate} ~ ${endDate}`}
+              columns={CASH_BOOK_PRINT_COLUMNS}
+              data={rows}
+              formatters={CASH_BOOK_FORMATTERS}
+              pageRows={CASH_BOOK_PRINT_ROWS}
+            />
+          }
+        />
+        <ExcelExportButton data={rows} columns={CASH_BOOK_EXPORT_COLUMNS} filename="현금출납부" />
+        <ExcelImportDialog
+          title="Excel 업로드"
+          onUpload={() => setMessage({ open: true, text: CASH_BOOK_READ_ONLY, severity: 'info' })}
+        />
+      </PageHeader>
 
       <Paper sx={{ p: 2, mb: 2 }}>
         <Box sx={{ display: 'grid', gridTemplateColumns: 'repeat(3, 1fr)', gap: 2, alignItems: 'center' }}>
-          <TextField
-            label="시작일"
-            type="date"
-            size="small"
-            value={startDate}
-            onChange={(event) => setStartDate(event.target.value)}
-            slotProps={{ inputLabel: { shrink: true } }}
-          />
-          <TextField
-            label="종료일"
-            type="date"
-            size="small"
-            value={endDate}
-            onChange={(event) => setEndDate(event.target.value)}
-            slotProps={{ inputLabel: { shrink: true } }}
-          />
+          <DateRangeFields startDate={startDate} endDate={endDate} onStart={setStartDate} onEnd={setEndDate} />
           <Button
             variant="contained"
             fullWidth
@@ -197,12 +152,12 @@ export default function CashBookPage() {
         </Box>
       </Paper>
 
-      <Box sx={{ display: 'grid', gridTemplateColumns: 'repeat(4, 1fr)', gap: 2, mb: 2 }}>
+      <StatCardRow columns={4}>
         <SummaryCard label="총 수입" value={summary.total_income} color="success.main" />
         <SummaryCard label="총 지출" value={summary.total_expense} color="error.main" />
         <SummaryCard label="순변동" value={summary.net_change} color={summary.net_change >= 0 ? 'success.main' : 'error.main'} />
         <SummaryCard label="현재 잔액" value={summary.current_balance} color="primary.main" />
-      </Box>
+      </StatCardRow>
 
       <DataTable
         columns={CASH_BOOK_COLUMNS}

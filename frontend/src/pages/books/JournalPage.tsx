@@ -22,14 +22,17 @@ import AddIcon from '@mui/icons-material/Add';
 import DeleteIcon from '@mui/icons-material/Delete';
 import SearchIcon from '@mui/icons-material/Search';
 import { ApiClient, ApiError } from '../../shell/api';
-import { loadDataPeriod } from '../../shell/dataPeriod';
-import { localDateString, normalizeDateRange } from '../../shell/dates';
+import { localDateString } from '../../shell/dates';
 import { formatNumber, formatWonOrZero } from '../../shell/format';
 import { sortNewestFirst } from '../../shell/sort';
 import { useSessionState } from '../../shell/useSessionState';
 import DataTable, { type DataTableColumn } from '../../components/DataTable';
 import PrintButton from '../../components/print/PrintButton';
 import A4PrintDocument, { type A4Column } from '../../components/print/A4PrintDocument';
+import PageHeader from '../../components/PageHeader';
+import DateRangeFields from '../../components/period/DateRangeFields';
+import { rangeToLoad } from '../../components/period/rangeToLoad';
+import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
 import {
   accountChoices,
   emptyLine,
@@ -154,14 +157,9 @@ export default function JournalPage() {
 
   const loadEntries = useCallback(
     async (start: string, end: string) => {
-      const range = normalizeDateRange(start, end);
-      if (!range.startDate || !range.endDate) return;
-      if (range.startDate !== start || range.endDate !== end) {
-        // The stored days change and the period effect loads the normalised range.
-        setStartDate(range.startDate);
-        setEndDate(range.endDate);
-        return;
-      }
+      // Reversed days are stored in order and the period effect loads them.
+      const range = rangeToLoad(start, end, setStartDate, setEndDate);
+      if (!range) return;
       try {
         const { data } = await ApiClient.get<JournalEntryRow[]>('/api/journal/', {
           params: { start_date: range.startDate, end_date: range.endDate, limit: LIST_LIMIT },
@@ -176,19 +174,13 @@ export default function JournalPage() {
   );
 
   // An empty stored period is filled from the data period once.
-  useEffect(() => {
-    if (startDate && endDate) return;
-    let live = true;
-    void loadDataPeriod().then((period) => {
-      if (!live) return;
+  useOpeningPeriod(
+    (period) => {
       setStartDate(period.start_date);
       setEndDate(period.end_date);
-    });
-    return () => {
-      live = false;
-    };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+    },
+    !(startDate && endDate),
+  );
 
   useEffect(() => {
     if (startDate && endDate) void loadEntries(startDate, endDate);
@@ -299,27 +291,22 @@ export default function JournalPage() {
 
   return (
     <Box>
-      <Box sx={{ display: 'flex', justifyContent: 'space-between', alignItems: 'center', mb: 2 }}>
-        <Typography variant="h4" sx={{ fontWeight: 'bold' }}>
-          분개장
-        </Typography>
-        <Box sx={{ display: 'flex', gap: 1 }}>
-          <PrintButton
-            title={`분개장_${startDate}_${endDate}`}
-            content={
-              <A4PrintDocument
-                title={`분개장 (${startDate} ~ ${endDate})`}
-                columns={PRINT_COLUMNS}
-                data={entries}
-                formatters={ROW_FORMATTERS}
-              />
-            }
-          />
-          <Button variant="contained" startIcon={<AddIcon />} onClick={() => void openForm()}>
-            분개 등록
-          </Button>
-        </Box>
-      </Box>
+      <PageHeader title="분개장">
+        <PrintButton
+          title={`분개장_${startDate}_${endDate}`}
+          content={
+            <A4PrintDocument
+              title={`분개장 (${startDate} ~ ${endDate})`}
+              columns={PRINT_COLUMNS}
+              data={entries}
+              formatters={ROW_FORMATTERS}
+            />
+          }
+        />
+        <Button variant="contained" startIcon={<AddIcon />} onClick={() => void openForm()}>
+          분개 등록
+        </Button>
+      </PageHeader>
 
       <Alert severity="warning" sx={{ mb: 2 }}>
         <strong>주의:</strong>
@@ -328,22 +315,11 @@ export default function JournalPage() {
 
       <Paper sx={{ p: 2, mb: 2 }}>
         <Box sx={{ display: 'flex', gap: 2, alignItems: 'center', flexWrap: 'wrap' }}>
-          <TextField
-            label="시작일"
-            type="date"
-            size="small"
-            value={startDate}
-            onChange={(event) => setStartDate(event.target.value)}
-            slotProps={{ inputLabel: { shrink: true } }}
-            sx={{ width: 200 }}
-          />
-          <TextField
-            label="종료일"
-            type="date"
-            size="small"
-            value={endDate}
-            onChange={(event) => setEndDate(event.target.value)}
-            slotProps={{ inputLabel: { shrink: true } }}
+          <DateRangeFields
+            startDate={startDate}
+            endDate={endDate}
+            onStart={setStartDate}
+            onEnd={setEndDate}
             sx={{ width: 200 }}
           />
           <Button variant="contained" startIcon={<SearchIcon />} onClick={() => void reload()}>

@@ -1,26 +1,25 @@
 import { useEffect, useState } from 'react';
-import Alert, { type AlertColor } from '@mui/material/Alert';
 import Box from '@mui/material/Box';
 import Card from '@mui/material/Card';
 import CardContent from '@mui/material/CardContent';
 import MenuItem from '@mui/material/MenuItem';
 import Paper from '@mui/material/Paper';
-import Snackbar from '@mui/material/Snackbar';
 import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
 import { ApiClient } from '../../shell/api';
-import { loadDataPeriod } from '../../shell/dataPeriod';
-import { normalizeDateRange } from '../../shell/dates';
 import { formatWon } from '../../shell/format';
 import { sortNewestFirst } from '../../shell/sort';
 import DataTable from '../../components/DataTable';
+import { StatCard, StatCardRow } from '../../components/StatCard';
 import ExcelExportButton from '../../components/excel/ExcelExportButton';
-import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
+import ReadOnlyImportButton from '../../components/excel/ReadOnlyImportButton';
+import DateRangeFields from '../../components/period/DateRangeFields';
+import { rangeToLoad } from '../../components/period/rangeToLoad';
+import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
 import {
   MEMBER_DONATION_COLUMNS,
   MEMBER_DONATION_EXPORT_COLUMNS,
   MEMBER_DONATION_FORMATTERS,
-  OFFERING_VIEW_READ_ONLY,
   averageText,
   memberChoiceLabel,
   memberDonationSummary,
@@ -28,12 +27,6 @@ import {
   type MemberDonationRow,
   type MemberDonationSummary,
 } from './memberDonationsData';
-
-interface Message {
-  open: boolean;
-  text: string;
-  severity: AlertColor;
-}
 
 const EMPTY_SUMMARY: MemberDonationSummary = { total_amount: 0, donation_count: 0 };
 
@@ -44,15 +37,14 @@ export default function MemberDonationsPage() {
   const [endDate, setEndDate] = useState('');
   const [donations, setDonations] = useState<MemberDonationRow[]>([]);
   const [summary, setSummary] = useState<MemberDonationSummary>(EMPTY_SUMMARY);
-  const [message, setMessage] = useState<Message>({ open: false, text: '', severity: 'info' });
+
+  useOpeningPeriod((period) => {
+    setStartDate(period.start_date);
+    setEndDate(period.end_date);
+  });
 
   useEffect(() => {
     let live = true;
-    void loadDataPeriod().then((period) => {
-      if (!live) return;
-      setStartDate(period.start_date);
-      setEndDate(period.end_date);
-    });
     ApiClient.get<MemberChoice[]>('/api/members/')
       .then(({ data }) => {
         if (live) setMembers(Array.isArray(data) ? data : []);
@@ -69,14 +61,8 @@ export default function MemberDonationsPage() {
       setSummary(EMPTY_SUMMARY);
       return;
     }
-    const range = normalizeDateRange(startDate, endDate);
-    if (!range.startDate || !range.endDate) return;
-    if (range.startDate !== startDate || range.endDate !== endDate) {
-      // The normalised days come back through this effect.
-      setStartDate(range.startDate);
-      setEndDate(range.endDate);
-      return;
-    }
+    const range = rangeToLoad(startDate, endDate, setStartDate, setEndDate);
+    if (!range) return;
     let live = true;
     ApiClient.get<MemberDonationRow[]>(`/api/donations/by-member/${memberId}`, {
       params: { start_date: range.startDate, end_date: range.endDate },
@@ -118,28 +104,10 @@ export default function MemberDonationsPage() {
               </MenuItem>
             ))}
           </TextField>
-          <TextField
-            label="시작일"
-            type="date"
-            size="small"
-            value={startDate}
-            onChange={(event) => setStartDate(event.target.value)}
-            slotProps={{ inputLabel: { shrink: true } }}
-          />
-          <TextField
-            label="종료일"
-            type="date"
-            size="small"
-            value={endDate}
-            onChange={(event) => setEndDate(event.target.value)}
-            slotProps={{ inputLabel: { shrink: true } }}
-          />
+          <DateRangeFields startDate={startDate} endDate={endDate} onStart={setStartDate} onEnd={setEndDate} />
           {memberId && (
             <>
-              <ExcelImportDialog
-                title="Excel 업로드"
-                onUpload={() => setMessage({ open: true, text: OFFERING_VIEW_READ_ONLY, severity: 'info' })}
-              />
+              <ReadOnlyImportButton />
               <ExcelExportButton
                 data={donations}
                 columns={MEMBER_DONATION_EXPORT_COLUMNS}
@@ -152,7 +120,7 @@ export default function MemberDonationsPage() {
 
       {memberId ? (
         <>
-          <Box sx={{ display: 'grid', gridTemplateColumns: 'repeat(3, 1fr)', gap: 2, mb: 2 }}>
+          <StatCardRow columns={3}>
             <Card className="member-card">
               <CardContent>
                 <Typography sx={{ color: 'text.secondary' }} gutterBottom>
@@ -165,33 +133,29 @@ export default function MemberDonationsPage() {
                 <Typography variant="body2">주소: {member?.address || '-'}</Typography>
               </CardContent>
             </Card>
-            <Card className="member-total-card">
-              <CardContent>
-                <Typography sx={{ color: 'text.secondary' }} gutterBottom>
-                  총 헌금액
-                </Typography>
-                <Typography variant="h5" sx={{ fontWeight: 'bold', color: 'primary.main' }} className="member-total">
-                  {formatWon(summary.total_amount)}
-                </Typography>
-                <Typography variant="body2" sx={{ color: 'text.secondary' }}>
-                  {startDate} ~ {endDate}
-                </Typography>
-              </CardContent>
-            </Card>
-            <Card className="member-count-card">
-              <CardContent>
-                <Typography sx={{ color: 'text.secondary' }} gutterBottom>
-                  헌금 횟수
-                </Typography>
-                <Typography variant="h5" sx={{ fontWeight: 'bold', color: 'success.main' }} className="member-count">
-                  {summary.donation_count}회
-                </Typography>
-                <Typography variant="body2" sx={{ color: 'text.secondary' }} className="member-average">
-                  {averageText(summary)}
-                </Typography>
-              </CardContent>
-            </Card>
-          </Box>
+            <StatCard
+              label="총 헌금액"
+              value={formatWon(summary.total_amount)}
+              color="primary.main"
+              className="member-total-card"
+              valueClassName="member-total"
+            >
+              <Typography variant="body2" sx={{ color: 'text.secondary' }}>
+                {startDate} ~ {endDate}
+              </Typography>
+            </StatCard>
+            <StatCard
+              label="헌금 횟수"
+              value={<>{summary.donation_count}회</>}
+              color="success.main"
+              className="member-count-card"
+              valueClassName="member-count"
+            >
+              <Typography variant="body2" sx={{ color: 'text.secondary' }} className="member-average">
+                {averageText(summary)}
+              </Typography>
+            </StatCard>
+          </StatCardRow>
           <DataTable columns={MEMBER_DONATION_COLUMNS} data={donations} formatters={MEMBER_DONATION_FORMATTERS} />
         </>
       ) : (
@@ -199,21 +163,6 @@ export default function MemberDonationsPage() {
           <Typography sx={{ color: 'text.secondary' }}>교인을 선택하면 헌금 내역이 표시됩니다</Typography>
         </Paper>
       )}
-
-      <Snackbar
-        open={message.open}
-        autoHideDuration={6000}
-        onClose={() => setMessage((previous) => ({ ...previous, open: false }))}
-        anchorOrigin={{ vertical: 'bottom', horizontal: 'center' }}
-      >
-        <Alert
-          severity={message.severity}
-          onClose={() => setMessage((previous) => ({ ...previous, open: false }))}
-          sx={{ whiteSpace: 'pre-line' }}
-        >
-          {message.text}
-        </Alert>
-      </Snackbar>
     </Box>
   );
 }

@@ -23,9 +23,6 @@ export interface MemberDonationRow {
   member_id: number | null;
 }
 
-/** Shown by the import buttons of the read-only offering screens. */
-export const OFFERING_VIEW_READ_ONLY = '이 페이지는 조회 전용입니다.\n데이터는 헌금관리, 지출관리, 교인관리에서 등록해주세요.';
-
 export function memberChoiceLabel(member: MemberChoice): string {
   return `${member.name} (${member.phone || '연락처 없음'})`;
 }

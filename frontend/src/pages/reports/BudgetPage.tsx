@@ -27,8 +27,8 @@ import RefreshIcon from '@mui/icons-material/Refresh';
 import SaveIcon from '@mui/icons-material/Save';
 import A4PrintDocument, { type A4Column } from '../../components/print/A4PrintDocument';
 import PrintButton from '../../components/print/PrintButton';
+import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
 import { ApiClient, errorDetail } from '../../shell/api';
-import { loadDataPeriod } from '../../shell/dataPeriod';
 import {
   FILTER_LABELS,
   budgetPrintRows,
@@ -138,20 +138,14 @@ export default function BudgetPage() {
     void load(selectedYear);
   }, [selectedYear, load]);
 
-  useEffect(() => {
-    let live = true;
-    void loadDataPeriod().then((period) => {
-      const recommended = Number(period?.recommended_year);
-      if (!live || !Number.isInteger(recommended) || recommended === 0) return;
-      setSelectedYear((current) => {
-        if (recommended !== current) setYearText(String(recommended));
-        return recommended;
-      });
+  useOpeningPeriod((period) => {
+    const recommended = Number(period?.recommended_year);
+    if (!Number.isInteger(recommended) || recommended === 0) return;
+    setSelectedYear((current) => {
+      if (recommended !== current) setYearText(String(recommended));
+      return recommended;
     });
-    return () => {
-      live = false;
-    };
-  }, []);
+  });
 
   const applyYear = () => {
     const year = parseBudgetYear(yearText);

@@ -33,8 +33,8 @@ import {
   XAxis,
   YAxis,
 } from 'recharts';
+import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
 import { ApiClient } from '../../shell/api';
-import { loadDataPeriod } from '../../shell/dataPeriod';
 import { formatNumber, formatShortWon } from '../../shell/format';
 import {
   dashboardYears,
@@ -124,18 +124,11 @@ export default function DashboardPage() {
   const [error, setError] = useState<string | null>(null);
   const latest = useRef(0);
 
-  useEffect(() => {
-    let live = true;
-    void loadDataPeriod().then((period) => {
-      if (!live) return;
-      const defaultYear = Number(period.recommended_year) || new Date().getFullYear();
-      setYearOptions(dashboardYears(defaultYear));
-      setYear(defaultYear);
-    });
-    return () => {
-      live = false;
-    };
-  }, []);
+  useOpeningPeriod((period) => {
+    const defaultYear = Number(period.recommended_year) || new Date().getFullYear();
+    setYearOptions(dashboardYears(defaultYear));
+    setYear(defaultYear);
+  });
 
   useEffect(() => {
     if (year === null) return;

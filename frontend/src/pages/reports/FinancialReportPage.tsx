@@ -20,16 +20,19 @@ import TableCell from '@mui/material/TableCell';
 import TableContainer from '@mui/material/TableContainer';
 import TableHead from '@mui/material/TableHead';
 import TableRow from '@mui/material/TableRow';
-import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
 import { Bar, BarChart, CartesianGrid, Legend, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
 import A4PrintDocument from '../../components/print/A4PrintDocument';
 import PrintButton from '../../components/print/PrintButton';
 import ExcelExportButton from '../../components/excel/ExcelExportButton';
+import DateRangeFields from '../../components/period/DateRangeFields';
+import { rangeToLoad } from '../../components/period/rangeToLoad';
+import { recommendedYear } from '../../components/period/recommendedYear';
+import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
 import { ApiClient, errorDetail } from '../../shell/api';
-import { loadDataPeriod } from '../../shell/dataPeriod';
 import { normalizeDateRange } from '../../shell/dates';
 import { formatNumber } from '../../shell/format';
+import PrintFooter from './PrintFooter';
 import {
   EMPTY_REPORT,
   REPORT_EXPORT_COLUMNS,
@@ -120,21 +123,13 @@ export default function FinancialReportPage() {
   const [error, setError] = useState('');
   const latest = useRef(0);
 
-  useEffect(() => {
-    let live = true;
-    void loadDataPeriod().then((period) => {
-      if (!live) return;
-      const recommended = Number(period?.recommended_year);
-      const year = Number.isInteger(recommended) && recommended !== 0 ? recommended : new Date().getFullYear();
-      setSelectedYear(year);
-      setBaseYear(year);
-      setStartDate(`${year}-01-01`);
-      setEndDate(`${year}-12-31`);
-    });
-    return () => {
-      live = false;
-    };
-  }, []);
+  useOpeningPeriod((period) => {
+    const year = recommendedYear(period);
+    setSelectedYear(year);
+    setBaseYear(year);
+    setStartDate(`${year}-01-01`);
+    setEndDate(`${year}-12-31`);
+  });
 
   const load = useCallback(async (from: string, to: string) => {
     const range = normalizeDateRange(from, to);
@@ -162,14 +157,7 @@ export default function FinancialReportPage() {
   // Every change of a date loads at once; a reversed range is first written back
   // in order, which loads it through the next run.
   useEffect(() => {
-    const range = normalizeDateRange(startDate, endDate);
-    if (!range.startDate || !range.endDate) return;
-    if (range.startDate !== startDate || range.endDate !== endDate) {
-      setStartDate(range.startDate);
-      setEndDate(range.endDate);
-      return;
-    }
-    void load(startDate, endDate);
+    if (rangeToLoad(startDate, endDate, setStartDate, setEndDate)) void load(startDate, endDate);
   }, [startDate, endDate, load]);
 
   const pickYear = (year: number) => {
@@ -229,23 +217,12 @@ export default function FinancialReportPage() {
               ))}
             </Select>
           </FormControl>
-          <TextField
-            label="시작일"
-            type="date"
-            size="small"
-            value={startDate}
-            onChange={(e) => setStartDate(e.target.value)}
+          <DateRangeFields
+            startDate={startDate}
+            endDate={endDate}
+            onStart={setStartDate}
+            onEnd={setEndDate}
             sx={{ width: 180 }}
-            slotProps={{ inputLabel: { shrink: true } }}
-          />
-          <TextField
-            label="종료일"
-            type="date"
-            size="small"
-            value={endDate}
-            onChange={(e) => setEndDate(e.target.value)}
-            sx={{ width: 180 }}
-            slotProps={{ inputLabel: { shrink: true } }}
           />
           <Box sx={{ display: 'flex', flexWrap: 'wrap', gap: 1, ml: 'auto' }}>
             <Button variant="contained" disabled={loading} onClick={() => void load(startDate, endDate)}>
@@ -371,13 +348,7 @@ export default function FinancialReportPage() {
             </ResponsiveContainer>
           </Box>
         </Box>
-        <Box
-          className="print-footer"
-          sx={{ display: 'flex', justifyContent: 'space-between', mt: 3, color: 'text.secondary', fontSize: '0.8rem' }}
-        >
-          <span>출력일: {new Date().toLocaleDateString('ko-KR')}</span>
-          <span>셀바네(Selvane) 교회재정 프로그램</span>
-        </Box>
+        <PrintFooter />
       </Box>
     </Box>
   );

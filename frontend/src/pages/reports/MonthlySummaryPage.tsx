@@ -11,7 +11,7 @@ import Paper from '@mui/material/Paper';
 import Select from '@mui/material/Select';
 import Tooltip from '@mui/material/Tooltip';
 import Typography from '@mui/material/Typography';
-import { loadDataPeriod } from '../../shell/dataPeriod';
+import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
 import { formatWon } from '../../shell/format';
 import {
   MONTHLY_EXPORT_COLUMNS,
@@ -31,24 +31,10 @@ import {
   RED,
   ScreenTitle,
   SummaryButtons,
+  TotalCard,
   barHeight,
   peakOf,
 } from './summaryShared';
-
-function TotalCard({ title, amount, color, background }: { title: string; amount: number; color: string; background: string }) {
-  return (
-    <Card sx={{ bgcolor: background }}>
-      <CardContent>
-        <Typography variant="body2" color="text.secondary" gutterBottom>
-          {title}
-        </Typography>
-        <Typography variant="h5" sx={{ fontWeight: 'bold', color }}>
-          {formatWon(amount)}
-        </Typography>
-      </CardContent>
-    </Card>
-  );
-}
 
 function Bar({ label, value, peak, color }: { label: string; value: number; peak: number; color: string }) {
   const height = barHeight(value, peak, 200, 5);
@@ -77,18 +63,11 @@ export default function MonthlySummaryPage() {
   const [year, setYear] = useState<number | null>(null);
   const [months, setMonths] = useState<MonthRecord[]>([]);
 
-  useEffect(() => {
-    let live = true;
-    void loadDataPeriod().then((period) => {
-      if (!live) return;
-      const recommended = Number(period.recommended_year) || new Date().getFullYear();
-      setYears(yearChoices(recommended));
-      setYear(recommended);
-    });
-    return () => {
-      live = false;
-    };
-  }, []);
+  useOpeningPeriod((period) => {
+    const recommended = Number(period.recommended_year) || new Date().getFullYear();
+    setYears(yearChoices(recommended));
+    setYear(recommended);
+  });
 
   useEffect(() => {
     if (year === null) return;

@@ -1,6 +1,4 @@
 import Box from '@mui/material/Box';
-import Card from '@mui/material/Card';
-import CardContent from '@mui/material/CardContent';
 import Grid from '@mui/material/Grid';
 import Paper from '@mui/material/Paper';
 import Table from '@mui/material/Table';
@@ -19,6 +17,7 @@ import {
   RED,
   ScreenTitle,
   SummaryButtons,
+  TotalCard,
   usePeriodBooks,
   type AccountGroup,
 } from './summaryShared';
@@ -39,21 +38,6 @@ const FORMATTERS = {
     </Typography>
   ),
 };
-
-function TotalCard({ title, amount, color }: { title: string; amount: number; color: string }) {
-  return (
-    <Card>
-      <CardContent>
-        <Typography variant="body2" color="text.secondary" gutterBottom>
-          {title}
-        </Typography>
-        <Typography variant="h5" sx={{ fontWeight: 'bold', color }}>
-          {formatWon(amount)}
-        </Typography>
-      </CardContent>
-    </Card>
-  );
-}
 
 function GroupTable({ title, color, groups }: { title: string; color: string; groups: readonly AccountGroup[] }) {
   return (

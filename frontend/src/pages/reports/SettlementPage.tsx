@@ -25,9 +25,11 @@ import Typography from '@mui/material/Typography';
 import PrintButton from '../../components/print/PrintButton';
 import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
+import { recommendedYear } from '../../components/period/recommendedYear';
+import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
 import { ApiClient, errorDetail } from '../../shell/api';
-import { loadDataPeriod } from '../../shell/dataPeriod';
 import { normalizeDateRange } from '../../shell/dates';
+import PrintFooter from './PrintFooter';
 import SettlementPrint from './SettlementPrint';
 import {
   EMPTY_SUMMARY,
@@ -80,38 +82,57 @@ function SettlementStatCard({ label, value, color }: { label: string; value: num
   );
 }
 
-function SettlementSectionRow({ label, background }: { label: string; background: string }) {
-  return (
-    <TableRow>
-      <TableCell colSpan={3} sx={{ fontWeight: 700, bgcolor: background }}>
-        {label}
-      </TableCell>
-    </TableRow>
-  );
+/** How one side of the statement (수입 or 지출) is labelled and coloured. */
+interface SettlementSide {
+  label: string;
+  subtotalLabel: string;
+  color: string;
+  background: string;
+  subtotalBackground: string;
 }
 
-function SettlementAccountRow({ group, color }: { group: AccountGroup; color: string }) {
-  return (
-    <TableRow>
-      <TableCell sx={{ pl: 4 }}>{group.name}</TableCell>
-      <TableCell align="right">{group.count}건</TableCell>
-      <TableCell align="right" sx={{ fontWeight: 700, color }}>
-        {formatWon(group.amount)}
-      </TableCell>
-    </TableRow>
-  );
-}
+const INCOME_SIDE: SettlementSide = {
+  label: '수입',
+  subtotalLabel: '수입 소계',
+  color: 'success.main',
+  background: '#e8f5e9',
+  subtotalBackground: '#f1f8f4',
+};
 
-function SettlementSubtotalRow(props: { label: string; count: number; amount: number; color: string; background: string }) {
-  const { label, count, amount, color, background } = props;
+const EXPENSE_SIDE: SettlementSide = {
+  label: '지출',
+  subtotalLabel: '지출 소계',
+  color: 'error.main',
+  background: '#ffebee',
+  subtotalBackground: '#fff5f5',
+};
+
+/** One side's heading row, a row per account and its subtotal row. */
+function SettlementSection({ side, groups, total }: { side: SettlementSide; groups: AccountGroup[]; total: number }) {
   return (
-    <TableRow sx={{ '& td': { bgcolor: background } }}>
-      <TableCell sx={{ fontWeight: 700 }}>{label}</TableCell>
-      <TableCell align="right">{count}건</TableCell>
-      <TableCell align="right" sx={{ fontWeight: 700, color }}>
-        {formatWon(amount)}
-      </TableCell>
-    </TableRow>
+    <>
+      <TableRow>
+        <TableCell colSpan={3} sx={{ fontWeight: 700, bgcolor: side.background }}>
+          {side.label}
+        </TableCell>
+      </TableRow>
+      {groups.map((group) => (
+        <TableRow key={group.name}>
+          <TableCell sx={{ pl: 4 }}>{group.name}</TableCell>
+          <TableCell align="right">{group.count}건</TableCell>
+          <TableCell align="right" sx={{ fontWeight: 700, color: side.color }}>
+            {formatWon(group.amount)}
+          </TableCell>
+        </TableRow>
+      ))}
+      <TableRow sx={{ '& td': { bgcolor: side.subtotalBackground } }}>
+        <TableCell sx={{ fontWeight: 700 }}>{side.subtotalLabel}</TableCell>
+        <TableCell align="right">{countOf(groups)}건</TableCell>
+        <TableCell align="right" sx={{ fontWeight: 700, color: side.color }}>
+          {formatWon(total)}
+        </TableCell>
+      </TableRow>
+    </>
   );
 }
 
@@ -132,19 +153,11 @@ export default function SettlementPage() {
   const [message, setMessage] = useState<Message | null>(null);
   const latest = useRef(0);
 
-  useEffect(() => {
-    let live = true;
-    void loadDataPeriod().then((period) => {
-      if (!live) return;
-      const recommended = Number(period?.recommended_year);
-      const chosen = Number.isInteger(recommended) && recommended !== 0 ? recommended : new Date().getFullYear();
-      setYear(chosen);
-      setYearBase(chosen);
-    });
-    return () => {
-      live = false;
-    };
-  }, []);
+  useOpeningPeriod((period) => {
+    const chosen = recommendedYear(period);
+    setYear(chosen);
+    setYearBase(chosen);
+  });
 
   useEffect(() => {
     const range = settlementPeriodRange(periodType, year, month, quarter, half);
@@ -356,28 +369,8 @@ export default function SettlementPage() {
                     {formatWon(summary.openingBalance)}
                   </TableCell>
                 </TableRow>
-                <SettlementSectionRow label="수입" background="#e8f5e9" />
-                {incomeGroups.map((group) => (
-                  <SettlementAccountRow key={group.name} group={group} color="success.main" />
-                ))}
-                <SettlementSubtotalRow
-                  label="수입 소계"
-                  count={countOf(incomeGroups)}
-                  amount={summary.totalIncome}
-                  color="success.main"
-                  background="#f1f8f4"
-                />
-                <SettlementSectionRow label="지출" background="#ffebee" />
-                {expenseGroups.map((group) => (
-                  <SettlementAccountRow key={group.name} group={group} color="error.main" />
-                ))}
-                <SettlementSubtotalRow
-                  label="지출 소계"
-                  count={countOf(expenseGroups)}
-                  amount={summary.totalExpense}
-                  color="error.main"
-                  background="#fff5f5"
-                />
+                <SettlementSection side={INCOME_SIDE} groups={incomeGroups} total={summary.totalIncome} />
+                <SettlementSection side={EXPENSE_SIDE} groups={expenseGroups} total={summary.totalExpense} />
                 <TableRow sx={{ '& td': { bgcolor: '#e3f2fd' } }}>
                   <TableCell sx={{ fontWeight: 700, fontSize: '1.05rem' }}>기말잔액</TableCell>
                   <TableCell align="right">-</TableCell>
@@ -398,13 +391,7 @@ export default function SettlementPage() {
             </Box>
           </Box>
 
-          <Box
-            className="print-footer"
-            sx={{ display: 'flex', justifyContent: 'space-between', mt: 3, color: 'text.secondary', fontSize: '0.8rem' }}
-          >
-            <span>출력일: {new Date().toLocaleDateString('ko-KR')}</span>
-            <span>셀바네(Selvane) 교회재정 프로그램</span>
-          </Box>
+          <PrintFooter />
         </Paper>
       </Box>
 

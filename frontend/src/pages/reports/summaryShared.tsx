@@ -1,20 +1,20 @@
 // What the four summary screens share: the offering and expense rows they
 // read, the grouping and sums they compute in the browser, the two date
-// fields of the period screens and the import button that only explains
-// that these screens are read-only.
+// fields of the period screens, their total cards and their buttons.
 import { useEffect, useState, type ReactNode } from 'react';
-import Alert from '@mui/material/Alert';
 import Box from '@mui/material/Box';
+import Card from '@mui/material/Card';
+import CardContent from '@mui/material/CardContent';
 import Paper from '@mui/material/Paper';
-import Snackbar from '@mui/material/Snackbar';
-import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
-import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
 import ExcelExportButton from '../../components/excel/ExcelExportButton';
+import ReadOnlyImportButton from '../../components/excel/ReadOnlyImportButton';
 import type { ExportColumn } from '../../components/excel/exportWorkbook';
+import DateRangeFields from '../../components/period/DateRangeFields';
+import { rangeToLoad } from '../../components/period/rangeToLoad';
+import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
 import { ApiClient } from '../../shell/api';
-import { loadDataPeriod } from '../../shell/dataPeriod';
-import { normalizeDateRange } from '../../shell/dates';
+import { formatWon } from '../../shell/format';
 
 export interface DonationRow {
   id: number;
@@ -109,28 +109,6 @@ export function peakOf(values: readonly number[]): number {
   return Math.max(1, ...values);
 }
 
-export const READ_ONLY_NOTICE = '이 페이지는 조회 전용입니다.\n데이터는 헌금관리, 지출관리, 교인관리에서 등록해주세요.';
-
-/** The import button of a read-only screen: a confirmed file only brings up the notice. */
-export function ReadOnlyImportButton() {
-  const [open, setOpen] = useState(false);
-  return (
-    <>
-      <ExcelImportDialog title="Excel 업로드" onUpload={() => setOpen(true)} />
-      <Snackbar
-        open={open}
-        autoHideDuration={6000}
-        onClose={() => setOpen(false)}
-        anchorOrigin={{ vertical: 'bottom', horizontal: 'center' }}
-      >
-        <Alert severity="info" onClose={() => setOpen(false)} sx={{ whiteSpace: 'pre-line' }}>
-          {READ_ONLY_NOTICE}
-        </Alert>
-      </Snackbar>
-    </>
-  );
-}
-
 /** The import and export buttons side by side. */
 export function SummaryButtons({
   data,
@@ -146,6 +124,23 @@ export function SummaryButtons({
       <ReadOnlyImportButton />
       <ExcelExportButton data={data} columns={columns} filename={filename} />
     </Box>
+  );
+}
+
+/** A total of a summary screen, on the card's own background where one is given. */
+export function TotalCard(props: { title: string; amount: number; color: string; background?: string }) {
+  const { title, amount, color, background } = props;
+  return (
+    <Card sx={background === undefined ? undefined : { bgcolor: background }}>
+      <CardContent>
+        <Typography variant="body2" color="text.secondary" gutterBottom>
+          {title}
+        </Typography>
+        <Typography variant="h5" sx={{ fontWeight: 'bold', color }}>
+          {formatWon(amount)}
+        </Typography>
+      </CardContent>
+    </Card>
   );
 }
 
@@ -167,27 +162,14 @@ export function usePeriodBooks(failure: string) {
   const [endDate, setEndDate] = useState('');
   const [books, setBooks] = useState<Books>({ donations: [], expenses: [] });
 
-  useEffect(() => {
-    let live = true;
-    void loadDataPeriod().then((period) => {
-      if (!live) return;
-      setStartDate(String(period.start_date ?? ''));
-      setEndDate(String(period.end_date ?? ''));
-    });
-    return () => {
-      live = false;
-    };
-  }, []);
+  useOpeningPeriod((period) => {
+    setStartDate(String(period.start_date ?? ''));
+    setEndDate(String(period.end_date ?? ''));
+  });
 
   useEffect(() => {
-    const range = normalizeDateRange(startDate, endDate);
-    if (!range.startDate || !range.endDate) return;
-    if (range.startDate !== startDate || range.endDate !== endDate) {
-      // The fields take the ordered values; that change loads.
-      setStartDate(range.startDate);
-      setEndDate(range.endDate);
-      return;
-    }
+    const range = rangeToLoad(startDate, endDate, setStartDate, setEndDate);
+    if (!range) return;
     let live = true;
     fetchBooks(range.startDate, range.endDate).then(
       (loaded) => {
@@ -216,22 +198,7 @@ export function DateFields({
 }) {
   return (
     <Paper sx={{ p: 2, mb: 3, display: 'flex', gap: 2, flexWrap: 'wrap' }}>
-      <TextField
-        label="시작일"
-        type="date"
-        size="small"
-        value={startDate}
-        onChange={(event) => onStart(event.target.value)}
-        slotProps={{ inputLabel: { shrink: true } }}
-      />
-      <TextField
-        label="종료일"
-        type="date"
-        size="small"
-        value={endDate}
-        onChange={(event) => onEnd(event.target.value)}
-        slotProps={{ inputLabel: { shrink: true } }}
-      />
+      <DateRangeFields startDate={startDate} endDate={endDate} onStart={onStart} onEnd={onEnd} />
     </Paper>
   );
 }

@@ -1,0 +1,39 @@
+import type { ReactNode } from 'react';
+import Box from '@mui/material/Box';
+import Card from '@mui/material/Card';
+import CardContent from '@mui/material/CardContent';
+import Typography from '@mui/material/Typography';
+
+export interface StatCardProps {
+  label: string;
+  value: ReactNode;
+  color: string;
+  /** Class of the card, for the print styles and the browser tests. */
+  className?: string;
+  /** Class of the figure itself. */
+  valueClassName?: string;
+  /** Lines under the figure. */
+  children?: ReactNode;
+}
+
+/** A card of one figure: its label in grey, the figure bold in its colour. */
+export function StatCard({ label, value, color, className, valueClassName, children }: StatCardProps) {
+  return (
+    <Card className={className}>
+      <CardContent>
+        <Typography sx={{ color: 'text.secondary' }} gutterBottom>
+          {label}
+        </Typography>
+        <Typography variant="h5" sx={{ fontWeight: 'bold', color }} className={valueClassName}>
+          {value}
+        </Typography>
+        {children}
+      </CardContent>
+    </Card>
+  );
+}
+
+/** A row of `columns` equal cards. */
+export function StatCardRow({ columns, children }: { columns: number; children: ReactNode }) {
+  return <Box sx={{ display: 'grid', gridTemplateColumns: `repeat(${columns}, 1fr)`, gap: 2, mb: 2 }}>{children}</Box>;
+}
