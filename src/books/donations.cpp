@@ -69,20 +69,12 @@ Result<json> donation_rows_limited(Db& db, const std::string& start, const std::
     json rows = TRY(qs(db, sql, params));
     json out = json::array();
     for (const json& r : rows) {
-        out.push_back({{"account_code", text_or_null(r, "account_code")},
-                       {"account_id", value_or_null(r, "account_id")},
-                       {"account_name", text_or_null(r, "account_name")},
-                       {"amount", number_or_zero(r, "amount")},
-                       {"date", text_or_null(r, "donation_date")},
-                       {"donation_date", text_or_null(r, "donation_date")},
-                       {"donor_name", text_or_null(r, "donor_name")},
-                       {"id", value_or_null(r, "id")},
-                       {"item_name", text_or_null(r, "account_name")},
-                       {"member_id", value_or_null(r, "member_id")},
-                       {"member_name", text_or_null(r, "donor_name")},
-                       {"memo", text_or_null(r, "memo")},
-                       {"payment_method", method_or_cash(r)},
-                       {"worship_service", value_or_null(r, "worship_service")}});
+        json row = booked_row(r, "donation_date");
+        row["donor_name"] = text_or_null(r, "donor_name");
+        row["member_id"] = value_or_null(r, "member_id");
+        row["member_name"] = text_or_null(r, "donor_name");
+        row["worship_service"] = value_or_null(r, "worship_service");
+        out.push_back(std::move(row));
     }
     return out;
 }
@@ -91,10 +83,7 @@ namespace {
 
 Result<Reply> list(Ctx& c) {
     auto [start, end] = date_range(c.params, start_year(), today_s());
-    auto [limit, offset] = list_limit(c.params);
-    std::optional<Paging> paging;
-    if (limit) paging = Paging{*limit, offset};
-    return donation_rows_limited(c.db(), start, end, i(c.params, "member_id"), paging);
+    return donation_rows_limited(c.db(), start, end, i(c.params, "member_id"), list_paging(c.params));
 }
 
 Result<Reply> by_member(Ctx& c) {

@@ -65,19 +65,11 @@ Result<json> expense_rows_limited(Db& db, const std::string& start, const std::s
                        : TRY(qs(db, sql, {start, end}));
     json out = json::array();
     for (const json& r : rows) {
-        out.push_back({{"account_code", text_or_null(r, "account_code")},
-                       {"account_id", value_or_null(r, "account_id")},
-                       {"account_name", text_or_null(r, "account_name")},
-                       {"amount", number_or_zero(r, "amount")},
-                       {"date", text_or_null(r, "expense_date")},
-                       {"department", text_or_null(r, "vendor_name")},
-                       {"description", text_or_null(r, "description")},
-                       {"expense_date", text_or_null(r, "expense_date")},
-                       {"id", value_or_null(r, "id")},
-                       {"item_name", text_or_null(r, "account_name")},
-                       {"memo", text_or_null(r, "memo")},
-                       {"payment_method", method_or_cash(r)},
-                       {"vendor_name", text_or_null(r, "vendor_name")}});
+        json row = booked_row(r, "expense_date");
+        row["department"] = text_or_null(r, "vendor_name");
+        row["description"] = text_or_null(r, "description");
+        row["vendor_name"] = text_or_null(r, "vendor_name");
+        out.push_back(std::move(row));
     }
     return out;
 }
@@ -85,10 +77,7 @@ Result<json> expense_rows_limited(Db& db, const std::string& start, const std::s
 void bind_expense_routes(RouteBinder& r) {
     r.on("GET /api/expenses", [](Ctx& c) -> Result<Reply> {
         auto [start, end] = date_range(c.params, start_year(), today_s());
-        auto [limit, offset] = list_limit(c.params);
-        std::optional<Paging> paging;
-        if (limit) paging = Paging{*limit, offset};
-        return expense_rows_limited(c.db(), start, end, paging);
+        return expense_rows_limited(c.db(), start, end, list_paging(c.params));
     });
     r.on("GET /api/expenses/items", [](Ctx& c) -> Result<Reply> { return entry_accounts(c.db(), "expense"); });
     r.on("POST /api/expenses", [](Ctx& c) -> Result<Reply> { return add_expense(c.db(), c.body); });
