@@ -179,37 +179,6 @@ TEST(SchemaProbe, HotWriteAheadLogOfAHealthyFileSurvives) {
     fs::remove_all(crashed);
 }
 
-TEST(SchemaProbe, DamagedFileIsReopenedAndKeptWithItsSideFilesSetAside) {
-    fs::path dir = make_temp_dir("damaged");
-    fs::path path = dir / "enhanced_parish_ledger.db";
-    int64_t root_page = 0, page_size = 0;
-    {
-        auto db = open_db(path.string());
-        ASSERT_TRUE(db.ok());
-        ASSERT_TRUE(db.value()->exec("CREATE TABLE junk(x TEXT); WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k+1 FROM n WHERE k < 3000)"
-                                     " INSERT INTO junk SELECT printf('%0100d', k) FROM n; PRAGMA wal_checkpoint(TRUNCATE);").ok());
-        root_page = db.value()->one_i64("SELECT rootpage FROM sqlite_master WHERE name='junk'").value();
-        page_size = db.value()->one_i64("PRAGMA page_size").value();
-    }
-    {
-        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp((root_page - 1) * page_size + 100);
-        std::string garbage(200, '\x7f');
-        f.write(garbage.data(), garbage.size());
-    }
-    std::ofstream(dir / "enhanced_parish_ledger.db-shm") << "stale";
-    {
-        auto probe = Db::open(path.string());
-        ASSERT_NE(probe.value()->one_text("PRAGMA quick_check(1)").value(), "ok");
-    }
-    auto db = open_db(path.string());
-    ASSERT_TRUE(db.ok()) << db.text();
-    EXPECT_TRUE(fs::exists(path));
-    EXPECT_EQ(db.value()->one_i64("SELECT COUNT(*) FROM sqlite_master WHERE name='donations'").value(), 1);
-    db.value().reset();
-    fs::remove_all(dir);
-}
-
 // Writes garbage over the root page of a filled table: the probe then reports damage.
 void damage_a_table(const fs::path& path) {
     int64_t root_page = 0, page_size = 0;
@@ -225,6 +194,23 @@ void damage_a_table(const fs::path& path) {
     f.seekp((root_page - 1) * page_size + 100);
     std::string garbage(200, '\x7f');
     f.write(garbage.data(), garbage.size());
+}
+
+TEST(SchemaProbe, DamagedFileIsReopenedAndKeptWithItsSideFilesSetAside) {
+    fs::path dir = make_temp_dir("damaged");
+    fs::path path = dir / "enhanced_parish_ledger.db";
+    ASSERT_NO_FATAL_FAILURE(damage_a_table(path));
+    std::ofstream(dir / "enhanced_parish_ledger.db-shm") << "stale";
+    {
+        auto probe = Db::open(path.string());
+        ASSERT_NE(probe.value()->one_text("PRAGMA quick_check(1)").value(), "ok");
+    }
+    auto db = open_db(path.string());
+    ASSERT_TRUE(db.ok()) << db.text();
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(db.value()->one_i64("SELECT COUNT(*) FROM sqlite_master WHERE name='donations'").value(), 1);
+    db.value().reset();
+    fs::remove_all(dir);
 }
 
 TEST(SchemaProbe, SideFilesInUseByAnotherConnectionAreLeftAlone) {

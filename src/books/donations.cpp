@@ -1,37 +1,12 @@
 #include "books/donations.h"
 
-#include "books/cashbook.h"
-#include "books/payment.h"
-#include "books/posting.h"
+#include "books/booked_record.h"
 #include "books/text.h"
 #include "store/values.h"
 
 namespace selvane {
 
 namespace {
-
-// The fields of a save request that are read before the transaction opens.
-struct DonationInput {
-    std::string day;
-    int64_t account_id = 0;
-    double amount = 0;
-    std::string method;
-};
-
-Result<DonationInput> read_input(const json& body, bool amount_required) {
-    DonationInput in;
-    in.day = TRY(required_date(body, "donation_date", "date"));
-    auto account = i(body, "account_id");
-    if (!account) account = i(body, "item_id");
-    if (!account) return fail("account_id required");
-    in.account_id = *account;
-    Amount amount = read_amount(body, "amount");
-    if (!amount.present && amount_required) return fail("amount required");
-    if (!positive_amount(amount.value)) return fail("amount must be greater than 0");
-    in.amount = amount.value;
-    in.method = pay(s(body, "payment_method"));
-    return in;
-}
 
 // The giver's name: a blank name with a member id takes the active member's name.
 Result<std::string> donor_of(Db& db, const json& body) {
@@ -42,72 +17,32 @@ Result<std::string> donor_of(Db& db, const json& body) {
     return donor;
 }
 
-Result<Posting> posting_for(Db& db, const DonationInput& in, const std::string& donor) {
-    Posting p;
-    p.record_table = "donations";
-    p.entry_type = "income";
-    p.reference_type = "donation";
-    p.journal_description = "Donation income - " + donor;
-    int64_t counter = TRY(settlement(db, in.method, "income"));
-    p.debit_line = {{"account_id", counter}, {"debit_amount", in.amount}};
-    p.credit_line = {{"account_id", in.account_id}, {"credit_amount", in.amount}};
-    p.cash.date = in.day;
-    p.cash.type = "income";
-    p.cash.description = "Donation income(" + in.method + ") - " + donor;
-    p.cash.income = in.amount;
-    p.cash.expense = 0;
-    return p;
+SqlValue opt_text(const json& body, const char* key) { return sql_opt(s(body, key)); }
+
+Result<RecordFields> donation_fields(Db& db, const json& body, const RecordInput& in) {
+    std::string donor = TRY(donor_of(db, body));
+    return RecordFields{{sql_opt(i(body, "member_id")), donor, in.account_id, in.amount, in.method,
+                         opt_text(body, "worship_service"), opt_text(body, "memo")},
+                        donor};
 }
 
-SqlValue opt_text(const json& body, const char* key) { return sql_opt(s(body, key)); }
+constexpr const char* kColumns[] = {"member_id", "donor_name", "account_id", "amount",
+                                    "payment_method", "worship_service", "memo"};
+
+// An offering credits its income account; the counter account of the method is debited.
+constexpr RecordKind kDonation{.table = "donations", .date_column = "donation_date", .columns = kColumns,
+                               .entry_type = "income", .account_side = Side::credit, .reference_type = "donation",
+                               .title = "Donation income", .not_found = "Donation not found",
+                               .created = "Donation created", .updated = "Donation updated",
+                               .deleted = "Donation deleted", .fields = donation_fields};
 
 }  // namespace
 
-Result<json> add_donation(Db& db, const json& body) {
-    DonationInput in = TRY(read_input(body, false));
-    Transaction tx = TRY(Transaction::begin(db));
-    TRY_S(ensure_account(db, in.account_id, "income"));
-    std::string donor = TRY(donor_of(db, body));
-    Posting p = TRY(posting_for(db, in, donor));
-    int64_t journal_id = TRY(write_entry(db, p));
-    TRY(db.run("INSERT INTO donations (donation_date, member_id, donor_name, account_id, amount, payment_method, "
-               "worship_service, memo, journal_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-               {in.day, sql_opt(i(body, "member_id")), donor, in.account_id, in.amount, in.method,
-                opt_text(body, "worship_service"), opt_text(body, "memo"), journal_id}));
-    int64_t id = db.last_insert_rowid();
-    TRY_S(link_and_cash(db, p, journal_id, id));
-    TRY_S(tx.commit());
-    return json{{"id", id}, {"message", "Donation created"}};
-}
+Result<json> add_donation(Db& db, const json& body) { return add_record(db, kDonation, body); }
 
-Result<json> update_donation(Db& db, int64_t id, const json& body) {
-    Transaction tx = TRY(Transaction::begin(db));
-    StoredRecord old = TRY(stored_record(db, "donations", "donation_date", id, "Donation not found"));
-    DonationInput in = TRY(read_input(body, true));
-    TRY_S(ensure_account(db, in.account_id, "income"));
-    std::string donor = TRY(donor_of(db, body));
-    TRY(db.run("UPDATE donations SET donation_date=?, member_id=?, donor_name=?, account_id=?, amount=?, "
-               "payment_method=?, worship_service=?, memo=? WHERE id=?",
-               {in.day, sql_opt(i(body, "member_id")), donor, in.account_id, in.amount, in.method,
-                opt_text(body, "worship_service"), opt_text(body, "memo"), id}));
-    TRY_S(delete_cash_rows(db, "donation", id));
-    Posting p = TRY(posting_for(db, in, donor));
-    TRY_S(repost(db, p, old.journal_id, id));
-    TRY_S(recalc_cash_from(db, earlier_day(old.day, in.day)));
-    TRY_S(tx.commit());
-    return json{{"id", id}, {"message", "Donation updated"}};
-}
+Result<json> update_donation(Db& db, int64_t id, const json& body) { return update_record(db, kDonation, id, body); }
 
-Result<json> delete_donation(Db& db, int64_t id) {
-    Transaction tx = TRY(Transaction::begin(db));
-    StoredRecord old = TRY(stored_record(db, "donations", "donation_date", id, "Donation not found"));
-    TRY_S(delete_cash_rows(db, "donation", id));
-    TRY(db.run("DELETE FROM donations WHERE id=?", {id}));
-    if (old.journal_id) TRY_S(delete_entry(db, *old.journal_id));
-    TRY_S(recalc_cash_from(db, recalc_day(old.day)));
-    TRY_S(tx.commit());
-    return json{{"message", "Donation deleted"}};
-}
+Result<json> delete_donation(Db& db, int64_t id) { return delete_record(db, kDonation, id); }
 
 Result<json> donation_rows_limited(Db& db, const std::string& start, const std::string& end,
                                    std::optional<int64_t> member_id, std::optional<Paging> paging) {
@@ -125,20 +60,12 @@ Result<json> donation_rows_limited(Db& db, const std::string& start, const std::
     json rows = TRY(qs(db, sql, params));
     json out = json::array();
     for (const json& r : rows) {
-        out.push_back({{"account_code", text_or_null(r, "account_code")},
-                       {"account_id", value_or_null(r, "account_id")},
-                       {"account_name", text_or_null(r, "account_name")},
-                       {"amount", number_or_zero(r, "amount")},
-                       {"date", text_or_null(r, "donation_date")},
-                       {"donation_date", text_or_null(r, "donation_date")},
-                       {"donor_name", text_or_null(r, "donor_name")},
-                       {"id", value_or_null(r, "id")},
-                       {"item_name", text_or_null(r, "account_name")},
-                       {"member_id", value_or_null(r, "member_id")},
-                       {"member_name", text_or_null(r, "donor_name")},
-                       {"memo", text_or_null(r, "memo")},
-                       {"payment_method", method_or_cash(r)},
-                       {"worship_service", value_or_null(r, "worship_service")}});
+        json row = booked_row(r, "donation_date");
+        row["donor_name"] = text_or_null(r, "donor_name");
+        row["member_id"] = value_or_null(r, "member_id");
+        row["member_name"] = text_or_null(r, "donor_name");
+        row["worship_service"] = value_or_null(r, "worship_service");
+        out.push_back(std::move(row));
     }
     return out;
 }
@@ -147,10 +74,7 @@ namespace {
 
 Result<Reply> list(Ctx& c) {
     auto [start, end] = date_range(c.params, start_year(), today_s());
-    auto [limit, offset] = list_limit(c.params);
-    std::optional<Paging> paging;
-    if (limit) paging = Paging{*limit, offset};
-    return donation_rows_limited(c.db(), start, end, i(c.params, "member_id"), paging);
+    return donation_rows_limited(c.db(), start, end, i(c.params, "member_id"), list_paging(c.params));
 }
 
 Result<Reply> by_member(Ctx& c) {

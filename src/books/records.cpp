@@ -53,4 +53,23 @@ json method_or_cash(const json& row) {
     return v.is_null() ? json("cash") : v;
 }
 
+json booked_row(const json& row, const char* date_column) {
+    return {{"account_code", text_or_null(row, "account_code")},
+            {"account_id", value_or_null(row, "account_id")},
+            {"account_name", text_or_null(row, "account_name")},
+            {"amount", number_or_zero(row, "amount")},
+            {"date", text_or_null(row, date_column)},
+            {date_column, text_or_null(row, date_column)},
+            {"id", value_or_null(row, "id")},
+            {"item_name", text_or_null(row, "account_name")},
+            {"memo", text_or_null(row, "memo")},
+            {"payment_method", method_or_cash(row)}};
+}
+
+std::optional<Paging> list_paging(const json& params) {
+    auto [limit, offset] = list_limit(params);
+    if (!limit) return std::nullopt;
+    return Paging{*limit, offset};
+}
+
 }  // namespace selvane

@@ -1,5 +1,5 @@
 // What offerings and expenses read alike: the stored day and entry of a
-// record, the list-row reshaping and the accounts offered for entry.
+// record, the list-row reshaping and paging, and the accounts offered for entry.
 #pragma once
 
 #include <cstdint>
@@ -35,9 +35,15 @@ json number_or_zero(const json& row, const char* key);
 json value_or_null(const json& row, const char* key);
 json method_or_cash(const json& row);
 
+// The fields every list row of an offering or an expense carries, from a row
+// of its list query; the date goes out under "date" and under its column name.
+json booked_row(const json& row, const char* date_column);
+
 struct Paging {
     int64_t limit;
     int64_t offset;
 };
+// The page a list request asks for: none without a limit.
+std::optional<Paging> list_paging(const json& params);
 
 }  // namespace selvane

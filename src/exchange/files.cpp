@@ -28,19 +28,42 @@ fs::path scratch_path(const fs::path& dir, const std::string& tag) {
     return dir / ("." + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
 }
 
-Status write_file(const fs::path& path, const std::string& bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return os_error(errno);
+Status write_all(int fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            return os_error(e);
+            return os_error(errno);
         }
         done += size_t(n);
+    }
+    return {};
+}
+
+Result<std::string> read_all(int fd, size_t size_hint) {
+    std::string out;
+    out.reserve(size_hint);
+    char buf[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return os_error(errno);
+        }
+        if (n == 0) break;
+        out.append(buf, size_t(n));
+    }
+    return out;
+}
+
+Status write_file(const fs::path& path, const std::string& bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return os_error(errno);
+    Status st = write_all(fd, bytes);
+    if (!st.ok()) {
+        ::close(fd);
+        return st;
     }
     if (::close(fd) != 0) return os_error(errno);
     return {};
@@ -69,20 +92,7 @@ Result<std::string> read_regular_file(const fs::path& path) {
         ::close(fd);
         return os_error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     }
-    std::string out;
-    out.reserve(size_t(st.st_size));
-    char buf[1 << 16];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            return os_error(e);
-        }
-        if (n == 0) break;
-        out.append(buf, size_t(n));
-    }
+    Result<std::string> out = read_all(fd, size_t(st.st_size));
     ::close(fd);
     return out;
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "exchange/files.h"
 #include "store/errors.h"
 #include "store/values.h"
 
@@ -29,19 +30,6 @@ std::optional<fs::path> inside(const fs::path& dir, const std::string& stored_pa
     fs::path target = fs::weakly_canonical(fs::path(stored_path), ec);
     if (ec || !target.has_filename() || target.parent_path() != base) return std::nullopt;
     return target;
-}
-
-Status write_all(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return os_error(errno);
-        }
-        done += size_t(n);
-    }
-    return {};
 }
 
 // Writes through a temporary file in the same folder and renames it over the
@@ -87,19 +75,7 @@ Result<std::string> read_stored(const fs::path& dir, const std::string& stored_p
     if (!path) return os_error(ENOENT);
     int fd = ::open(path->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return os_error(errno);
-    std::string out;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            return os_error(e);
-        }
-        if (n == 0) break;
-        out.append(buf, size_t(n));
-    }
+    Result<std::string> out = read_all(fd);
     ::close(fd);
     return out;
 }
