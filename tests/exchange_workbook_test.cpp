@@ -87,8 +87,9 @@ TEST_F(WorkbookTest, ExistingNameGetsOneTimeStampedSecondName) {
     EXPECT_EQ(slurp(profile_ / "Downloads" / "월보.xlsx"), "one");
     EXPECT_EQ(slurp(profile_ / "Downloads" / name), "two");
     json third = save({{"filename", "월보"}, {"content_base64", base64_encode("three")}});
-    if (third["filename"] == second["filename"])
+    if (third["filename"] == second["filename"]) {
         EXPECT_EQ(slurp(profile_ / "Downloads" / name), "three");
+    }
     EXPECT_EQ(slurp(profile_ / "Downloads" / "월보.xlsx"), "one");
 }
 

@@ -1,29 +1,19 @@
-// File helpers of the backup and exchange features, and of the stored uploads:
-// time stamps, whole-file reads and writes with the OS texts, and the side
-// files of a database.
+// File helpers of the backup and exchange features: scratch names, whole-file
+// reads and writes with the OS texts, and the side files of a database.
 #pragma once
 
 #include <filesystem>
 #include <string>
 
+#include "store/os_files.h"
 #include "store/status.h"
 
 namespace selvane {
 
 namespace fs = std::filesystem;
 
-// Local date and time as "%Y%m%d_%H%M%S".
-std::string local_stamp();
-
 // A fresh name in dir that no other call of this process uses: dir/.tag-PID-N.
 fs::path scratch_path(const fs::path& dir, const std::string& tag);
-
-// Writes all bytes to an open descriptor, retrying interrupted writes; the
-// descriptor stays open.
-Status write_all(int fd, const std::string& bytes);
-// Reads an open descriptor to its end, retrying interrupted reads; the
-// descriptor stays open. size_hint only reserves room.
-Result<std::string> read_all(int fd, size_t size_hint = 0);
 
 // Creates or truncates the file and writes all bytes.
 Status write_file(const fs::path& path, const std::string& bytes);

@@ -28,13 +28,8 @@ Status decode_to_file(const std::string& text, const fs::path& path) {
             auto whole = base64_decode(text);
             return close_with(whole.ok() ? fail(bytes.text()) : Status(whole.error()));
         }
-        const std::string& b = bytes.value();
-        for (size_t done = 0; done < b.size();) {
-            ssize_t n = ::write(fd, b.data() + done, b.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return close_with(os_error(errno));
-            done += size_t(n);
-        }
+        Status written = write_all(fd, bytes.value());
+        if (!written.ok()) return close_with(written);
     }
     return close_with({});
 }

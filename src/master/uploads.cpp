@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <optional>
 
-#include "exchange/files.h"
 #include "store/errors.h"
+#include "store/os_files.h"
 #include "store/values.h"
 
 namespace fs = std::filesystem;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "store/errors.h"
+#include "store/os_files.h"
 #include "store/values.h"
 
 namespace fs = std::filesystem;
@@ -218,15 +219,6 @@ Result<std::unique_ptr<Db>> open_with_pragmas(const std::string& path) {
     return db;
 }
 
-std::string stamp_now() {
-    time_t now = time(nullptr);
-    struct tm lt;
-    localtime_r(&now, &lt);
-    char buf[32];
-    strftime(buf, sizeof buf, "%Y%m%d_%H%M%S", &lt);
-    return buf;
-}
-
 // True when no other connection, of this process or another, has the file
 // open: the exclusive lock that the engine itself takes before it removes a
 // write-ahead log can be had.
@@ -249,7 +241,7 @@ bool sole_user(const std::string& path) {
 void set_aside_side_files(const std::string& path) {
     fs::path db_path(path);
     fs::path root = db_path.parent_path().empty() ? fs::path(".") : db_path.parent_path();
-    const std::string stamp = stamp_now();
+    const std::string stamp = local_stamp();
     bool checked = false;
     for (const char* ext : {"db-wal", "db-shm"}) {
         fs::path side = db_path;
