@@ -50,7 +50,11 @@ void reset_books() {
     app.db.reset();
     std::error_code ec;
     for (const char* side : {"", "-wal", "-shm"}) fs::remove(app.db_path.string() + side, ec);
-    fs::copy_file(g_pristine, app.db_path, fs::copy_options::overwrite_existing, ec);
+    // libFuzzer's own timer signals can interrupt the copy; that is no finding.
+    do {
+        ec.clear();
+        fs::copy_file(g_pristine, app.db_path, fs::copy_options::overwrite_existing, ec);
+    } while (ec == std::errc::interrupted);
     if (ec) die("cannot copy the prepared database: " + ec.message());
     auto db = open_db(app.db_path.string());
     if (!db.ok()) die("cannot reopen the database: " + db.text());
