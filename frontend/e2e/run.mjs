@@ -17,7 +17,7 @@ if (!process.env.SELVANE_URL) {
 /** Runs one test file in its own process; resolves with its output and whether it passed. */
 function runFile(file, env) {
   return new Promise((done) => {
-    const child = spawn(process.execPath, ['--test', '--test-reporter=spec', file], { env });
+    const child = spawn(process.execPath, ['--test', '--test-reporter=tap', file], { env });
     let output = '';
     child.stdout.on('data', (chunk) => (output += chunk));
     child.stderr.on('data', (chunk) => (output += chunk));

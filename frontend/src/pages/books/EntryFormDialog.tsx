@@ -104,15 +104,15 @@ export default function EntryFormDialog<Row extends { id: number }, F extends En
     }
   };
 
-  const ownField = (spec: EntryField<F>) => {
-    const value = form[spec.field] as string;
-    const onChange = set(spec.field);
+  const ownField = (entry: EntryField<F>) => {
+    const value = form[entry.field] as string;
+    const onChange = set(entry.field);
     return (
-      <Grid key={spec.field} size={spec.half ? HALF : 12}>
-        {spec.input ? (
-          spec.input({ label: spec.label, value, onChange })
+      <Grid key={entry.field} size={entry.half ? HALF : 12}>
+        {entry.input ? (
+          entry.input({ label: entry.label, value, onChange })
         ) : (
-          <TextField fullWidth label={spec.label} placeholder={spec.placeholder} value={value} onChange={onChange} />
+          <TextField fullWidth label={entry.label} placeholder={entry.placeholder} value={value} onChange={onChange} />
         )}
       </Grid>
     );
