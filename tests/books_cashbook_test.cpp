@@ -6,6 +6,7 @@ namespace {
 class CashBook : public BooksFixture {
 protected:
     std::vector<double> balances() {
+        settle();
         std::vector<double> out;
         for (const json& r : sql("SELECT balance FROM cash_book ORDER BY substr(transaction_date,1,10), id"))
             out.push_back(r["balance"]);
@@ -51,6 +52,7 @@ TEST_F(CashBook, UpdatedRowSortsLastWithinItsDay) {
     offering("2024-05-01", 20);
     ok("PUT", "/api/donations/" + std::to_string(a), nullptr,
        {{"donation_date", "2024-05-01"}, {"account_id", income_}, {"amount", 15}});
+    settle();
     json rows = sql("SELECT reference_id, balance FROM cash_book ORDER BY substr(transaction_date,1,10), id");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1]["reference_id"], a);

@@ -179,6 +179,7 @@ TEST_F(Offerings, DeleteRemovesRecordEntryLinesAndRow) {
     EXPECT_EQ(count("donations"), 1);
     EXPECT_EQ(count("journal_entries"), 1);
     EXPECT_EQ(count("journal_details"), 2);
+    settle();
     EXPECT_EQ(sql("SELECT balance FROM cash_book WHERE reference_id=?", {b})[0]["balance"], 50.0);
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "books/stale_balances.h"
 #include "store/values.h"
 #include "test_support.h"
 
@@ -64,8 +65,15 @@ protected:
         return out;
     }
 
-    // The stored balances equal the running sum in (day, id) order.
+    // Settles stale balances, as every reader of balances does first.
+    void settle() {
+        Status st = settle_balances(db());
+        ASSERT_TRUE(st.ok()) << st.text();
+    }
+
+    // The stored balances, once settled, equal the running sum in (day, id) order.
     void expect_balances_run() {
+        settle();
         json rows = sql("SELECT income_amount, expense_amount, balance FROM cash_book "
                         "ORDER BY substr(transaction_date,1,10), id");
         double run = 0;

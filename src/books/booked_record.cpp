@@ -4,6 +4,7 @@
 #include "books/payment.h"
 #include "books/posting.h"
 #include "books/records.h"
+#include "books/stale_balances.h"
 #include "books/text.h"
 #include "store/values.h"
 
@@ -96,7 +97,7 @@ Result<json> update_record(Db& db, const RecordKind& kind, int64_t id, const jso
     TRY_S(delete_cash_rows(db, kind.reference_type, id));
     Posting p = TRY(posting_for(db, kind, in, fields.party));
     TRY_S(repost(db, p, old.journal_id, id));
-    TRY_S(recalc_cash_from(db, earlier_day(old.day, in.day)));
+    TRY_S(mark_balances_stale_from(db, earlier_day(old.day, in.day)));
     TRY_S(tx.commit());
     return json{{"id", id}, {"message", kind.updated}};
 }
@@ -107,7 +108,7 @@ Result<json> delete_record(Db& db, const RecordKind& kind, int64_t id) {
     TRY_S(delete_cash_rows(db, kind.reference_type, id));
     TRY(db.run("DELETE FROM " + std::string(kind.table) + " WHERE id=?", {id}));
     if (old.journal_id) TRY_S(delete_entry(db, *old.journal_id));
-    TRY_S(recalc_cash_from(db, recalc_day(old.day)));
+    TRY_S(mark_balances_stale_from(db, recalc_day(old.day)));
     TRY_S(tx.commit());
     return json{{"message", kind.deleted}};
 }

@@ -1,5 +1,6 @@
 #include "books/cashbook.h"
 
+#include "books/stale_balances.h"
 #include "books/text.h"
 #include "store/values.h"
 
@@ -56,8 +57,10 @@ Status add_cash(Db& db, const CashRow& row) {
         "SELECT EXISTS(SELECT 1 FROM cash_book WHERE substr(transaction_date,1,10) > ?)", {day}));
     if (later) {
         TRY_S(insert_row(db, row, 0));
-        return recalc_cash_from(db, day);
+        return mark_balances_stale_from(db, day);
     }
+    // Under a mark the last balance may be stale; the new row lies on or
+    // after the marked day then, so the settling recomputes it as well.
     double last = TRY(last_balance(db));
     return insert_row(db, row, (row.income + last) - row.expense);
 }

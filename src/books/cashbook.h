@@ -26,7 +26,8 @@ struct CashRow {
 };
 
 // Appends a row and keeps the balance rule: a row on or after the last day
-// gets its balance at once; an earlier one triggers a recomputation from its day.
+// gets its balance at once; an earlier one marks the balances from its day
+// stale (settle_balances recomputes them before they are read).
 Status add_cash(Db& db, const CashRow& row);
 // Inserts a row with balance 0 for a caller that recomputes afterwards itself.
 Status insert_cash_unbalanced(Db& db, const CashRow& row);

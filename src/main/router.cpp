@@ -2,6 +2,7 @@
 #include <exception>
 #include <map>
 
+#include "books/stale_balances.h"
 #include "main/api.h"
 #include "store/unicode_upper.h"
 #include "store/errors.h"
@@ -19,6 +20,7 @@ struct Route {
     Match kind = Match::Exact;
     std::string prefix;  // up to and including the "/" before "{id}"
     std::string suffix;  // after "{id}"
+    bool settles = true;  // settles stale balances before the handler runs
     Handler handler;
 };
 
@@ -84,6 +86,61 @@ const char* const kRouteTable[] = {
     "POST /api/export/excel",
 };
 
+// Routes that neither read the cash book's stored balances nor copy the
+// database file. Every other route first settles the balances that a change
+// before the last day left stale, so a new route is right by default; only
+// these run with a mark in place, which keeps entering and importing
+// back-dated records free of recomputations.
+const char* const kBalanceBlindRoutes[] = {
+    "GET /api/members",
+    "POST /api/members",
+    "PUT /api/members/{id}",
+    "DELETE /api/members/{id}/photo",
+    "DELETE /api/members/{id}",
+    "GET /api/members/{id}/photo",
+    "POST /api/members/{id}/photo",
+    "GET /api/accounts",
+    "GET /api/accounts/next-code",
+    "POST /api/accounts",
+    "PUT /api/accounts/{id}",
+    "DELETE /api/accounts/{id}",
+    "GET /api/donations",
+    "GET /api/donations/count",
+    "GET /api/donations/items",
+    "GET /api/donations/by-member/{id}",
+    "GET /api/donations/member-summary",
+    "POST /api/donations",
+    "PUT /api/donations/{id}",
+    "DELETE /api/donations/{id}",
+    "GET /api/expenses",
+    "GET /api/expenses/count",
+    "GET /api/expenses/items",
+    "POST /api/expenses",
+    "PUT /api/expenses/{id}",
+    "DELETE /api/expenses/{id}",
+    "GET /api/cashbook/count",
+    "GET /api/journal",
+    "GET /api/journal/{id}/details",
+    "POST /api/journal",
+    "PUT /api/journal/{id}/review",
+    "GET /api/budgets",
+    "POST /api/budgets",
+    "DELETE /api/budgets/{id}",
+    "GET /api/settings/church",
+    "PUT /api/settings/church",
+    "GET /api/settings/church-seal",
+    "POST /api/settings/church-seal",
+    "GET /api/settings/data-period",
+    "GET /api/reports/dashboard",
+    "GET /api/reports/period",
+    "GET /api/reports/opening-balance",
+    "GET /api/tax-receipts/next-serial",
+    "GET /api/tax-receipts/summary",
+    "POST /api/tax-receipts",
+    "GET /api/backup/info",
+    "POST /api/export/excel",
+};
+
 class RouteTable : public RouteBinder {
 public:
     RouteTable() {
@@ -107,6 +164,11 @@ public:
             return a.kind == Match::PrefixSuffix && b.kind != Match::PrefixSuffix;
         });
         for (size_t n = 0; n < routes_.size(); ++n) index_[routes_[n].method + " " + routes_[n].path] = n;
+        for (const char* key : kBalanceBlindRoutes) {
+            auto it = index_.find(key);
+            if (it == index_.end()) std::terminate();  // a listed route that does not exist
+            routes_[it->second].settles = false;
+        }
         bind_count_routes();
         bind_master_routes(*this);
         bind_books_routes(*this);
@@ -233,6 +295,7 @@ Result<Reply> api_request(AppState& app, const ApiRequest& req) {
 
     Ctx ctx{app, id, req.params, req.body, req.files};
     try {
+        if (route->settles) TRY_S(settle_balances(ctx.db()));
         return route->handler(ctx);
     } catch (const std::exception& e) {
         app.poisoned = true;

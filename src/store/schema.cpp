@@ -3,6 +3,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "books/stale_balances.h"
 #include "store/errors.h"
 #include "store/os_files.h"
 #include "store/values.h"
@@ -274,6 +275,7 @@ Result<std::unique_ptr<Db>> open_db(const std::string& path) {
         db = TRY(open_with_pragmas(path));
     }
     TRY_S(init_schema(*db));
+    settle_balances_at_open(*db);
     return db;
 }
 

@@ -2,8 +2,14 @@
 """Crash consistency of the books.
 
 Starts selvane-bridge on a fresh data root, streams offerings, expenses,
-changes, deletions and manual journal entries at it, kills it with SIGKILL at
-a random moment, starts it again and checks that
+changes, deletions and manual journal entries at it, with reads of the cash
+book and backups in between, kills it with SIGKILL (every other time at a
+random moment, else right after a write before the last day, before anything
+read the balances it left stale), starts it again and checks that
+
+  - the restart itself settled the stale balances: before any request that
+    reads balances, the file holds no mark and every stored balance is the
+    running sum (and every cash-book reply and backup before held right ones),
 
   - GET /api/maintenance/consistency reports ok true,
   - every write the bridge acknowledged is there (and every acknowledged
@@ -30,6 +36,7 @@ import threading
 import time
 
 DB_NAME = "enhanced_parish_ledger.db"
+STALE_KEY = "cash_balance_stale_from"
 
 SEED_ACCOUNTS = """
 INSERT INTO account_structure (id, account_code, account_name, account_type, gwan_code, hang_code, mok_code, level, parent_id) VALUES
@@ -117,6 +124,12 @@ class Books:
         self.records = {"donation": {}, "expense": {}}  # id -> (date, account, amount)
         self.manual = {}  # entry id -> total
         self.pending = None  # (kind, op, id, new state or None)
+        self.back_dated = False  # the last acknowledged write left later balances stale
+
+    def latest_day(self, kind, but=None):
+        days = [state[0] for k in self.records for rid, state in self.records[k].items()
+                if not (k == kind and rid == but)]
+        return max(days) if days else ""
 
 
 def rand_date(rng):
@@ -137,18 +150,42 @@ def body_for(kind, rng):
     return body, (date, account, float(amount))
 
 
+def stored_balances(path):
+    """The stale mark of a database file and the ids of rows whose stored balance is not the running sum."""
+    con = read_db(path)
+    try:
+        mark = con.execute("SELECT setting_value FROM system_settings WHERE setting_key = ?", (STALE_KEY,)).fetchone()
+        wrong, run = [], 0.0
+        for r in con.execute("SELECT id, income_amount, expense_amount, balance FROM cash_book "
+                             "ORDER BY substr(transaction_date, 1, 10), id"):
+            run += (r["income_amount"] or 0) - (r["expense_amount"] or 0)
+            if abs((r["balance"] or 0) - run) > 0.01:
+                wrong.append(r["id"])
+        return (tuple(mark) if mark else None), wrong
+    finally:
+        con.close()
+
+
+def expect_settled(path, what):
+    mark, wrong = stored_balances(path)
+    if mark is not None or wrong:
+        raise Failure("%s: stale mark %s, wrong balances in rows %s" % (what, mark, wrong[:5]))
+
+
 def one_write(bridge, books, rng):
-    """Send one write; False when the process is gone."""
+    """Send one write, or a read of balances; False when the process is gone."""
     r = rng.random()
     kind = "donation" if rng.random() < 0.6 else "expense"
     path = "/api/donations" if kind == "donation" else "/api/expenses"
     known = books.records[kind]
+    books.back_dated = False
     if r < 0.55 or not known:
         body, state = body_for(kind, rng)
         books.pending = (kind, "add", None, state)
         data = bridge.send("POST", path + "/", body=body)
         if data is None:
             return False
+        books.back_dated = state[0] < books.latest_day(kind)
         known[int(data["id"])] = state
     elif r < 0.72:
         rid = rng.choice(list(known))
@@ -157,6 +194,7 @@ def one_write(bridge, books, rng):
         data = bridge.send("PUT", "%s/%d" % (path, rid), body=body)
         if data is None:
             return False
+        books.back_dated = min(known[rid][0], state[0]) < books.latest_day(kind, but=rid)
         known[rid] = state
     elif r < 0.82:
         rid = rng.choice(list(known))
@@ -164,7 +202,24 @@ def one_write(bridge, books, rng):
         data = bridge.send("DELETE", "%s/%d" % (path, rid))
         if data is None:
             return False
+        books.back_dated = known[rid][0] < books.latest_day(kind, but=rid)
         del known[rid]
+    elif r < 0.86:
+        books.pending = None
+        rows = bridge.send("GET", "/api/cashbook", params={"start_date": "2024-01-01", "end_date": "2024-12-31"})
+        if rows is None:
+            return False
+        run = 0.0
+        for row in rows:
+            run += row["income_amount"] - row["expense_amount"]
+            if abs(row["balance"] - run) > 0.01:
+                raise Failure("cash-book reply: row %d has balance %s, not %s" % (row["id"], row["balance"], run))
+    elif r < 0.88:
+        books.pending = None
+        data = bridge.send("POST", "/api/backup/save")
+        if data is None:
+            return False
+        expect_settled(data["saved_path"], "backup %s" % data["filename"])
     else:
         amount = rng.randint(1, 100) * 100
         lines = [{"account_id": rng.choice(INCOME), "debit_amount": amount, "description": "대체"},
@@ -180,8 +235,11 @@ def one_write(bridge, books, rng):
     return True
 
 
-def read_db(root):
-    con = sqlite3.connect("file:%s?mode=ro" % os.path.join(root, DB_NAME), uri=True, timeout=30)
+def read_db(path):
+    """A read-only connection on a data root's database, or on a database file."""
+    if os.path.isdir(path):
+        path = os.path.join(path, DB_NAME)
+    con = sqlite3.connect("file:%s?mode=ro" % path, uri=True, timeout=30)
     con.row_factory = sqlite3.Row
     return con
 
@@ -308,22 +366,46 @@ def main():
         books = Books()
         writes = 0
         for k in range(args.kills):
+            targeted = k % 2 == 1
             delay = rng.uniform(0.02, args.max_delay)
-            timer = threading.Timer(delay, bridge.signal_kill)
-            timer.start()
-            try:
-                while one_write(bridge, books, rng):
-                    writes += 1
-            except Failure as e:
-                timer.cancel()
-                raise Failure("write refused: %s" % e)
-            timer.join()
-            bridge.kill()
+            if targeted:
+                # Right after a write before the last day: nothing has read
+                # the balances it left stale.
+                try:
+                    while True:
+                        if not one_write(bridge, books, rng):
+                            raise Failure("the bridge ended by itself")
+                        writes += 1
+                        if books.back_dated:
+                            break
+                except Failure as e:
+                    raise Failure("write refused: %s" % e)
+                bridge.kill()
+                books.pending = None
+                if stored_balances(root)[0] is None:
+                    raise Failure("a write before the last day left no stale mark")
+                when = "right after a write before the last day, with a stale mark"
+            else:
+                timer = threading.Timer(delay, bridge.signal_kill)
+                timer.start()
+                try:
+                    while one_write(bridge, books, rng):
+                        writes += 1
+                except Failure as e:
+                    timer.cancel()
+                    raise Failure("write refused: %s" % e)
+                timer.join()
+                bridge.kill()
+                when = "after %.2fs" % delay
             bridge = Bridge(args.bridge, root)
+            # A route that reads no balances: whatever is settled now, the open did.
+            if bridge.send("GET", "/api/donations/count") is None:
+                raise Failure("the bridge did not restart")
+            expect_settled(root, "after the restart")
             check(bridge, root, books, consistency_bound)
             sizes = (len(books.records["donation"]), len(books.records["expense"]), len(books.manual))
-            print("crash: kill %d/%d after %.2fs: books sound (%d offerings, %d expenses, %d manual entries)"
-                  % ((k + 1, args.kills, delay) + sizes), flush=True)
+            print("crash: kill %d/%d %s: books sound (%d offerings, %d expenses, %d manual entries)"
+                  % ((k + 1, args.kills, when) + sizes), flush=True)
         print("crash: passed, %d acknowledged writes over %d kills" % (writes, args.kills))
         return 0
     except Failure as e:
