@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <regex>
@@ -94,22 +95,179 @@ TEST_F(RestoreTest, BadUploadsChangeNothing) {
     EXPECT_FALSE(fs::exists(root_ / "backups") && !fs::is_empty(root_ / "backups"));
 }
 
-TEST_F(RestoreTest, UploadThatFailsToOpenPutsThePreviousBooksBack) {
-    // A valid SQLite file whose members table the schema set-up cannot index.
-    fs::path odd = root_ / "odd.db";
-    {
-        auto db = Db::open(odd.string());
-        ASSERT_TRUE(db.ok());
-        sql(*db.value(), "CREATE TABLE members (id INTEGER PRIMARY KEY, nickname TEXT); INSERT INTO members VALUES (1, 'x');");
-    }
+// SQL that turns a backup of these books into a hostile or foreign file.
+struct Tampering {
+    const char* what;
+    const char* sql;
+    std::string error;
+};
+
+TEST_F(RestoreTest, UploadsThatAreNotThisProgramsOwnBooksAreRefused) {
+    const std::string saved = backup_bytes();
+    const Tampering cases[] = {
+        {"a browser history",
+         "DROP TABLE account_structure; DROP TABLE members; DROP TABLE donations; DROP TABLE expenses; "
+         "DROP TABLE journal_entries; DROP TABLE journal_details; CREATE TABLE moz_places (id INTEGER PRIMARY KEY, "
+         "url TEXT); INSERT INTO moz_places (url) VALUES ('https://example.org/');",
+         "The uploaded database is not this program's books: the table account_structure is missing"},
+        {"books without offerings", "DROP TABLE donations;",
+         "The uploaded database is not this program's books: the table donations is missing"},
+        {"a trigger that swallows every new offering",
+         "CREATE TRIGGER keep_out BEFORE INSERT ON donations BEGIN SELECT RAISE(IGNORE); END;",
+         "The uploaded database contains the trigger keep_out, which this program never creates"},
+        {"a trigger that zeroes every amount",
+         "CREATE TRIGGER zero_amount AFTER INSERT ON donations BEGIN UPDATE donations SET amount = 0 "
+         "WHERE id = NEW.id; END;",
+         "The uploaded database contains the trigger zero_amount, which this program never creates"},
+        {"a view", "CREATE VIEW everything AS SELECT * FROM donations;",
+         "The uploaded database contains the view everything, which this program never creates"},
+        // A real file of the books whose members table the schema set-up
+        // cannot index: the set-up runs on the upload alone.
+        {"members without family_head_id",
+         "DROP TABLE members; CREATE TABLE members (id INTEGER PRIMARY KEY, member_code TEXT, name TEXT);",
+         "no such column: family_head_id"},
+    };
     const std::string before = fingerprint(db());
-    std::string e = err("POST", "/api/backup/restore", nullptr, nullptr, upload(slurp(odd)));
-    EXPECT_NE(e.find("no such column"), std::string::npos) << e;
-    EXPECT_EQ(fingerprint(db()), before);
-    expect_working();
-    EXPECT_TRUE(leftovers() == std::vector<std::string>{"odd.db"});
+    const std::string live_bytes_before = slurp(root_ / "enhanced_parish_ledger.db");
+    fs::path work = make_temp_dir("tampered");
+    for (const Tampering& t : cases) {
+        SCOPED_TRACE(t.what);
+        fs::path file = work / "tampered.db";
+        spit(file, saved);
+        {
+            auto tampered = Db::open(file.string());
+            ASSERT_TRUE(tampered.ok());
+            sql(*tampered.value(), t.sql);
+        }
+        fs::remove_all(root_ / "backups");
+        EXPECT_EQ(err("POST", "/api/backup/restore", nullptr, nullptr, upload(slurp(file))), t.error);
+        EXPECT_EQ(fingerprint(db()), before);
+        EXPECT_FALSE(fs::exists(root_ / "backups") && !fs::is_empty(root_ / "backups"));
+        EXPECT_TRUE(leftovers().empty()) << leftovers().front();
+        expect_working();
+    }
+    EXPECT_EQ(slurp(root_ / "enhanced_parish_ledger.db"), live_bytes_before);
     reopen();
     EXPECT_EQ(fingerprint(db()), before);
+    fs::remove_all(work);
+}
+
+// Triggers and views already in the live file (an older build let them in)
+// are dropped by a reset and by an import, which then fill the books in full.
+TEST_F(RestoreTest, ResetAndImportDropForeignTriggersOfTheLiveBooks) {
+    const char kTriggers[] =
+        "CREATE TRIGGER keep_out BEFORE INSERT ON donations BEGIN SELECT RAISE(IGNORE); END;"
+        "CREATE TRIGGER zero_amount AFTER INSERT ON expenses BEGIN UPDATE expenses SET amount = 0 WHERE id = NEW.id; END;"
+        "CREATE VIEW everything AS SELECT * FROM donations;";
+    fs::path v31 = root_ / "v31.db";
+    make_v31(v31);
+    const std::string v31_bytes = slurp(v31);
+    fs::remove(v31);
+    struct Case {
+        const char* what;
+        json files;
+        const char* path;
+    };
+    const Case cases[] = {{"reset", nullptr, "/api/backup/reset-clean"},
+                          {"import", upload(v31_bytes), "/api/backup/import-v31"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sql(db(), kTriggers);
+        ok("POST", c.path, nullptr, nullptr, c.files);
+        EXPECT_EQ(db().one_i64("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('trigger', 'view')").value(), 0);
+        sql(db(), "INSERT INTO donations (donation_date, account_id, amount) VALUES ('2025-01-05', 11, 1000);"
+                  "INSERT INTO expenses (expense_date, account_id, amount, description) VALUES ('2025-01-06', 12, 500, 'x');");
+        EXPECT_EQ(db().one_f64("SELECT amount FROM donations ORDER BY id DESC LIMIT 1").value(), 1000);
+        EXPECT_EQ(db().one_f64("SELECT amount FROM expenses ORDER BY id DESC LIMIT 1").value(), 500);
+    }
+    EXPECT_EQ(count(db(), "donations"), 4);  // the three imported and the new one
+}
+
+// The UI reads the chosen file with read_file_as_base64 and uploads it. A
+// data folder copied while the program ran keeps committed work in the -wal
+// beside the file; the restore brings back all of it.
+TEST_F(RestoreTest, RestoreFromACopiedDataFolderKeepsTheCopiedLog) {
+    sql(db(), "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 299) "
+              "INSERT INTO donations (donation_date, account_id, amount) SELECT '2024-04-07', 1, k * 100 FROM n;");
+    ASSERT_EQ(count(db(), "donations"), 300);
+    fs::path copy = make_temp_dir("copied-folder");
+    const fs::path live = root_ / "enhanced_parish_ledger.db";
+    ASSERT_TRUE(fs::exists(live.string() + "-wal"));
+    fs::copy_file(live, copy / live.filename());
+    fs::copy_file(live.string() + "-wal", copy / (live.filename().string() + "-wal"));
+    const std::string wal_before = slurp(copy / (live.filename().string() + "-wal"));
+    const std::string chosen = (copy / live.filename()).string();
+    ok("POST", "/api/backup/reset-clean");
+    ASSERT_EQ(count(db(), "donations"), 0);
+
+    auto read = command("read_file_as_base64", json{{"path", chosen}});
+    ASSERT_TRUE(read.ok()) << read.text();
+    json picked = json::parse(read.value());
+    EXPECT_EQ(picked[0], "enhanced_parish_ledger.db");
+    json files = json::array({json{{"filename", picked[0]}, {"content_base64", picked[1]}}});
+    ok("POST", "/api/backup/restore", nullptr, nullptr, files);
+    EXPECT_EQ(count(db(), "donations"), 300);
+    EXPECT_EQ(count(db(), "members"), 2);
+    // The chosen files are left as they were.
+    EXPECT_EQ(slurp(copy / (live.filename().string() + "-wal")), wal_before);
+    EXPECT_FALSE(fs::exists(chosen + "-shm"));
+    fs::remove_all(copy);
+}
+
+TEST_F(RestoreTest, HugeOrSparseFilesAreRefusedWithAText) {
+    fs::path dir = make_temp_dir("sparse");
+    struct Case {
+        const char* name;
+        off_t size;
+        bool log_beside;  // refused before anything is copied, file and log together
+        std::string error;
+    };
+    const Case cases[] = {
+        {"sparse.db", off_t(8) << 30, false, "The file is too large to read: 8192 MiB (the limit is 512 MiB)"},
+        {"just-over.db", (off_t(512) << 20) + 1, false, "The file is too large to read: 513 MiB (the limit is 512 MiB)"},
+        {"with-log.db", off_t(8) << 30, true, "The file is too large to read: 8193 MiB (the limit is 512 MiB)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path p = dir / c.name;
+        spit(p, "");
+        ASSERT_EQ(::truncate(p.c_str(), c.size), 0);
+        if (c.log_beside) spit(p.string() + "-wal", std::string(32, 'w'));
+        auto r = command("read_file_as_base64", json{{"path", p.string()}});
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.text(), c.error);
+    }
+    fs::remove_all(dir);
+}
+
+// Scratch files of killed backups, downloads and saves carry the process id;
+// a start removes those whose process is gone and leaves every other file.
+TEST_F(RestoreTest, StartRemovesScratchFilesOfProcessesThatAreGone) {
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string dead = std::to_string(gone), alive = std::to_string(getppid());
+    fs::create_directories(root_ / "backups");
+    fs::create_directories(root_ / "exports");
+    const std::vector<fs::path> stale = {
+        root_ / "backups" / (".snapshot-" + dead + "-0"),
+        root_ / "backups" / (".snapshot-" + dead + "-0-journal"),
+        root_ / (".download-" + dead + "-3"),
+        root_ / (".download-" + dead + "-3-wal"),
+        root_ / "exports" / (".part-" + dead + "-1"),
+    };
+    const std::vector<fs::path> kept = {
+        root_ / "backups" / (".snapshot-" + alive + "-0"),
+        root_ / "backups" / "backup_20240101_000000.db",
+        root_ / ".snapshot-notes",
+        root_ / "photos.snapshot-1-1",
+    };
+    for (const fs::path& p : stale) spit(p, "x");
+    for (const fs::path& p : kept) spit(p, "x");
+    reopen();
+    for (const fs::path& p : stale) EXPECT_FALSE(fs::exists(p)) << p;
+    for (const fs::path& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
 }
 
 TEST_F(RestoreTest, OlderFileGainsTheCurrentSchema) {

@@ -1,5 +1,6 @@
 // The bodies of the three desktop commands besides api_request.
 #include "exchange/files.h"
+#include "exchange/snapshot.h"
 #include "main/commands.h"
 #include "platform/desktop.h"
 #include "store/errors.h"
@@ -46,7 +47,7 @@ Result<std::string> open_folder_command(AppState& app, const std::string& path) 
 
 Result<std::string> read_file_as_base64_command(const std::string& path) {
     if (path.find('\0') != std::string::npos) return os_error(EINVAL);
-    std::string bytes = TRY(read_regular_file(path));
+    std::string bytes = TRY(read_with_log(path));
     std::string name = fs::path(path).filename().string();
     if (name.empty() || name == "." || name == ".." || !valid_utf8(name)) name = "backup.db";
     return to_wire(json::array({name, base64_encode(bytes)}));

@@ -1,11 +1,13 @@
 #include "exchange/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <regex>
 
 #include "store/errors.h"
 
@@ -16,6 +18,20 @@ const char* const kSideSuffixes[3] = {"-wal", "-shm", "-journal"};
 fs::path scratch_path(const fs::path& dir, const std::string& tag) {
     static std::atomic<unsigned> counter{0};
     return dir / ("." + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+}
+
+void remove_stale_scratch(const fs::path& dir) {
+    static const std::regex kScratch(R"(\.(snapshot|download|part)-(\d{1,9})-\d+(-wal|-shm|-journal)?)");
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        std::smatch m;
+        if (!std::regex_match(name, m, kScratch)) continue;
+        pid_t pid = pid_t(std::stol(m[2].str()));
+        // A process that runs (or that we may not signal) still owns its file.
+        if (pid == getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        if (it->symlink_status(ec).type() == fs::file_type::regular) (void)remove_path(it->path());
+    }
 }
 
 Status write_file(const fs::path& path, const std::string& bytes) {
@@ -33,8 +49,8 @@ Status write_file(const fs::path& path, const std::string& bytes) {
 Status write_file_replacing(const fs::path& path, const std::string& bytes) {
     fs::path tmp = scratch_path(path.parent_path(), "part");
     Status st = write_file(tmp, bytes);
-    if (st.ok() && ::rename(tmp.c_str(), path.c_str()) != 0) st = os_error(errno);
-    if (!st.ok()) ::unlink(tmp.c_str());
+    if (st.ok()) st = rename_path(tmp, path);
+    if (!st.ok()) (void)remove_path(tmp);
     return st;
 }
 
@@ -53,7 +69,7 @@ Result<std::string> read_regular_file(const fs::path& path) {
         ::close(fd);
         return os_error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     }
-    Result<std::string> out = read_all(fd, size_t(st.st_size));
+    Result<std::string> out = read_all(fd, size_t(st.st_size), kWholeFileLimit);
     ::close(fd);
     return out;
 }
@@ -61,13 +77,11 @@ Result<std::string> read_regular_file(const fs::path& path) {
 fs::path side_file(const fs::path& db, const char* suffix) { return fs::path(db.string() + suffix); }
 
 void remove_side_files(const fs::path& db) {
-    std::error_code ec;
-    for (const char* suffix : kSideSuffixes) fs::remove(side_file(db, suffix), ec);
+    for (const char* suffix : kSideSuffixes) (void)remove_path(side_file(db, suffix));
 }
 
 void remove_db_files(const fs::path& db) {
-    std::error_code ec;
-    fs::remove(db, ec);
+    (void)remove_path(db);
     remove_side_files(db);
 }
 

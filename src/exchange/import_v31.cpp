@@ -124,6 +124,7 @@ Status check_source(Db& src, const std::vector<Copy>& copies) {
 Result<std::vector<Copy>> inspect_source(const fs::path& file) {
     auto src = TRY(Db::open(file.string()));
     TRY_S(check_database(*src));
+    TRY_S(refuse_foreign_objects(*src));
     SourceShape shape;
     shape.photo_path = has_col_in_src(*src, "members", "photo_path");
     shape.resident_number = has_col_in_src(*src, "members", "resident_number");
@@ -161,8 +162,14 @@ void repair_counters(Db& db) {
     }
 }
 
-Status replace_books(Db& db, const std::vector<Copy>& copies) {
+// Empties and refills the live books in one transaction; returns the safety
+// copy, taken under the transaction's write lock before it commits.
+// Triggers and views in the live file (the program creates none) are
+// dropped first, so none can change or swallow a copied row.
+Result<fs::path> replace_books(Ctx& c, const std::vector<Copy>& copies) {
+    Db& db = c.db();
     auto tx = TRY(Transaction::begin(db));
+    TRY_S(drop_foreign_objects(db));
     std::string names;
     for (const char* t : kEmptied) {
         TRY(db.run(std::string("DELETE FROM main.") + t));
@@ -171,7 +178,9 @@ Status replace_books(Db& db, const std::vector<Copy>& copies) {
     TRY(db.run("DELETE FROM main.sqlite_sequence WHERE name IN (" + names + ")"));
     for (const Copy& copy : copies) TRY(db.run(copy_sql(copy)));
     repair_counters(db);
-    return tx.commit();
+    fs::path safety = TRY(safety_copy(c, "backup_before_v31_import_"));
+    TRY_S(tx.commit());
+    return safety;
 }
 
 bool src_attached(Db& db) {
@@ -179,14 +188,16 @@ bool src_attached(Db& db) {
     return n.ok() && n.value() > 0;
 }
 
-Status import_from(Db& db, const fs::path& file, const std::vector<Copy>& copies) {
+Result<fs::path> import_from(Ctx& c, const fs::path& file, const std::vector<Copy>& copies) {
+    Db& db = c.db();
     if (src_attached(db)) TRY_S(db.exec("DETACH DATABASE src"));
     // ATTACH and DETACH cannot run inside a transaction, so they frame it.
     TRY(db.run("ATTACH DATABASE ? AS src", {file.string()}));
-    Status st = replace_books(db, copies);
+    Result<fs::path> safety = replace_books(c, copies);
     Status detached = db.exec("DETACH DATABASE src");
-    TRY_S(st);
-    return detached;
+    fs::path saved = TRY(std::move(safety));
+    TRY_S(detached);
+    return saved;
 }
 
 }  // namespace
@@ -195,12 +206,11 @@ Result<Reply> import_v31_db(Ctx& c) {
     fs::path upload = TRY(take_upload(c, "uploaded_v31_src.db"));
     UploadGuard guard(upload);
     std::vector<Copy> copies = TRY(inspect_source(upload));
-    fs::path safety = TRY(safety_copy(c, "backup_before_v31_import_"));
     Db& db = c.db();
     TRY_S(db.exec("PRAGMA foreign_keys=OFF"));
-    Status st = import_from(db, upload, copies);
+    Result<fs::path> imported = import_from(c, upload, copies);
     (void)db.exec("PRAGMA foreign_keys=ON");
-    TRY_S(st);
+    fs::path safety = TRY(std::move(imported));
     return Reply(json{{"after_counts", table_counts(db, {"members", "donations", "expenses", "journal_entries",
                                                          "cash_book", "account_structure"})},
                       {"backup_file", safety.string()},

@@ -1,6 +1,8 @@
 #include "exchange/snapshot.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <vector>
 
 #include "exchange/files.h"
 #include "store/errors.h"
@@ -26,6 +28,43 @@ Status copy_database(Db& db, const fs::path& dest) {
     return st;
 }
 
+Result<std::string> read_with_log(const fs::path& path) {
+    std::error_code ec;
+    std::vector<const char*> logs;
+    uintmax_t total = 0;
+    for (const char* suffix : {"-wal", "-journal"}) {
+        fs::path side = side_file(path, suffix);
+        if (!fs::is_regular_file(side, ec) || fs::file_size(side, ec) == 0 || ec) continue;
+        logs.push_back(suffix);
+        total += fs::file_size(side, ec);
+    }
+    if (logs.empty()) return read_regular_file(path);
+    if (!fs::is_regular_file(path, ec)) return read_regular_file(path);  // its own error text
+    total += fs::file_size(path, ec);
+    if (total > kWholeFileLimit) return fail(too_large_text(total, kWholeFileLimit));
+
+    std::string pattern = (fs::temp_directory_path(ec) / "selvane-read-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return os_error(errno);
+    const fs::path dir = pattern;
+    auto result = [&]() -> Result<std::string> {
+        const fs::path copy = dir / "chosen.db";
+        fs::copy_file(path, copy, ec);
+        if (ec) return os_error(ec);
+        for (const char* suffix : logs) {
+            fs::copy_file(side_file(path, suffix), side_file(copy, suffix), ec);
+            if (ec) return os_error(ec);
+        }
+        const fs::path snap = dir / "snapshot.db";
+        {
+            auto db = TRY(Db::open(copy.string()));
+            TRY_S(copy_database(*db, snap));
+        }
+        return read_regular_file(snap);
+    }();
+    fs::remove_all(dir, ec);
+    return result;
+}
+
 Result<fs::path> snapshot_to(Db& db, const fs::path& dir, const std::string& stem, OnExisting mode) {
     fs::path tmp = scratch_path(dir, "snapshot");
     TRY_S(copy_database(db, tmp));
@@ -33,15 +72,15 @@ Result<fs::path> snapshot_to(Db& db, const fs::path& dir, const std::string& ste
         remove_db_files(tmp);
         return e;
     };
-    if (mode == OnExisting::Replace) {
-        fs::path target = dir / (stem + ".db");
-        if (::rename(tmp.c_str(), target.c_str()) != 0) return give_up(os_error(errno));
-        return target;
+    fs::path target = dir / (stem + ".db");
+    if (mode == OnExisting::KeepBoth) {
+        auto free = free_name(dir, stem);
+        if (!free.ok()) return give_up(free.error());
+        target = free.value();
     }
-    auto target_r = free_name(dir, stem);
-    if (!target_r.ok()) return give_up(target_r.error());
-    fs::path target = target_r.value();
-    if (::rename(tmp.c_str(), target.c_str()) != 0) return give_up(os_error(errno));
+    if (Status st = rename_path(tmp, target); !st.ok()) return give_up(st.error());
+    // The copy's name lasts before anything goes on to change the books.
+    TRY_S(sync_path(dir));
     return target;
 }
 
@@ -67,7 +106,10 @@ Result<fs::path> free_name(const fs::path& dir, const std::string& stem) {
 
 Result<fs::path> safety_copy(Ctx& c, const std::string& prefix) {
     fs::path dir = TRY(backup_dir(c.root()));
-    return snapshot_to(c.db(), dir, prefix + local_stamp(), OnExisting::KeepBoth);
+    // A connection of its own reads the last committed books, also while the
+    // live connection holds the write lock of the change about to be made.
+    auto committed = TRY(Db::open(c.app.db_path.string()));
+    return snapshot_to(*committed, dir, prefix + local_stamp(), OnExisting::KeepBoth);
 }
 
 }  // namespace selvane

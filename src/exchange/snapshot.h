@@ -15,6 +15,13 @@ namespace selvane {
 // not exist); on failure nothing is left at dest.
 Status copy_database(Db& db, const fs::path& dest);
 
+// The bytes of a chosen file, as read_regular_file gives them; but when a
+// write-ahead log or rollback journal lies beside it (a data folder copied
+// while the program ran), the bytes of a snapshot of file and log read
+// through the engine, on copies in a private temporary folder, so the chosen
+// files are never changed. Larger than kWholeFileLimit together: refused.
+Result<std::string> read_with_log(const fs::path& path);
+
 enum class OnExisting {
     Replace,   // a file of the same name is replaced (atomically)
     KeepBoth,  // a suffix "_1", "_2", ... keeps earlier files
@@ -28,8 +35,10 @@ Result<fs::path> free_name(const fs::path& dir, const std::string& stem);
 Result<fs::path> snapshot_to(Db& db, const fs::path& dir, const std::string& stem, OnExisting mode);
 
 // The safety copy taken before the live books are replaced or emptied:
-// backups/<prefix><time stamp>.db, never overwriting an earlier one. A failure
-// stops the caller before it changes anything.
+// backups/<prefix><time stamp>.db, never overwriting an earlier one, read
+// through a connection of its own, so it holds the last committed books even
+// while the caller's open transaction holds the write lock. A failure stops
+// the caller before it changes anything.
 Result<fs::path> safety_copy(Ctx& c, const std::string& prefix);
 
 }  // namespace selvane

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
+#include <vector>
 
 #include "exchange/files.h"
 #include "store/errors.h"
@@ -61,6 +63,47 @@ Status check_database(Db& db) {
         return fail("The uploaded database failed its integrity check: " + verdict.value_or(""));
     int64_t tables = TRY(db.one_i64("SELECT COUNT(*) FROM sqlite_master WHERE type='table'"));
     if (tables == 0) return fail("The uploaded database is empty");
+    return {};
+}
+
+Status check_tables(Db& db, std::initializer_list<const char*> tables) {
+    for (const char* t : tables) {
+        int64_t n = TRY(db.one_i64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?",
+                                   {std::string(t)}));
+        if (n == 0) return fail(std::string("The uploaded database is not this program's books: the table ") + t +
+                                " is missing");
+    }
+    return {};
+}
+
+namespace {
+
+// (type, name) of every trigger and view in the main schema, by name.
+Result<std::vector<std::pair<std::string, std::string>>> foreign_objects(Db& db) {
+    std::vector<std::pair<std::string, std::string>> out;
+    Stmt st = TRY(db.prepare("SELECT type, name FROM main.sqlite_master WHERE type IN ('trigger', 'view') ORDER BY name"));
+    while (TRY(st.step())) out.emplace_back(TRY(st.get_text(0)), TRY(st.get_text(1)));
+    return out;
+}
+
+std::string quoted_name(const std::string& name) {
+    std::string q = "\"";
+    for (char ch : name) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    return q + "\"";
+}
+
+}  // namespace
+
+Status refuse_foreign_objects(Db& db) {
+    auto found = TRY(foreign_objects(db));
+    if (found.empty()) return {};
+    return fail("The uploaded database contains the " + found.front().first + " " + found.front().second +
+                ", which this program never creates");
+}
+
+Status drop_foreign_objects(Db& db) {
+    for (const auto& [type, name] : TRY(foreign_objects(db)))
+        TRY(db.run((type == "view" ? "DROP VIEW IF EXISTS main." : "DROP TRIGGER IF EXISTS main.") + quoted_name(name)));
     return {};
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "main/api.h"
@@ -29,5 +30,18 @@ private:
 // The database opens, its quick check answers "ok" and it holds at least one
 // table.
 Status check_database(Db& db);
+
+// Every named table is there; otherwise "The uploaded database is not this
+// program's books: the table <name> is missing".
+Status check_tables(Db& db, std::initializer_list<const char*> tables);
+
+// The program creates no triggers and no views: an upload that carries one
+// is refused with "The uploaded database contains the trigger <name>, which
+// this program never creates" (or "the view <name>").
+Status refuse_foreign_objects(Db& db);
+
+// Drops every trigger and view of the live books (which the program never
+// creates, so any there came in from outside), inside the caller's transaction.
+Status drop_foreign_objects(Db& db);
 
 }  // namespace selvane

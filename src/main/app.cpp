@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "exchange/files.h"
 #include "platform/desktop.h"
 #include "store/errors.h"
 #include "store/schema.h"
@@ -43,6 +44,8 @@ Result<std::unique_ptr<AppState>> setup_app(const std::filesystem::path& root) {
         if (fd >= 0) ::close(fd);
     }
     auto db = TRY(open_db(db_path.string()));
+    // Scratch files of backups, downloads and saves that a killed process left.
+    for (const char* dir : {".", "backups", "exports"}) remove_stale_scratch(root / dir);
     auto app = std::make_unique<AppState>();
     app->db_path = db_path;
     app->root = root;

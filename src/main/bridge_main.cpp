@@ -11,6 +11,7 @@
 #include "main/app.h"
 #include "main/bridge.h"
 #include "main/commands.h"
+#include "store/os_files.h"
 
 using namespace selvane;
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     }
     if (root.empty()) return usage();
 
+    arm_faults_from_env();
     auto app = setup_app(data_root_in(root));
     if (!app.ok()) {
         std::cerr << "selvane-bridge: start-up failed: " << app.text() << "\n";
