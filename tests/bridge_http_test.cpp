@@ -46,21 +46,15 @@ int free_port() {
     return ntohs(addr.sin_port);
 }
 
-std::string brotli_decode(const std::string& stream) {
-    BrotliDecoderState* st = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
-    std::string out;
-    size_t avail_in = stream.size();
-    const uint8_t* next_in = reinterpret_cast<const uint8_t*>(stream.data());
-    BrotliDecoderResult r;
-    do {
-        char buf[65536];
-        size_t avail_out = sizeof buf;
-        uint8_t* next_out = reinterpret_cast<uint8_t*>(buf);
-        r = BrotliDecoderDecompressStream(st, &avail_in, &next_in, &avail_out, &next_out, nullptr);
-        out.append(buf, sizeof buf - avail_out);
-    } while (r == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT);
-    BrotliDecoderDestroyInstance(st);
-    return r == BROTLI_DECODER_RESULT_SUCCESS ? out : "(not a Brotli stream)";
+// The stream decoded in one call into `size` bytes; "" when it does not fit or is broken.
+std::string brotli_decode(std::string_view stream, size_t size) {
+    std::string out(size, '\0');
+    size_t decoded = size;
+    if (BrotliDecoderDecompress(stream.size(), reinterpret_cast<const uint8_t*>(stream.data()), &decoded,
+                                reinterpret_cast<uint8_t*>(out.data())) != BROTLI_DECODER_RESULT_SUCCESS)
+        return "";
+    out.resize(decoded);
+    return out;
 }
 
 // selvane-bridge --http on a fresh data root and a free loopback port.
@@ -208,7 +202,7 @@ TEST_F(BridgeHttpTest, SendsTheStoredBrotliStreamOrTheBytesDecompressedOnce) {
         EXPECT_EQ(res->status, 200);
         EXPECT_FALSE(res->has_header("Content-Encoding")) << accepts;
         plain = res->body;
-        EXPECT_TRUE(plain == brotli_decode(std::string(stored->brotli)))
+        EXPECT_TRUE(plain == brotli_decode(stored->brotli, plain.size()))
             << accepts << ": " << plain.size() << " bytes, not the decoded stream";
     }
     EXPECT_GT(plain.size(), stored->brotli.size());
