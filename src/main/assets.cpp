@@ -1,8 +1,12 @@
+// The embedded UI files: lookup with the page's fallbacks, the stored Brotli
+// streams and their decompressed bytes, decompressed once.
 #include "main/assets.h"
 
 #include <brotli/decode.h>
 
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 namespace selvane {
 
@@ -23,12 +27,12 @@ const EmbeddedAsset* lookup(const std::string& key) {
     return nullptr;
 }
 
-std::optional<std::string> decompress(const EmbeddedAsset& a) {
+std::optional<std::string> decompress(std::string_view stream) {
     BrotliDecoderState* st = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
     if (!st) return std::nullopt;
     std::string out;
-    size_t avail_in = a.size;
-    const uint8_t* next_in = a.data;
+    size_t avail_in = stream.size();
+    const uint8_t* next_in = reinterpret_cast<const uint8_t*>(stream.data());
     BrotliDecoderResult r;
     do {
         char buf[65536];
@@ -79,20 +83,39 @@ std::string media_type_for(std::string_view key) {
     return "application/octet-stream";
 }
 
-std::optional<Asset> find_asset(std::string_view request_path) {
+std::optional<StoredAsset> find_stored_asset(std::string_view request_path) {
     std::string_view p = request_path.substr(0, request_path.find_first_of("?#"));
     std::string path = percent_decode(p);
     while (!path.empty() && path.back() == '/') path.pop_back();
     if (path.empty()) path = "/index.html";
     if (path[0] != '/') path = "/" + path;
     for (const std::string& key : {path, path + ".html", path + "/index.html", std::string("/index.html")}) {
-        if (const EmbeddedAsset* a = lookup(key)) {
-            auto bytes = decompress(*a);
-            if (!bytes) return std::nullopt;
-            return Asset{key, std::move(*bytes), media_type_for(key)};
-        }
+        if (const EmbeddedAsset* a = lookup(key))
+            return StoredAsset{key, std::string_view(reinterpret_cast<const char*>(a->data), a->size),
+                               media_type_for(key)};
     }
     return std::nullopt;
+}
+
+Result<std::string_view> plain_bytes(const StoredAsset& asset) {
+    static std::mutex mu;
+    static std::unordered_map<std::string, std::string> cache;  // key -> decompressed bytes
+    std::lock_guard<std::mutex> lock(mu);
+    auto found = cache.find(asset.key);
+    if (found == cache.end()) {
+        auto bytes = decompress(asset.brotli);
+        if (!bytes) return fail("the embedded file " + asset.key + " is not a valid Brotli stream");
+        found = cache.emplace(asset.key, std::move(*bytes)).first;
+    }
+    return std::string_view(found->second);
+}
+
+std::optional<Asset> find_asset(std::string_view request_path) {
+    auto stored = find_stored_asset(request_path);
+    if (!stored) return std::nullopt;
+    auto bytes = plain_bytes(*stored);
+    if (!bytes.ok()) return std::nullopt;
+    return Asset{stored->key, std::string(bytes.value()), stored->content_type};
 }
 
 }  // namespace selvane

@@ -2,14 +2,25 @@
 //
 // The shapes of an input are described in replay.h.
 //
-// Every input starts from the same books: a copy of a prepared database with a
-// small chart of accounts, two members and a few offerings and expenses. After
-// the input has run, the target stops the run (abort) when
-//   - a handler let an exception escape (the request lock is then poisoned), or
+// Every input starts from the same books: a small chart of accounts, two
+// members and a few offerings and expenses, prepared once and kept in memory.
+// An input that changed nothing in the database (most of them: refused,
+// malformed or read-only requests) leaves the books as they were, so the next
+// input runs on them as they are. After any other input the books are checked
+// and then the starting books are copied page by page into the live file
+// through the open connection (the engine's online backup): the program's own
+// file and connection are what the next input meets, at the cost of a few dozen
+// page writes. Only when that copy cannot be made (an input left a transaction
+// open or brought a file the copy refuses) is the file itself put back and
+// opened again.
+//
+// After an input that changed the books, the target stops the run (abort) when
 //   - the consistency report says the books are broken, unless the input used
 //     a route that may legitimately leave foreign or unlinked data behind
 //     (restore, version 3.1 import, deleting an account).
-// ASan, LSan and UBSan report everything else.
+// After every input it stops the run when a handler let an exception escape
+// (the request lock is then poisoned). ASan, LSan and UBSan report everything
+// else.
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,6 +32,7 @@
 #include "main/app.h"
 #include "main/bridge.h"
 #include "main/commands.h"
+#include "store/db.h"
 #include "store/schema.h"
 
 using namespace selvane;
@@ -31,6 +43,12 @@ namespace {
 AppState* g_app = nullptr;
 HeadlessDesktop g_desktop;
 fs::path g_root, g_pristine;
+sqlite3* g_start = nullptr;  // the starting books, in memory
+unsigned g_start_version = 0;  // the live file's data version when the starting books were put in
+
+// Marks the connection that holds the starting books: a connection a restore
+// opened in its place lacks the mark.
+const char kStartMark[] = "selvane_fuzz_start_books";
 
 [[noreturn]] void die(const std::string& why) {
     std::fprintf(stderr, "fuzz_api_request: %s\n", why.c_str());
@@ -44,8 +62,23 @@ void clear_side_folders() {
         fs::remove_all(g_root / sub, ec);
 }
 
-// Put the prepared database back under the live connection's path.
-void reset_books() {
+// Copies all pages of `from` over `to`; false when the engine refuses.
+bool copy_pages(sqlite3* from, sqlite3* to) {
+    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup) return false;
+    int step = sqlite3_backup_step(backup, -1);
+    return sqlite3_backup_finish(backup) == SQLITE_OK && step == SQLITE_DONE;
+}
+
+// The starting books written over the live database through its connection.
+bool copy_start_in_place() {
+    Db* live = g_app->db.get();
+    return live && !live->in_transaction() && copy_pages(g_start, live->raw());
+}
+
+// Put the prepared database file back under the live connection's path and
+// open it again.
+void reopen_from_file() {
     AppState& app = *g_app;
     app.db.reset();
     std::error_code ec;
@@ -59,8 +92,38 @@ void reset_books() {
     auto db = open_db(app.db_path.string());
     if (!db.ok()) die("cannot reopen the database: " + db.text());
     app.db = std::move(db.value());
-    app.poisoned = false;
-    clear_side_folders();
+}
+
+// The engine's count of changes to the connection's database file.
+unsigned data_version(sqlite3* db) {
+    unsigned version = 0;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    return version;
+}
+
+bool has_start_mark(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    bool marked = sqlite3_prepare_v2(db, (std::string("SELECT ") + kStartMark + "()").c_str(), -1, &st, nullptr) ==
+                  SQLITE_OK;
+    sqlite3_finalize(st);
+    return marked;
+}
+
+// True unless the live connection is the one the starting books were put in
+// and no change reached its file since.
+bool books_changed() {
+    Db* live = g_app->db.get();
+    return !live || !has_start_mark(live->raw()) || data_version(live->raw()) != g_start_version;
+}
+
+void reset_books() {
+    if (!copy_start_in_place()) reopen_from_file();
+    sqlite3* live = g_app->db->raw();
+    sqlite3_create_function(
+        live, kStartMark, 0, SQLITE_UTF8, nullptr,
+        [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, 1); }, nullptr, nullptr);
+    g_start_version = data_version(live);
+    g_app->poisoned = false;
 }
 
 }  // namespace
@@ -84,7 +147,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::error_code ec;
     fs::copy_file(g_app->db_path, g_pristine, fs::copy_options::overwrite_existing, ec);
     if (ec) die("cannot keep the prepared database: " + ec.message());
+    auto file = Db::open(g_pristine.string());
+    if (!file.ok() || sqlite3_open(":memory:", &g_start) != SQLITE_OK ||
+        !copy_pages(file.value()->raw(), g_start))
+        die("cannot load the prepared database into memory");
     reset_books();
+    clear_side_folders();
+    if (std::string fault = robust::books_fault(*g_app, {}); !fault.empty()) die("starting books: " + fault);
     // The data root goes when the process ends normally.
     std::atexit([] {
         std::error_code e;
@@ -95,7 +164,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto outcome = robust::run_input(*g_app, std::string_view(reinterpret_cast<const char*>(data), size));
-    if (std::string fault = robust::books_fault(*g_app, outcome); !fault.empty()) die(fault);
-    reset_books();
+    if (g_app->poisoned || books_changed()) {
+        if (std::string fault = robust::books_fault(*g_app, outcome); !fault.empty()) die(fault);
+        reset_books();
+    }
+    clear_side_folders();
     return 0;
 }

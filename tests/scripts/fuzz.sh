@@ -64,5 +64,11 @@ if [ "$status" -ne 0 ]; then
   echo "fuzz: FAILED (exit $status); the input is in $findings"
   exit 1
 fi
-grep -hE 'stat::number_of_executed_units|stat::peak_rss_mb' "$work/fuzz.log" "$work"/fuzz-*.log 2>/dev/null | tail -n 2 || true
+# Each job writes its own log (fuzz-N.log); the sum of their executed inputs
+# over the run's length is the rate.
+logs=("$work"/fuzz-*.log)
+[ -e "${logs[0]}" ] || logs=("$work/fuzz.log")
+units=$(cat "${logs[@]}" | awk '/stat::number_of_executed_units/ {s += $2} END {print s + 0}')
+rss=$(cat "${logs[@]}" | awk '/stat::peak_rss_mb/ {if ($2 > m) m = $2} END {print m + 0}')
+echo "fuzz: $units inputs in ${seconds}s on $jobs job(s), $((units / seconds / jobs)) a second per job, peak RSS ${rss} MB"
 echo "fuzz: passed"
