@@ -44,7 +44,7 @@ async function printPdf(page, dir, button = page.getByRole('button', { name: '�
 /** Every page ends in its own footer "k / n", n being the PDF's page count. */
 function assertFooters(pdf) {
   pdf.texts.forEach((text, k) => {
-    const all = [...text.matchAll(/(\d+) \/ (\d+)/g)];
+    const all = [...text.matchAll(/(\d+)\s*\/\s*(\d+)/g)];
     assert.ok(all.length > 0, `page ${k + 1} has no footer:\n${text}`);
     assert.deepEqual(all.at(-1).slice(1).map(Number), [k + 1, pdf.pages], `footer of page ${k + 1}`);
   });
@@ -74,10 +74,12 @@ describe('printed lists keep every row', () => {
     // One 관 and 항 a type; the groups are the 목 beneath.
     const accounts = async (type, names) => {
       const first = await leafAccount(BASE, type, names[0]);
-      const rest = [];
+      const listed = await api(BASE, 'GET', '/api/accounts', { params: { account_type: type } });
+      const parent = listed.find((a) => a.id === first.id).parent_id;
+      const leaves = [first];
       for (const name of names.slice(1))
-        rest.push(await api(BASE, 'POST', '/api/accounts', { body: { account_type: type, level: 3, parent_id: first.parent_id, account_name: name } }));
-      return [first, ...rest];
+        leaves.push(await api(BASE, 'POST', '/api/accounts', { body: { account_type: type, level: 3, parent_id: parent, account_name: name } }));
+      return leaves;
     };
     incomeAccounts = await accounts('income', incomeNames);
     expenseAccounts = await accounts('expense', expenseNames);
@@ -130,7 +132,7 @@ describe('printed lists keep every row', () => {
 
   it('prints every journal entry once, over as many pages as the entries need', async () => {
     const page = await open('/journal', '분개장');
-    await page.locator('.data-table tbody tr').nth(OFFERINGS + EXPENSES - 1).waitFor();
+    await page.locator('.data-table tbody tr', { hasText: entryNumbers[0] }).waitFor();
     const pdf = await printPdf(page, dir);
     assert.deepEqual(occurrences(pdf, entryNumbers), once(entryNumbers));
     assertFooters(pdf);
@@ -167,7 +169,9 @@ describe('printed lists keep every row', () => {
     // The fields are edited, but not queried.
     await page.getByLabel('시작일').fill(`${YEAR}-06-01`);
     const pdf = await printPdf(page, dir);
-    assert.ok(pdf.texts[0].includes(`기간: ${YEAR}-01-01 ~ ${YEAR}-12-31`), pdf.texts[0]);
+    // The title and the subtitle name the loaded year.
+    const period = new RegExp(`${YEAR}-01-01\\s*~\\s*${YEAR}-12-31`, 'g');
+    assert.equal(pdf.texts[0].match(period)?.length, 2, pdf.texts[0]);
     assert.ok(!pdf.text.includes(`${YEAR}-06-01`));
     assert.equal(pdf.title, `현금출납부_${YEAR}-01-01_${YEAR}-12-31`);
     assert.deepEqual(occurrences(pdf, keys), once(keys));
@@ -197,7 +201,7 @@ describe('printed lists keep every row', () => {
   it('prints every budget row once, and an unsaved plan with its own 차이, 집행률 and summary', async () => {
     const page = await open('/budget', '예산 관리');
     const names = [...incomeNames, ...expenseNames];
-    await page.locator('tr', { hasText: names.at(-1) }).first().waitFor();
+    await page.locator(`tr[data-account-id="${expenseAccounts.at(-1).id}"]`).waitFor();
     const pdf = await printPdf(page, dir);
     assert.deepEqual(occurrences(pdf, names), once(names));
     assertFooters(pdf);
@@ -228,7 +232,8 @@ describe('printed lists keep every row', () => {
     const pdf = await printPdf(page, dir);
     assert.equal(pdf.pages, 1);
     const text = pdf.text.replace(/\s+/g, ' ');
-    assert.ok(text.includes('서울특별시 종로구 세종대로 175') && text.includes('은혜빌딩 3층'), pdf.text);
+    // The second line of the address may sit beside the next cell's label in the text.
+    assert.match(text, /소재지 서울특별시 종로구 세종대로 175 은혜빌딩 .*3층/);
     assert.ok(!text.includes('…'), 'nothing is cut with an ellipsis');
     await page.close();
   });
