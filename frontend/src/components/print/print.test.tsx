@@ -4,6 +4,7 @@ import A4PrintDocument, { chunkRows } from './A4PrintDocument';
 import PrintButton from './PrintButton';
 import { PRINT_CLEANUP_TIMEOUT_MS, runPrintJob } from './printJob';
 import { cloneWithInlineImages } from './printLayout';
+import { sizesByHeight } from './printPages';
 
 afterEach(() => {
   cleanup();
@@ -23,6 +24,25 @@ describe('chunkRows', () => {
   ])('%d rows by %d', (count, n, sizes) => {
     const pages = chunkRows(Array.from({ length: count }, (_, k) => k), n);
     expect(pages.map((p) => (Array.isArray(sizes[0]) ? p : p.length))).toEqual(sizes);
+  });
+});
+
+describe('sizesByHeight', () => {
+  const space = { first: 100, later: 120, closing: 0 };
+  const rows = (...heights: number[]) => heights;
+  it.each([
+    ['no rows: one empty page', rows(), space, 24, [0]],
+    ['short rows fill up to the row limit', rows(10, 10, 10, 10, 10), space, 2, [2, 2, 1]],
+    ['tall rows cut the page before the limit', rows(40, 40, 40, 40, 40, 40), space, 24, [2, 3, 1]],
+    ['a row that fills a page exactly stays on it', rows(100, 120, 1), space, 24, [1, 1, 1]],
+    ['a row taller than a page gets a page of its own', rows(10, 500, 10), space, 24, [1, 1, 1]],
+    ['the closing block fits under the last row', rows(30, 30), { ...space, closing: 40 }, 24, [2]],
+    ['the last row moves on with the closing block', rows(30, 30, 30), { ...space, closing: 20 }, 24, [2, 1]],
+    ['the closing block stands alone after a single row', rows(95), { ...space, closing: 20 }, 24, [1, 0]],
+  ])('%s', (_, heights, room, limit, sizes) => {
+    const cut = sizesByHeight(heights, room, limit);
+    expect(cut).toEqual(sizes);
+    expect(cut.reduce((sum, n) => sum + n, 0)).toBe(heights.length);
   });
 });
 

@@ -2,9 +2,74 @@
 
 const PRINT_FONT = "'Malgun Gothic', '맑은 고딕', Arial, sans-serif";
 
-/** Added once: hides the print root on screen and everything else in print. */
+/**
+ * The geometry of the A4 page series, on screen as on paper: the off-screen copy
+ * a print button lays out is measured to cut the pages, so it must have the
+ * paper's boxes and fonts. Scoped to the document; rules are forced where the
+ * report sheet sets the cells and tables of every print root.
+ */
+export const A4_DOCUMENT_CSS = `
+.a4-print-doc {
+  display: block !important; width: 210mm !important; margin: 0 !important; padding: 0 !important;
+  background: #fff !important; overflow: visible !important; color: #111 !important;
+  font-family: ${PRINT_FONT}; text-rendering: geometricPrecision; letter-spacing: normal;
+}
+.a4-print-doc, .a4-print-doc * { box-sizing: border-box !important; }
+.a4-print-doc .a4-page {
+  position: relative !important;
+  width: 210mm !important; min-width: 210mm !important; max-width: 210mm !important;
+  height: 297mm !important; min-height: 297mm !important; max-height: 297mm !important;
+  padding: 13mm 12mm 22mm 12mm !important; background: #fff !important; overflow: hidden !important;
+  display: flex !important; flex-direction: column !important; flex: 0 0 auto !important; color: #111 !important;
+  break-after: page !important; page-break-after: always !important;
+  break-inside: avoid !important; page-break-inside: avoid !important;
+}
+.a4-print-doc .a4-page + .a4-page { break-before: page !important; page-break-before: always !important; }
+.a4-print-doc .a4-page:last-child { break-after: auto !important; page-break-after: auto !important; }
+.a4-print-doc .a4-page-header { flex: 0 0 auto !important; padding-bottom: 3mm !important; }
+.a4-print-doc .a4-title { text-align: center !important; font-size: 15pt !important; line-height: 1.25 !important; font-weight: 800 !important; margin: 0 !important; }
+.a4-print-doc .a4-subtitle { text-align: center !important; font-size: 9pt !important; line-height: 1.38 !important; margin-top: 1mm !important; color: #333 !important; }
+.a4-print-doc .a4-summary {
+  margin-top: 3mm !important; padding: 2mm 3mm !important; border: 1px solid #bdbdbd !important;
+  background: #f8fafc !important; font-size: 9pt !important; line-height: 1.38 !important;
+}
+/* Rows are cut into pages by height; should one still overrun, it shows over the bottom margin rather than vanish. */
+.a4-print-doc .a4-page .a4-table-wrap {
+  flex: 1 1 auto !important; min-height: 0 !important; height: auto !important; overflow: visible !important;
+  box-shadow: none !important; border-radius: 0 !important; border: 0 !important; margin: 0 0 3mm 0 !important; padding: 0 !important;
+}
+.a4-print-doc .a4-table { table-layout: fixed !important; width: 100% !important; border-collapse: collapse !important; margin: 0 !important; }
+.a4-print-doc .a4-table tr { height: 7.8mm !important; min-height: 7.8mm !important; }
+.a4-print-doc .a4-table th, .a4-print-doc .a4-table td {
+  border: 1px solid #333 !important; padding: 1.65mm 1.7mm !important; font-size: 8.2pt !important;
+  line-height: 1.38 !important; vertical-align: middle !important; word-break: keep-all !important;
+  overflow-wrap: anywhere !important; color: #111 !important;
+}
+.a4-print-doc .a4-table th { background: #e5e7eb !important; font-weight: 800 !important; text-align: center !important; }
+.a4-print-doc .a4-closing { flex: 0 0 auto !important; }
+.a4-print-doc .a4-page-footer {
+  position: absolute !important; left: 12mm !important; right: 12mm !important; bottom: 6mm !important;
+  height: 6mm !important; border-top: 1px solid #999 !important; padding-top: 1.5mm !important;
+  display: grid !important; grid-template-columns: 1fr auto 1fr !important; column-gap: 4mm !important;
+  font-size: 7.8pt !important; color: #444 !important;
+}
+.a4-print-doc .a4-page-footer > :nth-child(2) { text-align: center !important; }
+.a4-print-doc .a4-page-footer > :last-child { text-align: right !important; }
+
+.a4-print-doc .settlement-row-summary td, .a4-print-doc .settlement-row-summary th,
+.a4-print-doc .settlement-row-subtotal td, .a4-print-doc .settlement-row-subtotal th { background: #eef2ff !important; font-weight: 800 !important; }
+.a4-print-doc .print-signatures {
+  display: grid !important; grid-template-columns: 1fr 1fr !important; gap: 12mm !important;
+  margin-top: 8mm !important; font-size: 10pt !important; line-height: 1.38 !important;
+}
+.a4-print-doc .settlement-signatures { margin-top: 6mm !important; }
+.a4-print-doc .print-signature-line { border-top: 1px solid #222 !important; padding-top: 3mm !important; text-align: center !important; }
+`;
+
+/** Added once: hides the print root on screen and everything else in print, and lays out A4 documents. */
 export const PRINT_RUNTIME_CSS = `
 #print-root-live { display: none; }
+${A4_DOCUMENT_CSS}
 @media print {
   body.printing-from-button {
     margin: 0 !important; padding: 0 !important; width: 210mm !important;
@@ -73,56 +138,6 @@ export const REPORT_PRINT_CSS = `
   .print-sheet .MuiTypography-h6 { font-size: 10pt !important; margin-bottom: 1mm !important; }
   .print-sheet .MuiTypography-subtitle1 { font-size: 8pt !important; }
   .print-sheet .MuiTypography-body2 { font-size: 8pt !important; }
-
-  .a4-print-doc {
-    display: block !important; width: 210mm !important; margin: 0 !important; padding: 0 !important;
-    background: #fff !important; overflow: visible !important;
-  }
-  .a4-page {
-    position: relative !important; box-sizing: border-box !important;
-    width: 210mm !important; min-width: 210mm !important; max-width: 210mm !important;
-    height: 297mm !important; min-height: 297mm !important; max-height: 297mm !important;
-    padding: 13mm 12mm 22mm 12mm !important; background: #fff !important; overflow: hidden !important;
-    display: flex !important; flex-direction: column !important; flex: 0 0 auto !important; color: #111 !important;
-    break-after: page !important; page-break-after: always !important;
-    break-inside: avoid !important; page-break-inside: avoid !important;
-  }
-  .a4-page + .a4-page { break-before: page !important; page-break-before: always !important; }
-  .a4-page:last-child { break-after: auto !important; page-break-after: auto !important; }
-  .a4-page-header { flex: 0 0 auto !important; padding-bottom: 3mm !important; }
-  .a4-title { text-align: center !important; font-size: 15pt !important; line-height: 1.25 !important; font-weight: 800 !important; margin: 0 !important; }
-  .a4-subtitle { text-align: center !important; font-size: 9pt !important; margin-top: 1mm !important; color: #333 !important; }
-  .a4-summary {
-    margin-top: 3mm !important; padding: 2mm 3mm !important; border: 1px solid #bdbdbd !important;
-    background: #f8fafc !important; font-size: 9pt !important;
-  }
-  .a4-page .a4-table-wrap {
-    flex: 1 1 auto !important; min-height: 0 !important; height: auto !important; overflow: hidden !important;
-    box-shadow: none !important; border-radius: 0 !important; border: 0 !important; margin-bottom: 3mm !important;
-  }
-  .a4-table { table-layout: fixed !important; width: 100% !important; border-collapse: collapse !important; }
-  .a4-table tr { height: 7.8mm !important; min-height: 7.8mm !important; }
-  .a4-table th, .a4-table td {
-    border: 1px solid #333 !important; padding: 1.65mm 1.7mm !important; font-size: 8.2pt !important;
-    line-height: 1.38 !important; vertical-align: middle !important; word-break: keep-all !important;
-    overflow-wrap: anywhere !important; color: #111 !important;
-  }
-  .a4-table th { background: #e5e7eb !important; font-weight: 800 !important; text-align: center !important; }
-  .a4-page-footer {
-    position: absolute !important; left: 12mm !important; right: 12mm !important; bottom: 6mm !important;
-    height: 6mm !important; border-top: 1px solid #999 !important; padding-top: 1.5mm !important;
-    display: grid !important; grid-template-columns: 1fr auto 1fr !important; column-gap: 4mm !important;
-    font-size: 7.8pt !important; color: #444 !important;
-  }
-  .a4-page-footer > :nth-child(2) { text-align: center !important; }
-  .a4-page-footer > :last-child { text-align: right !important; }
-
-  .settlement-one-page .a4-table th, .settlement-one-page .a4-table td {
-    padding: 1.65mm 1.7mm !important; font-size: 8.2pt !important; line-height: 1.38 !important;
-  }
-  .settlement-row-summary td, .settlement-row-summary th,
-  .settlement-row-subtotal td, .settlement-row-subtotal th { background: #eef2ff !important; font-weight: 800 !important; }
-  .settlement-signatures { flex: 0 0 auto !important; margin-top: 6mm !important; }
 
   .print-footer {
     margin-top: 6mm; padding-top: 2mm; border-top: 1px solid #d0d0d0;

@@ -55,6 +55,8 @@ export default function CashBookPage() {
   const [message, setMessage] = useState<Message>({ open: false, text: '', severity: 'info' });
   // The range of the last load: paging stays on it while the fields are edited.
   const loaded = useRef({ start: '', end: '' });
+  // The range of the rows on screen, which the print names.
+  const [listed, setListed] = useState({ start: '', end: '' });
 
   const loadPage = async (start: string, end: string, pageNo: number, perPage: number) => {
     try {
@@ -66,6 +68,7 @@ export default function CashBookPage() {
         ApiClient.get('/api/cashbook/count', { params }),
       ]);
       setRows(sortOldestFirst(Array.isArray(list.data) ? list.data : [], 'transaction_date'));
+      setListed({ start, end });
       setTotal(countOf(count.data));
     } catch (error) {
       console.error('현금출납부 로드 실패:', error);
@@ -119,11 +122,11 @@ export default function CashBookPage() {
     <Box>
       <PageHeader title="💰 현금출납부">
         <PrintButton
-          title={`현금출납부_${startDate}_${endDate}`}
+          title={`현금출납부_${listed.start}_${listed.end}`}
           content={
             <A4PrintDocument
-              title={`현금출납부 (${startDate} ~ ${endDate})`}
-              subtitle={`기간: ${startDate} ~ ${endDate}`}
+              title={`현금출납부 (${listed.start} ~ ${listed.end})`}
+              subtitle={`기간: ${listed.start} ~ ${listed.end}`}
               columns={CASH_BOOK_PRINT_COLUMNS}
               data={rows}
               formatters={CASH_BOOK_FORMATTERS}

@@ -92,8 +92,18 @@ const LIST_COLUMNS: DataTableColumn[] = [
   { id: 'actions', label: '상세', align: 'center', sortable: false },
 ];
 
+// Widths of the printed list: 적요 gets what an automatic text ("헌금 - 이름") needs on one line.
+const PRINT_WIDTHS: Record<string, string> = {
+  entry_date: '12%',
+  entry_number: '16%',
+  description: '40%',
+  total_amount: '14%',
+  entry_type: '8%',
+  is_approved: '10%',
+};
+
 const PRINT_COLUMNS: A4Column[] = LIST_COLUMNS.filter((column) => column.id !== 'actions').map(
-  ({ id, label, align }) => ({ id, label, align }),
+  ({ id, label, align }) => ({ id, label, align, width: PRINT_WIDTHS[id] }),
 );
 
 const DETAIL_COLUMNS: DataTableColumn[] = [

@@ -70,6 +70,8 @@ export default function EntryListScreen<T extends { id: number }>(props: EntryLi
   const [dialogOpen, setDialogOpen] = useState(false);
   const [editing, setEditing] = useState<T | null>(null);
   const [notice, setNotice] = useState<Notice>(CLOSED_NOTICE);
+  // The period of the rows on screen, which the print names.
+  const [listed, setListed] = useState({ start: '', end: '' });
   // Only the newest load may fill the table: an older reply arriving late is dropped.
   const loadSerial = useRef(0);
 
@@ -87,6 +89,7 @@ export default function EntryListScreen<T extends { id: number }>(props: EntryLi
       ]);
       if (serial !== loadSerial.current) return;
       setRows(sortNewestFirst(Array.isArray(list.data) ? list.data : [], 'date'));
+      setListed({ start: range.startDate, end: range.endDate });
       setTotal(Number(count.data?.count) || 0);
     } catch (error) {
       console.error(props.listFailureText, error);
@@ -206,7 +209,7 @@ export default function EntryListScreen<T extends { id: number }>(props: EntryLi
             content={
               <A4PrintDocument
                 title={props.printTitle}
-                subtitle={`기간: ${startDate} ~ ${endDate}`}
+                subtitle={`기간: ${listed.start} ~ ${listed.end}`}
                 columns={props.printColumns}
                 data={rows}
                 pageRows={18}

@@ -32,6 +32,7 @@ import { ApiClient, errorDetail } from '../../shell/api';
 import {
   FILTER_LABELS,
   budgetPrintRows,
+  budgetPrintSummary,
   changedRows,
   editsFromRows,
   filterRows,
@@ -230,6 +231,7 @@ export default function BudgetPage() {
 
   const shown = filterRows(rows, filter);
   const netBudget = Number(summary.net_budget ?? 0);
+  const printed = budgetPrintSummary(rows, edits);
 
   const printDocument = (
     <A4PrintDocument
@@ -242,16 +244,16 @@ export default function BudgetPage() {
       summary={
         <Box sx={{ display: 'grid', gridTemplateColumns: 'repeat(4, 1fr)', gap: 1 }}>
           <span>
-            수입 예산: <strong>{formatWon(summary.income_budget)}</strong>
+            수입 예산: <strong>{formatWon(printed.income_budget)}</strong>
           </span>
           <span>
-            수입 실적: <strong>{formatWon(summary.income_actual)}</strong>
+            수입 실적: <strong>{formatWon(printed.income_actual)}</strong>
           </span>
           <span>
-            지출 예산: <strong>{formatWon(summary.expense_budget)}</strong>
+            지출 예산: <strong>{formatWon(printed.expense_budget)}</strong>
           </span>
           <span>
-            지출 실적: <strong>{formatWon(summary.expense_actual)}</strong>
+            지출 실적: <strong>{formatWon(printed.expense_actual)}</strong>
           </span>
         </Box>
       }

@@ -1,4 +1,6 @@
-// The settlement report as one A4 page, printed by the screen's print button.
+// The settlement report on A4, printed by the screen's print button: one page
+// for an ordinary period, flowing on to further pages when the groups need them.
+import A4PrintDocument, { type A4Column } from '../../components/print/A4PrintDocument';
 import type { AccountGroup, SettlementSummary } from './settlementData';
 import { countOf, formatWon } from './settlementData';
 
@@ -13,18 +15,46 @@ export interface SettlementPrintProps {
 
 type RowType = 'summary' | 'income' | 'subtotal' | 'expense';
 
-function Row({ type, name, count, amount }: { type: RowType; name: string; count: number | string; amount: number }) {
-  return (
-    <tr className={`settlement-row-${type}`}>
-      <td>{name}</td>
-      <td style={{ textAlign: 'right' }}>{count}</td>
-      <td style={{ textAlign: 'right' }}>{formatWon(amount)}</td>
-    </tr>
-  );
+interface PrintRow {
+  id: string;
+  type: RowType;
+  name: string;
+  count: number | string;
+  amount: number;
+}
+
+const COLUMNS: readonly A4Column[] = [
+  { id: 'name', label: '계정 과목' },
+  { id: 'count', label: '건수', align: 'right' },
+  { id: 'amount', label: '금액', align: 'right' },
+];
+
+const FORMATTERS = { amount: (value: number) => formatWon(value) };
+
+/** The printed rows in order: opening balance, income groups, their subtotal, expense groups, theirs, closing balance. */
+export function settlementPrintRows(
+  summary: SettlementSummary,
+  incomeGroups: readonly AccountGroup[],
+  expenseGroups: readonly AccountGroup[],
+): PrintRow[] {
+  const group = (type: 'income' | 'expense') => (g: AccountGroup, k: number) => ({
+    id: `${type}-${k}`,
+    type,
+    name: g.name,
+    count: g.count,
+    amount: g.amount,
+  });
+  return [
+    { id: 'opening', type: 'summary', name: '기초잔액', count: '-', amount: summary.openingBalance },
+    ...incomeGroups.map(group('income')),
+    { id: 'income-total', type: 'subtotal', name: '수입 소계', count: countOf(incomeGroups), amount: summary.totalIncome },
+    ...expenseGroups.map(group('expense')),
+    { id: 'expense-total', type: 'subtotal', name: '지출 소계', count: countOf(expenseGroups), amount: summary.totalExpense },
+    { id: 'closing', type: 'summary', name: '기말잔액', count: '-', amount: summary.closingBalance },
+  ];
 }
 
 export default function SettlementPrint({ label, start, end, summary, incomeGroups, expenseGroups }: SettlementPrintProps) {
-  const printedOn = new Date().toLocaleDateString('ko-KR');
   const summaryCells: [string, number][] = [
     ['기초잔액: ', summary.openingBalance],
     ['총 수입: ', summary.totalIncome],
@@ -32,55 +62,34 @@ export default function SettlementPrint({ label, start, end, summary, incomeGrou
     ['기말잔액: ', summary.closingBalance],
   ];
   return (
-    <div className="a4-print-doc settlement-print-doc">
-      <section className="a4-page settlement-one-page">
-        <div className="a4-page-header">
-          <h2 className="a4-title">{label} 결산 보고서</h2>
-          <div className="a4-subtitle">
-            기간: {start} ~ {end}
-          </div>
-          <div className="a4-summary" style={{ display: 'grid', gridTemplateColumns: 'repeat(4, 1fr)' }}>
-            {summaryCells.map(([name, value]) => (
-              <span key={name}>
-                {name}
-                <strong>{formatWon(value)}</strong>
-              </span>
-            ))}
-          </div>
+    <A4PrintDocument
+      className="settlement-print-doc"
+      pageClassName="settlement-one-page"
+      title={`${label} 결산 보고서`}
+      subtitle={`기간: ${start} ~ ${end}`}
+      columns={COLUMNS}
+      data={settlementPrintRows(summary, incomeGroups, expenseGroups)}
+      formatters={FORMATTERS}
+      rowClassName={(row) => `settlement-row-${row.type}`}
+      // As many rows as fit: the table is cut only when a page is full.
+      pageRows={Number.MAX_SAFE_INTEGER}
+      summary={
+        <div style={{ display: 'grid', gridTemplateColumns: 'repeat(4, 1fr)' }}>
+          {summaryCells.map(([name, value]) => (
+            <span key={name}>
+              {name}
+              <strong>{formatWon(value)}</strong>
+            </span>
+          ))}
         </div>
-        <div className="a4-table-wrap">
-          <table className="a4-table settlement-print-table">
-            <thead>
-              <tr>
-                <th>계정 과목</th>
-                <th style={{ textAlign: 'right' }}>건수</th>
-                <th style={{ textAlign: 'right' }}>금액</th>
-              </tr>
-            </thead>
-            <tbody>
-              <Row type="summary" name="기초잔액" count="-" amount={summary.openingBalance} />
-              {incomeGroups.map((group) => (
-                <Row key={`i-${group.name}`} type="income" name={group.name} count={group.count} amount={group.amount} />
-              ))}
-              <Row type="subtotal" name="수입 소계" count={countOf(incomeGroups)} amount={summary.totalIncome} />
-              {expenseGroups.map((group) => (
-                <Row key={`e-${group.name}`} type="expense" name={group.name} count={group.count} amount={group.amount} />
-              ))}
-              <Row type="subtotal" name="지출 소계" count={countOf(expenseGroups)} amount={summary.totalExpense} />
-              <Row type="summary" name="기말잔액" count="-" amount={summary.closingBalance} />
-            </tbody>
-          </table>
-        </div>
+      }
+      closing={
         <div className="print-signatures settlement-signatures">
           <div className="print-signature-line">작성자 확인</div>
           <div className="print-signature-line">재정 담당</div>
         </div>
-        <div className="a4-page-footer">
-          <span>출력일: {printedOn}</span>
-          <span>1 / 1</span>
-          <span>셀바(Selvane) 교회 재정관리</span>
-        </div>
-      </section>
-    </div>
+      }
+      footerText="셀바(Selvane) 교회 재정관리"
+    />
   );
 }

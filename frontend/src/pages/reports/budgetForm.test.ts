@@ -1,7 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import {
   budgetPrintRows,
+  budgetPrintSummary,
   changedRows,
+  executionRate,
   editsFromRows,
   filterRows,
   formatPercent,
@@ -86,7 +88,40 @@ describe('filter and print', () => {
       1: { plan: '', notes: '수정됨' },
     });
     expect(printed).toEqual([
-      { id: 1, type: '지출', account_code: '510101', account_name: '관리비', planned: 0, actual: 300, variance: 1199700, rate: undefined, notes: '수정됨' },
+      { id: 1, type: '지출', account_code: '510101', account_name: '관리비', planned: 0, actual: 300, variance: 300, rate: 0, notes: '수정됨' },
     ]);
+  });
+
+  it('prints 예산, 차이, 집행률 and the summary from the same edited plan', () => {
+    const rows: BudgetRow[] = [
+      { ...ROWS[0], planned_amount: 100000, actual_amount: 30000, variance: -70000, execution_rate: 30 },
+      { ...ROWS[1], planned_amount: 0, actual_amount: 1, variance: 1, execution_rate: 0 },
+      { account_id: 3, account_type: 'expense', account_name: '도서비', planned_amount: 500, actual_amount: 0 },
+    ];
+    const edits = { 1: { plan: '40000', notes: '' }, 2: { plan: '16', notes: '' }, 3: { plan: '500', notes: '' } };
+    expect(budgetPrintRows(rows, edits).map(({ planned, actual, variance, rate }) => [planned, actual, variance, rate])).toEqual([
+      [40000, 30000, 10000, 75],
+      [16, 1, 15, 6.3],
+      [500, 0, 500, 0],
+    ]);
+    expect(budgetPrintSummary(rows, edits)).toEqual({
+      income_budget: 16,
+      income_actual: 1,
+      expense_budget: 40500,
+      expense_actual: 30000,
+    });
+  });
+});
+
+describe('execution rate', () => {
+  it.each([
+    [1, 16, 6.3],
+    [1, 3, 33.3],
+    [2, 3, 66.7],
+    [150, 100, 150],
+    [5, 0, 0],
+    [-1, 16, -6.3],
+  ])('%d of %d is %d %%', (actual, planned, rate) => {
+    expect(executionRate(actual, planned)).toBe(rate);
   });
 });

@@ -106,17 +106,45 @@ export function filterRows(rows: readonly BudgetRow[], filter: TypeFilter): Budg
   return filter === 'all' ? [...rows] : rows.filter((row) => (filter === 'income') === (row.account_type === 'income'));
 }
 
-/** The rows of the printed list, with unsaved plan and notes edits. */
+/** A rate in percent with one decimal, halves away from zero; 0 against a plan of 0. */
+export function executionRate(actual: number, planned: number): number {
+  if (planned === 0) return 0;
+  const tenths = (actual / planned) * 1000;
+  return (Math.sign(tenths) * Math.round(Math.abs(tenths))) / 10;
+}
+
+/** The rows of the printed list, with unsaved plan and notes edits: 차이 and 집행률 follow the edited plan. */
 export function budgetPrintRows(rows: readonly BudgetRow[], edits: BudgetEdits) {
-  return rows.map((row) => ({
-    id: row.account_id,
-    type: typeLabel(row),
-    account_code: row.account_code ?? '',
-    account_name: row.account_name ?? '',
-    planned: planNumber(edits[row.account_id]?.plan),
-    actual: row.actual_amount,
-    variance: Math.abs(amountOf(row.variance)),
-    rate: row.execution_rate,
-    notes: edits[row.account_id]?.notes ?? '',
-  }));
+  return rows.map((row) => {
+    const planned = planNumber(edits[row.account_id]?.plan);
+    const actual = amountOf(row.actual_amount);
+    return {
+      id: row.account_id,
+      type: typeLabel(row),
+      account_code: row.account_code ?? '',
+      account_name: row.account_name ?? '',
+      planned,
+      actual,
+      variance: Math.abs(actual - planned),
+      rate: executionRate(actual, planned),
+      notes: edits[row.account_id]?.notes ?? '',
+    };
+  });
+}
+
+/** The printed summary of all rows (whatever the filter), from the same edited plans as the printed rows. */
+export function budgetPrintSummary(rows: readonly BudgetRow[], edits: BudgetEdits) {
+  const totals = { income_budget: 0, income_actual: 0, expense_budget: 0, expense_actual: 0 };
+  for (const row of rows) {
+    const planned = planNumber(edits[row.account_id]?.plan);
+    const actual = amountOf(row.actual_amount);
+    if (row.account_type === 'income') {
+      totals.income_budget += planned;
+      totals.income_actual += actual;
+    } else {
+      totals.expense_budget += planned;
+      totals.expense_actual += actual;
+    }
+  }
+  return totals;
 }

@@ -46,6 +46,11 @@ export const TAX_RECEIPT_PRINT_CSS = `
   font-size: 8.5pt; font-weight: 500; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; min-width: 0;
 }
 .tax-receipt-page .receipt-info-value.strong { font-weight: 800; text-align: center; }
+/* A tall row has room for two lines: an address wraps at its spaces instead of being cut. */
+.tax-receipt-page .receipt-row.tall .receipt-info-value {
+  white-space: normal; text-overflow: clip; word-break: keep-all; overflow-wrap: anywhere;
+  display: -webkit-box; -webkit-box-orient: vertical; -webkit-line-clamp: 2; line-clamp: 2;
+}
 .tax-receipt-page .receipt-donation-table {
   width: 100%; flex: 1 1 0; border-collapse: collapse; table-layout: fixed; font-size: 8pt;
 }
