@@ -240,7 +240,7 @@ TEST_F(Accounts, DeleteOutcomes) {
     add({4, "120100", "income", 2, 3, 0});
     add({5, "120200", "income", 2, 3, 0});
     add({6, "130000", "income", 1, 0, 1});
-    add({7, "510000", "expense", 1, 0, 1});
+    add({7, "050000", "expense", 1, 0, 1});  // below the income 관: both types share the numbering
     add({8, "140000", "income", 1, 0, 1});
     ASSERT_TRUE(db().exec("INSERT INTO donations (donation_date, account_id, amount) VALUES ('2025-01-05', 6, 1000);"
                           "INSERT INTO expenses (expense_date, account_id, amount, description) "

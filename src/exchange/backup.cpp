@@ -37,9 +37,6 @@ std::string rfc3339_now() {
 }
 
 Result<Reply> backup_info(Ctx& c) {
-    std::error_code ec;
-    fs::file_size(c.app.db_path, ec);
-    if (ec) return os_error(ec);
     // The size of the books with the pages still waiting in the write-ahead log,
     // which is what the file measures once they are checkpointed.
     int64_t pages = TRY(c.db().one_i64("PRAGMA page_count"));
