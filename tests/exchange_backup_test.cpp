@@ -31,7 +31,7 @@ TEST_F(BackupTest, InfoReportsTheLiveFileAndRecreatesTheBackupsFolder) {
     EXPECT_TRUE(fs::is_directory(root_ / "backups"));
     EXPECT_EQ(info["backup_directory"], (root_ / "backups").string());
     EXPECT_EQ(info["file_path"], (root_ / "enhanced_parish_ledger.db").string());
-    double bytes = double(fs::file_size(root_ / "enhanced_parish_ledger.db"));
+    double bytes = double(db().one_i64("PRAGMA page_count").value() * db().one_i64("PRAGMA page_size").value());
     EXPECT_DOUBLE_EQ(info["size_mb"].get<double>(), std::round(bytes / 1048576.0 * 100) / 100);
     static const std::regex rfc3339(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{3}|\.\d{6}|\.\d{9})?[+-]\d\d:\d\d)");
     EXPECT_TRUE(std::regex_match(info["last_modified"].get<std::string>(), rfc3339)) << info["last_modified"];
@@ -40,6 +40,22 @@ TEST_F(BackupTest, InfoReportsTheLiveFileAndRecreatesTheBackupsFolder) {
     for (auto& [k, v] : info.items()) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"backup_directory", "file_path", "last_modified", "size_mb"}));
     EXPECT_NE(ok("GET", "/api/backup/info")["last_modified"], info["last_modified"]);
+}
+
+TEST_F(BackupTest, InfoCountsTheWritesWaitingInTheLog) {
+    // About 1.5 MB of notes, written after the last checkpoint: the main file has not grown yet.
+    uintmax_t before = fs::file_size(root_ / "enhanced_parish_ledger.db");
+    for (int k = 0; k < 30; ++k)
+        sql(db(), "INSERT INTO members (member_code, name, notes) VALUES ('W" + std::to_string(k) +
+                      "', '기록', hex(randomblob(25000)));");
+    ASSERT_LT(fs::file_size(root_ / "enhanced_parish_ledger.db"), before + 1048576u);
+    double size_mb = ok("GET", "/api/backup/info")["size_mb"].get<double>();
+    EXPECT_GE(size_mb, 1.4);
+    EXPECT_LT(size_mb, 2.0);
+    // A checkpoint moves the pages into the file, and the card's figure is then the file's size.
+    sql(db(), "PRAGMA wal_checkpoint(TRUNCATE);");
+    double bytes = double(fs::file_size(root_ / "enhanced_parish_ledger.db"));
+    EXPECT_DOUBLE_EQ(size_mb, std::round(bytes / 1048576.0 * 100) / 100);
 }
 
 TEST_F(BackupTest, BackupMadeRightAfterWritesHoldsThem) {

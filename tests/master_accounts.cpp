@@ -53,15 +53,30 @@ TEST_F(Accounts, NextCodeNumbering) {
          {{1, "100000", "income", 1, 0, 1}, {2, "200000", "income", 1, 0, 1}, {3, "300000", "income", 1, 0, 0}},
          {{"level", 1}},
          "310000"},
-        {"level 1 numbered per type (income)",
+        // 관 codes of both types share one code space, so both types count.
+        {"level 1 counts both types (income)",
          {{1, "100000", "income", 1, 0, 1}, {2, "500000", "expense", 1, 0, 1}},
          {{"account_type", "income"}},
-         "110000"},
-        {"level 1 numbered per type (expense)",
+         "510000"},
+        {"level 1 counts both types (expense)",
          {{1, "100000", "income", 1, 0, 1}, {2, "500000", "expense", 1, 0, 1}},
          {{"account_type", "expense"}},
          "510000"},
-        {"empty type falls back to income", {{1, "100000", "income", 1, 0, 1}}, {{"account_type", ""}}, "110000"},
+        {"first expense 관 of a fresh chart", {{1, "010000", "income", 1, 0, 1}}, {{"account_type", "expense"}},
+         "020000"},
+        {"empty type", {{1, "100000", "income", 1, 0, 1}}, {{"account_type", ""}}, "110000"},
+        {"level 1 passes over a code another level holds",
+         {{1, "010000", "income", 1, 0, 1}, {2, "020000", "income", 2, 1, 1}},
+         {{"level", 1}},
+         "030000"},
+        {"level 2 passes over a code under another parent",
+         {{1, "110000", "income", 1, 0, 1}, {2, "120000", "income", 1, 0, 1}, {3, "110100", "income", 2, 2, 1}},
+         {{"level", 2}, {"parent_id", 1}},
+         "110200"},
+        {"level 3 passes over a taken code",
+         {{2, "110100", "income", 2, 0, 1}, {5, "110101", "expense", 1, 0, 1}},
+         {{"level", 3}, {"parent_id", 2}},
+         "110102"},
         {"level 2 after the highest child, gap kept",
          {{1, "110000", "income", 1, 0, 1}, {2, "110100", "income", 2, 1, 1}, {3, "110300", "income", 2, 1, 0}},
          {{"level", 2}, {"parent_id", 1}},
@@ -170,7 +185,7 @@ TEST_F(Accounts, CreateRefusals) {
         {{{"account_code", "990101"}}, "parent_id is required"},  // level defaults to 3
         {{{"level", 5}, {"account_code", "990101"}}, "invalid account level"},
         {{{"level", 2}, {"parent_id", 42}}, "Query returned no rows"},
-        // income and expense are numbered apart but share one code space
+        // a given code that the other type holds is refused: both share one code space
         {{{"level", 1}, {"account_code", "500000"}}, "UNIQUE constraint failed: account_structure.account_code"},
     };
     for (const Case& c : cases) {
@@ -178,8 +193,10 @@ TEST_F(Accounts, CreateRefusals) {
         EXPECT_EQ(err("POST", "/api/accounts", nullptr, c.body), c.error);
     }
     EXPECT_EQ(db().one_i64("SELECT COUNT(*) FROM account_structure").value(), 2);
-    // The next income number is 41, which is free: created.
-    EXPECT_EQ(ok("POST", "/api/accounts", nullptr, {{"level", 1}})["account_code"], "410000");
+    // The next 관 number counts both types: 51, which is free: created.
+    EXPECT_EQ(ok("POST", "/api/accounts", nullptr, {{"level", 1}})["account_code"], "510000");
+    EXPECT_EQ(ok("POST", "/api/accounts", nullptr, {{"level", 1}, {"account_type", "expense"}})["account_code"],
+              "520000");
 }
 
 TEST_F(Accounts, UpdateSetsCodeAndNameKeepsOthers) {
@@ -223,7 +240,7 @@ TEST_F(Accounts, DeleteOutcomes) {
     add({4, "120100", "income", 2, 3, 0});
     add({5, "120200", "income", 2, 3, 0});
     add({6, "130000", "income", 1, 0, 1});
-    add({7, "510000", "expense", 1, 0, 1});
+    add({7, "050000", "expense", 1, 0, 1});  // below the income 관: both types share the numbering
     add({8, "140000", "income", 1, 0, 1});
     ASSERT_TRUE(db().exec("INSERT INTO donations (donation_date, account_id, amount) VALUES ('2025-01-05', 6, 1000);"
                           "INSERT INTO expenses (expense_date, account_id, amount, description) "

@@ -347,3 +347,15 @@ export function readPdf(dir, bytes) {
 export function assertA4([width, height]) {
   assert.ok(Math.abs(width - 595.28) < 1.5 && Math.abs(height - 841.89) < 1.5, `not A4: ${width} x ${height}`);
 }
+
+/** A native refusal carrying `error`, as an answer (see `replaceAnswers`) returns it. */
+export const errorReply = (error) => ({ ok: false, error });
+
+/** Waits until the element stands wholly inside the window, where the user sees it without scrolling. */
+export async function waitInWindow(locator) {
+  const element = await locator.elementHandle();
+  await locator.page().waitForFunction((el) => {
+    const box = el.getBoundingClientRect();
+    return box.height > 0 && box.top >= 0 && box.bottom <= window.innerHeight;
+  }, element);
+}

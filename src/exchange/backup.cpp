@@ -37,9 +37,11 @@ std::string rfc3339_now() {
 }
 
 Result<Reply> backup_info(Ctx& c) {
-    std::error_code ec;
-    uintmax_t size = fs::file_size(c.app.db_path, ec);
-    if (ec) return os_error(ec);
+    // The size of the books with the pages still waiting in the write-ahead log,
+    // which is what the file measures once they are checkpointed.
+    int64_t pages = TRY(c.db().one_i64("PRAGMA page_count"));
+    int64_t page_size = TRY(c.db().one_i64("PRAGMA page_size"));
+    double size = double(pages) * double(page_size);
     double size_mb = std::round(double(size) / double(1 << 20) * 100.0) / 100.0;
     fs::path dir = TRY(backup_dir(c.root()));
     return Reply(json{{"backup_directory", dir.string()},

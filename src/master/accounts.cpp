@@ -1,6 +1,7 @@
 #include "master/accounts.h"
 
 #include <cstdio>
+#include <functional>
 
 #include "main/api.h"
 #include "master/master.h"
@@ -59,9 +60,9 @@ Result<Reply> list_accounts(Ctx& c) {
 }
 
 Result<Reply> next_code(Ctx& c) {
-    std::string type = p_s(c.params, "account_type").value_or("income");
+    // account_type is accepted but not needed: 관 codes of both types share one space.
     int64_t level = i(c.params, "level").value_or(1);
-    std::string code = TRY(next_account_code(c.db(), type, level, i(c.params, "parent_id")));
+    std::string code = TRY(next_account_code(c.db(), level, i(c.params, "parent_id")));
     return json{{"next_code", code}};
 }
 
@@ -71,7 +72,7 @@ Result<Reply> create_account(Ctx& c) {
     int64_t level = i(b, "level").value_or(3);
     std::optional<int64_t> parent_id = i(b, "parent_id");
     // The numbering also validates level and parent, even when a code is given.
-    std::string generated = TRY(next_account_code(c.db(), type, level, parent_id));
+    std::string generated = TRY(next_account_code(c.db(), level, parent_id));
     std::string code = p_s(b, "account_code").value_or(generated);
 
     SqlValue hang = sql_null(), mok = sql_null();
@@ -115,21 +116,34 @@ Result<Reply> delete_account(Ctx& c) {
 
 }  // namespace
 
-Result<std::string> next_account_code(Db& db, const std::string& account_type, int64_t level,
-                                      std::optional<int64_t> parent_id) {
+Result<std::string> next_account_code(Db& db, int64_t level, std::optional<int64_t> parent_id) {
+    std::function<std::string(int64_t)> code_of;
+    int64_t n = 0;
     if (level == 1) {
-        int64_t n = TRY(next_number(db, "1", "account_type=? AND level=1", {account_type}));
-        return two_digits(n) + "0000";
+        // 관 codes of every type share one code space, so the 관 of both types count.
+        n = TRY(next_number(db, "1", "level=1", {}));
+        code_of = [](int64_t k) { return two_digits(k) + "0000"; };
+    } else {
+        if (level != 2 && level != 3) return fail("invalid account level");
+        if (!parent_id) return fail("parent_id is required");
+        std::string parent_code =
+            TRY(db.one_text("SELECT account_code FROM account_structure WHERE id=?", {*parent_id}));
+        if (level == 2) {
+            n = TRY(next_number(db, "3", "parent_id=? AND level=2", {*parent_id}));
+            std::string head = char_slice(parent_code, 0, 2);
+            code_of = [head](int64_t k) { return head + two_digits(k) + "00"; };
+        } else {
+            n = TRY(next_number(db, "5", "parent_id=? AND level=3", {*parent_id}));
+            std::string head = char_slice(parent_code, 0, 4);
+            code_of = [head](int64_t k) { return head + two_digits(k); };
+        }
     }
-    if (level != 2 && level != 3) return fail("invalid account level");
-    if (!parent_id) return fail("parent_id is required");
-    std::string parent_code = TRY(db.one_text("SELECT account_code FROM account_structure WHERE id=?", {*parent_id}));
-    if (level == 2) {
-        int64_t n = TRY(next_number(db, "3", "parent_id=? AND level=2", {*parent_id}));
-        return char_slice(parent_code, 0, 2) + two_digits(n) + "00";
+    // A code held by any other account (another parent's child, an imported code) is passed over.
+    for (;; ++n) {
+        std::string code = code_of(n);
+        int64_t taken = TRY(db.one_i64("SELECT COUNT(*) FROM account_structure WHERE account_code=?", {code}));
+        if (taken == 0) return code;
     }
-    int64_t n = TRY(next_number(db, "5", "parent_id=? AND level=3", {*parent_id}));
-    return char_slice(parent_code, 0, 4) + two_digits(n);
 }
 
 void bind_account_routes(RouteBinder& r) {

@@ -11,8 +11,8 @@
 namespace selvane {
 
 // The code proposed for a new account: one past the highest number in use at
-// that level (inactive accounts included, gaps never filled).
-Result<std::string> next_account_code(Db& db, const std::string& account_type, int64_t level,
-                                      std::optional<int64_t> parent_id);
+// that level (inactive accounts included, gaps never filled; 관 of every type
+// counted together), passing over any code another account already holds.
+Result<std::string> next_account_code(Db& db, int64_t level, std::optional<int64_t> parent_id);
 
 }  // namespace selvane

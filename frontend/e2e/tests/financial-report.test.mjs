@@ -25,7 +25,7 @@ describe('financial report screen', () => {
     await own.stop();
   });
 
-  it('shows the range, swaps reversed dates, and exports the report', async () => {
+  it('shows the range, loads reversed dates in order, and exports the report', async () => {
     const page = await browser.page('/reports');
     await page.getByRole('heading', { name: '보고서', exact: true }).waitFor();
     await page.getByRole('combobox', { name: '연도' }).click();
@@ -37,7 +37,7 @@ describe('financial report screen', () => {
     await page.getByLabel('시작일').fill(`${YEAR}-05-31`);
     await page.getByLabel('종료일').fill(`${YEAR}-05-01`);
     await page.getByText(`보고서 기간: ${YEAR}-05-01 ~ ${YEAR}-05-31`).waitFor();
-    assert.equal(await page.getByLabel('시작일').inputValue(), `${YEAR}-05-01`);
+    assert.equal(await page.getByLabel('시작일').inputValue(), `${YEAR}-05-31`); // as typed
     const months = page.locator('.print-sheet table').first().locator('tbody tr');
     await months.filter({ hasText: '합 계' }).waitFor();
     assert.equal(await months.count(), 2);

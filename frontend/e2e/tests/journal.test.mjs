@@ -46,7 +46,7 @@ describe('journal screen', () => {
   });
   after(() => browser.close());
 
-  it('fills an empty period from the data period, swaps reversed days and lists the entries newest first', async () => {
+  it('fills an empty period from the data period, loads reversed days in order and lists the entries newest first', async () => {
     const page = await openJournal(browser);
     const period = await api(BASE, 'GET', '/api/settings/data-period');
     await page.waitForFunction(() => document.querySelector('input[type="date"]')?.value);
@@ -58,11 +58,14 @@ describe('journal screen', () => {
 
     await start.fill(END);
     await end.fill(START);
-    await page.waitForFunction((s) => document.querySelectorAll('input[type="date"]')[0].value === s, START);
-    assert.equal(await end.inputValue(), END);
-    assert.equal(await page.evaluate(() => sessionStorage.getItem('journal_startDate')), JSON.stringify(START));
-
+    // The days are put in order for the request; the fields keep them as typed.
     await page.locator('.data-table').first().getByText(`${TAG} 대체`).waitFor();
+    const last = page.requests.filter((r) => r.path === '/api/journal/').at(-1);
+    assert.deepEqual(last.params, { start_date: START, end_date: END, limit: 500 });
+    assert.equal(await start.inputValue(), END);
+    assert.equal(await end.inputValue(), START);
+    assert.equal(await page.evaluate(() => sessionStorage.getItem('journal_startDate')), JSON.stringify(END));
+
     const rows = await tableRows(page);
     assert.deepEqual(
       rows.map((row) => row.slice(0, 6)),

@@ -28,7 +28,7 @@ describe('Summary screens', () => {
   });
   after(() => browser.close());
 
-  it('period summary: swaps a reversed range, sums the period and exports the transactions', async () => {
+  it('period summary: loads a reversed range in order, sums the period and exports the transactions', async () => {
     const page = await browser.page('/period-summary');
     const saved = await answerSave(page);
     await page.getByText('📊 기간별 집계').waitFor();
@@ -38,8 +38,9 @@ describe('Summary screens', () => {
     await start.fill(`${YEAR}-12-31`);
     await end.fill(`${YEAR}-01-01`);
     await page.getByText('449,999원').first().waitFor();
-    assert.equal(await start.inputValue(), `${YEAR}-01-01`);
-    assert.equal(await end.inputValue(), `${YEAR}-12-31`);
+    // The fields keep the days as typed; the requests carry them in order.
+    assert.equal(await start.inputValue(), `${YEAR}-12-31`);
+    assert.equal(await end.inputValue(), `${YEAR}-01-01`);
     // Earlier loads (one per edited field) may still be answering; the last request of each list counts.
     const last = ['/api/donations/', '/api/expenses/'].map((path) => page.requests.filter((r) => r.path === path).at(-1));
     assert.deepEqual(

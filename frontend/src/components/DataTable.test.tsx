@@ -1,6 +1,6 @@
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import DataTable, { compareCells, searchRows, sortRows } from './DataTable';
+import DataTable, { compareCells, rangeText, searchRows, sortRows } from './DataTable';
 
 afterEach(cleanup);
 
@@ -153,12 +153,25 @@ describe('DataTable in server mode', () => {
     expect(screen.queryByRole('textbox', { name: '검색' })).toBeNull();
     expect(screen.queryByRole('button', { name: '이름' })).toBeNull();
     expect(firstCells()).toEqual(['나', '가']);
-    expect(screen.getByText('51-100 / 총 120건')).toBeTruthy();
+    // The range names the rows the page shows.
+    expect(screen.getByText('51-52 / 총 120건')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: /next page/i }));
     expect(onPageChange).toHaveBeenCalledWith(2);
 
     fireEvent.mouseDown(screen.getByRole('combobox'));
     fireEvent.click(screen.getByRole('option', { name: '100' }));
     expect(onRowsPerPageChange).toHaveBeenCalledWith(100);
+  });
+});
+
+describe('rangeText', () => {
+  it.each([
+    [0, 10, 0, 0, '0-0 / 총 0건'],
+    [2, 10, 3, 23, '21-23 / 총 23건'],
+    [0, 50, 50, 120, '1-50 / 총 120건'],
+    // the rows of the last page were deleted: no 51-50
+    [1, 50, 0, 50, '0-0 / 총 50건'],
+  ])('page %i of %i with %i rows of %i', (page, size, shown, count, text) => {
+    expect(rangeText(page, size, shown, count)).toBe(text);
   });
 });

@@ -69,8 +69,15 @@ export function sortRows<T extends Row>(rows: readonly T[], column: string | nul
   return [...rows].sort((x, y) => sign * compareCells(x[column], y[column]));
 }
 
-const displayedRows = ({ from, to, count }: { from: number; to: number; count: number }) =>
-  `${from}-${to} / 총 ${count}건`;
+/**
+ * The paging bar's range text of the rows a page shows: the first and last
+ * row numbers and the total; a page without rows shows 0-0.
+ */
+export function rangeText(page: number, rowsPerPage: number, shownRows: number, count: number): string {
+  if (shownRows === 0) return `0-0 / 총 ${count}건`;
+  const from = page * rowsPerPage + 1;
+  return `${from}-${from + shownRows - 1} / 총 ${count}건`;
+}
 
 export default function DataTable<T extends Row = Row>({
   columns,
@@ -185,12 +192,12 @@ export default function DataTable<T extends Row = Row>({
                   {hasActions && (
                     <TableCell align="center">
                       {onEdit && (
-                        <IconButton size="small" color="primary" aria-label="수정" onClick={() => onEdit(row)}>
+                        <IconButton size="small" color="primary" aria-label="수정" title="수정" onClick={() => onEdit(row)}>
                           <EditIcon fontSize="small" />
                         </IconButton>
                       )}
                       {onDelete && (
-                        <IconButton size="small" color="error" aria-label="삭제" onClick={() => onDelete(row)}>
+                        <IconButton size="small" color="error" aria-label="삭제" title="삭제" onClick={() => onDelete(row)}>
                           <DeleteIcon fontSize="small" />
                         </IconButton>
                       )}
@@ -206,7 +213,9 @@ export default function DataTable<T extends Row = Row>({
         component="div"
         rowsPerPageOptions={ROWS_PER_PAGE_OPTIONS}
         labelRowsPerPage="페이지당 행 수:"
-        labelDisplayedRows={displayedRows}
+        labelDisplayedRows={({ count }) =>
+          rangeText(server ? server.page : clientPage, server ? server.rowsPerPage : rowsPerPage, shown.length, count)
+        }
         count={server ? server.count : prepared.length}
         page={server ? server.page : clientPage}
         rowsPerPage={server ? server.rowsPerPage : rowsPerPage}

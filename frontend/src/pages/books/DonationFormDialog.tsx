@@ -4,6 +4,7 @@ import type { AccountItem } from './entryShared';
 import {
   donationFormFrom,
   donationSaveBody,
+  donorFollowsMember,
   type DonationForm,
   type DonationRow,
   type DonationSaveBody,
@@ -33,7 +34,14 @@ function memberText(member: MemberOption) {
   );
 }
 
-function donationFormKind(members: readonly MemberOption[]): EntryFormKind<DonationRow, DonationForm, DonationSaveBody> {
+function donationFormKind(
+  members: readonly MemberOption[],
+  row: DonationRow | null | undefined,
+): EntryFormKind<DonationRow, DonationForm, DonationSaveBody> {
+  // A member's name by id: from the list, else (an inactive member) as the edited row names them.
+  const nameOf = (id: string) =>
+    members.find((member) => String(member.id) === id)?.name ??
+    (row && String(row.member_id) === id ? (row.member_name ?? undefined) : undefined);
   return {
     addTitle: '헌금 등록',
     editTitle: '헌금 수정',
@@ -42,6 +50,7 @@ function donationFormKind(members: readonly MemberOption[]): EntryFormKind<Donat
     savePath: '/api/donations/',
     formFrom: donationFormFrom,
     saveBody: donationSaveBody,
+    follow: (previous, next) => donorFollowsMember(previous, next, nameOf),
     partyFields: [
       {
         field: 'member_id',
@@ -58,5 +67,5 @@ function donationFormKind(members: readonly MemberOption[]): EntryFormKind<Donat
 export default function DonationFormDialog(props: EntryDialogProps<DonationRow>) {
   const members = useListWhileOpen<MemberOption>('/api/members/', '교인 목록 로드 실패', props.open, props.row);
   const items = useListWhileOpen<AccountItem>('/api/donations/items', '헌금 항목 로드 실패', props.open, props.row);
-  return <EntryFormDialog {...props} kind={donationFormKind(members)} items={items} />;
+  return <EntryFormDialog {...props} kind={donationFormKind(members, props.row)} items={items} />;
 }

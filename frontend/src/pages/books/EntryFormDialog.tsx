@@ -47,6 +47,8 @@ export interface EntryFormKind<Row, F extends EntryFormFields, B> {
   saveBody: (form: F) => { error: string } | { body: B };
   /** The screen's fields after the date, and before the memo. */
   partyFields: readonly EntryField<F>[];
+  /** The screen's rule for fields that follow another: the form after a change, from the one before. */
+  follow?: (previous: F, next: F) => F;
   noteFields: readonly EntryField<F>[];
 }
 
@@ -78,9 +80,10 @@ export default function EntryFormDialog<Row extends { id: number }, F extends En
 
   const set = (field: keyof F & string) => (event: { target: { value: string } }) => {
     const value = event.target.value;
-    setForm((current) =>
-      field === 'item_id' ? { ...current, item_id: value, account_id: value } : { ...current, [field]: value },
-    );
+    setForm((current) => {
+      const next = field === 'item_id' ? { ...current, item_id: value, account_id: value } : { ...current, [field]: value };
+      return kind.follow ? kind.follow(current, next) : next;
+    });
     setError('');
   };
 

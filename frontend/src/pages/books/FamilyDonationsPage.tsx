@@ -35,7 +35,7 @@ export default function FamilyDonationsPage() {
   });
 
   useEffect(() => {
-    const range = rangeToLoad(startDate, endDate, setStartDate, setEndDate);
+    const range = rangeToLoad(startDate, endDate);
     if (!range) return;
     let live = true;
     ApiClient.get<FamilyDonationSummary[]>('/api/donations/member-summary', {

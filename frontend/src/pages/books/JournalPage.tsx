@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import Alert from '@mui/material/Alert';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
@@ -22,7 +22,7 @@ import AddIcon from '@mui/icons-material/Add';
 import DeleteIcon from '@mui/icons-material/Delete';
 import SearchIcon from '@mui/icons-material/Search';
 import { ApiClient, ApiError } from '../../shell/api';
-import { localDateString } from '../../shell/dates';
+import { localDateString, type DateRange } from '../../shell/dates';
 import { formatNumber, formatWonOrZero } from '../../shell/format';
 import { sortNewestFirst } from '../../shell/sort';
 import { useSessionState } from '../../shell/useSessionState';
@@ -165,23 +165,26 @@ export default function JournalPage() {
 
   const notify = (text: string, severity: Severity) => setMessage({ open: true, text, severity });
 
-  const loadEntries = useCallback(
-    async (start: string, end: string) => {
-      // Reversed days are stored in order and the period effect loads them.
-      const range = rangeToLoad(start, end, setStartDate, setEndDate);
-      if (!range) return;
-      try {
-        const { data } = await ApiClient.get<JournalEntryRow[]>('/api/journal/', {
-          params: { start_date: range.startDate, end_date: range.endDate, limit: LIST_LIMIT },
-        });
-        setEntries(sortNewestFirst(Array.isArray(data) ? data : [], 'entry_date'));
-      } catch (error) {
-        console.error('분개장 데이터 로드 실패:', error);
-        notify('분개장 데이터 로드 실패', 'error');
-      }
-    },
-    [setStartDate, setEndDate],
-  );
+  // The period of the listed entries (the print names it); only the newest load may fill the list.
+  const [listed, setListed] = useState<DateRange>({ startDate: '', endDate: '' });
+  const latestLoad = useRef(0);
+
+  const loadEntries = useCallback(async (start: string, end: string) => {
+    const range = rangeToLoad(start, end);
+    if (!range) return;
+    const ticket = ++latestLoad.current;
+    try {
+      const { data } = await ApiClient.get<JournalEntryRow[]>('/api/journal/', {
+        params: { start_date: range.startDate, end_date: range.endDate, limit: LIST_LIMIT },
+      });
+      if (ticket !== latestLoad.current) return;
+      setEntries(sortNewestFirst(Array.isArray(data) ? data : [], 'entry_date'));
+      setListed(range);
+    } catch (error) {
+      console.error('분개장 데이터 로드 실패:', error);
+      if (ticket === latestLoad.current) notify('분개장 데이터 로드 실패', 'error');
+    }
+  }, []);
 
   // An empty stored period is filled from the data period once.
   useOpeningPeriod(
@@ -303,10 +306,10 @@ export default function JournalPage() {
     <Box>
       <PageHeader title="분개장">
         <PrintButton
-          title={`분개장_${startDate}_${endDate}`}
+          title={`분개장_${listed.startDate}_${listed.endDate}`}
           content={
             <A4PrintDocument
-              title={`분개장 (${startDate} ~ ${endDate})`}
+              title={`분개장 (${listed.startDate} ~ ${listed.endDate})`}
               columns={PRINT_COLUMNS}
               data={entries}
               formatters={ROW_FORMATTERS}

@@ -61,7 +61,7 @@ export default function MemberDonationsPage() {
       setSummary(EMPTY_SUMMARY);
       return;
     }
-    const range = rangeToLoad(startDate, endDate, setStartDate, setEndDate);
+    const range = rangeToLoad(startDate, endDate);
     if (!range) return;
     let live = true;
     ApiClient.get<MemberDonationRow[]>(`/api/donations/by-member/${memberId}`, {

@@ -52,3 +52,21 @@ export function donationSaveBody(form: DonationForm): { error: string } | { body
     memo: f.memo || '',
   }));
 }
+
+/**
+ * The form after a change (`next`, from `previous`): when another member is
+ * chosen, a donor name that was empty or the previously chosen member's name
+ * follows the newly chosen member (empty for none); a name the user typed stays.
+ * `nameOf` gives a member's name by id.
+ */
+export function donorFollowsMember(
+  previous: DonationForm,
+  next: DonationForm,
+  nameOf: (memberId: string) => string | undefined,
+): DonationForm {
+  if (previous.member_id === next.member_id) return next;
+  const previousName = previous.member_id ? nameOf(previous.member_id) : undefined;
+  const typed = previous.donor_name.trim() !== '' && previous.donor_name !== previousName;
+  if (typed) return next;
+  return { ...next, donor_name: (next.member_id && nameOf(next.member_id)) || '' };
+}

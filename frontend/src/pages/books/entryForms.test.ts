@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { ApiError } from '../../shell/api';
-import { donationFormFrom, donationSaveBody, type DonationForm } from './donationForm';
+import { donationFormFrom, donationSaveBody, donorFollowsMember, type DonationForm } from './donationForm';
 import { expenseFormFrom, expenseSaveBody, type ExpenseForm } from './expenseForm';
 import { PAYMENT_METHODS, importAmount, importSummary, saveFailureText, wholeAmount } from './entryShared';
 
@@ -177,5 +177,28 @@ describe('texts', () => {
       text: '업로드 완료: 성공 0개, 실패 4개\na\nb\nc',
       severity: 'warning',
     });
+  });
+});
+
+describe('the donor name follows the chosen member', () => {
+  const names: Record<string, string> = { '1': '홍길동', '2': '이영희' };
+  const nameOf = (id: string) => names[id];
+  it.each([
+    ['the previous member\'s name', '1', '홍길동', '2', '이영희'],
+    ['an empty name', '1', '', '2', '이영희'],
+    ['an empty name, no member before', '', '  ', '1', '홍길동'],
+    ['the previous member\'s name, 직접 입력 chosen', '1', '홍길동', '', ''],
+    ['a typed name', '1', '홍길순', '2', '홍길순'],
+    ['a typed name, no member before', '', '무명', '2', '무명'],
+  ])('%s', (_, before, donor, chosen, after) => {
+    const previous = donation({ member_id: before, donor_name: donor });
+    const next = { ...previous, member_id: chosen };
+    expect(donorFollowsMember(previous, next, nameOf).donor_name).toBe(after);
+  });
+
+  it('leaves the form alone when another field changes', () => {
+    const previous = donation({ member_id: '1', donor_name: '홍길동' });
+    const next = { ...previous, memo: '감사' };
+    expect(donorFollowsMember(previous, next, nameOf)).toBe(next);
   });
 });

@@ -88,9 +88,18 @@ export default function EntryListScreen<T extends { id: number }>(props: EntryLi
         ApiClient.get<{ count?: number }>(props.countPath, { params }),
       ]);
       if (serial !== loadSerial.current) return;
-      setRows(sortNewestFirst(Array.isArray(list.data) ? list.data : [], 'date'));
+      const pageRows = Array.isArray(list.data) ? list.data : [];
+      const counted = Number(count.data?.count) || 0;
+      // A page left empty (its rows were deleted) gives way to the last page that has rows.
+      const lastPage = Math.max(0, Math.ceil(counted / size) - 1);
+      if (pageRows.length === 0 && atPage > lastPage) {
+        setPage(lastPage);
+        await load(lastPage, size, start, end);
+        return;
+      }
+      setRows(sortNewestFirst(pageRows, 'date'));
       setListed({ start: range.startDate, end: range.endDate });
-      setTotal(Number(count.data?.count) || 0);
+      setTotal(counted);
     } catch (error) {
       console.error(props.listFailureText, error);
     }

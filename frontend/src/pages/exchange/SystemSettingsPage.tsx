@@ -15,6 +15,7 @@ import InfoIcon from '@mui/icons-material/Info';
 import MoveToInboxIcon from '@mui/icons-material/MoveToInbox';
 import RestoreIcon from '@mui/icons-material/Restore';
 import { ApiClient, invokeCommand } from '../../shell/api';
+import { useReveal } from '../../components/useReveal';
 import {
   DEFAULT_YEAR_KEY,
   DUMMY_CONFIRM,
@@ -60,6 +61,8 @@ export default function SystemSettingsPage() {
   const [info, setInfo] = useState<BackupInfo | null>(null);
   const [busy, setBusy] = useState(false);
   const [message, setMessage] = useState<Message | null>(null);
+  // The actions sit below the fold: their results are brought into view.
+  const messageRef = useReveal<HTMLDivElement>(message?.text ? message : null);
   const chooser = useRef<HTMLInputElement>(null);
 
   const loadInfo = useCallback(async () => {
@@ -197,7 +200,7 @@ export default function SystemSettingsPage() {
 
       {message && message.text && (
         <Grid size={12}>
-          <Alert severity={message.type} onClose={() => setMessage(null)} sx={{ whiteSpace: 'pre-line' }}>
+          <Alert ref={messageRef} severity={message.type} onClose={() => setMessage(null)} sx={{ whiteSpace: 'pre-line' }}>
             {message.text}
           </Alert>
         </Grid>
@@ -237,7 +240,7 @@ export default function SystemSettingsPage() {
             V4에서 만든 백업 DB 파일을 복원합니다. 복원 전에 현재 데이터는 자동 백업됩니다.
           </Typography>
           {info?.backup_directory && (
-            <Button fullWidth size="small" variant="outlined" color="warning" sx={{ mb: 1 }} onClick={openFolder}>
+            <Button fullWidth size="small" variant="outlined" color="warning" sx={{ mb: 1, textTransform: 'none' }} onClick={openFolder}>
               {`📂 백업 폴더 열기 (${info.backup_directory})`}
             </Button>
           )}

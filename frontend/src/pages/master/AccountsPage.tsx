@@ -64,6 +64,8 @@ export default function AccountsPage() {
   const [editing, setEditing] = useState<AccountRow | null>(null);
   const [form, setForm] = useState<AccountForm>(EMPTY_ACCOUNT_FORM);
   const [proposedCode, setProposedCode] = useState('');
+  // Counts refused adds: each asks for a fresh proposal, as the code it used may have been taken meanwhile.
+  const [refusedAdds, setRefusedAdds] = useState(0);
   const [notice, setNotice] = useState<Notice>({ open: false, text: '', severity: 'success' });
 
   const notify = (text: string, severity: AlertColor) => setNotice({ open: true, text, severity });
@@ -100,12 +102,14 @@ export default function AccountsPage() {
       .catch((error) => {
         if (!live) return;
         console.error('다음 코드 생성 실패:', error);
+        // No code is kept from an earlier level or parent: it would belong to another account.
         setProposedCode('');
+        setForm((current) => ({ ...current, account_code: '' }));
       });
     return () => {
       live = false;
     };
-  }, [dialogOpen, editMode, accountType, form.level, form.parent_id]);
+  }, [dialogOpen, editMode, accountType, form.level, form.parent_id, refusedAdds]);
 
   const openAdd = () => {
     setEditMode(false);
@@ -159,6 +163,7 @@ export default function AccountsPage() {
       await load();
     } catch (error) {
       notify(replyText(error) || '저장 실패', 'error');
+      if (!editMode) setRefusedAdds((n) => n + 1);
     }
   };
 

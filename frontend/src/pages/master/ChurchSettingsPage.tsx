@@ -15,6 +15,7 @@ import PhotoCameraIcon from '@mui/icons-material/PhotoCamera';
 import SaveIcon from '@mui/icons-material/Save';
 import { ApiClient, errorDetail } from '../../shell/api';
 import { EMPTY_CHURCH_PROFILE, FISCAL_YEAR_OPTIONS, profileFromReply, type ChurchProfile } from './churchProfile';
+import { useReveal } from '../../components/useReveal';
 
 export { DEFAULT_LEGAL_BASIS } from './legalBasis';
 
@@ -34,6 +35,8 @@ export default function ChurchSettingsPage() {
   // is overwritten by it and nothing empty is saved over it.
   const [loaded, setLoaded] = useState(false);
   const [message, setMessage] = useState<Message>({ severity: 'success', text: '' });
+  // The 저장 button sits at the card's foot: its result is brought into view.
+  const messageRef = useReveal<HTMLDivElement>(message.text ? message : null);
   const fileInput = useRef<HTMLInputElement>(null);
 
   useEffect(() => {
@@ -110,7 +113,7 @@ export default function ChurchSettingsPage() {
       </Typography>
 
       {message.text && (
-        <Alert severity={message.severity} sx={{ mb: 2 }} onClose={() => setMessage({ severity: 'success', text: '' })}>
+        <Alert ref={messageRef} severity={message.severity} sx={{ mb: 2 }} onClose={() => setMessage({ severity: 'success', text: '' })}>
           {message.text}
         </Alert>
       )}

@@ -32,7 +32,8 @@ export interface MemberFormDialogProps {
   open: boolean;
   member: MemberRow | null;
   members: readonly MemberRow[];
-  onClose: () => void;
+  /** Called when the dialog closes; `changed` when a save wrote to the register before it failed. */
+  onClose: (changed: boolean) => void;
   /** Called after a successful save; the dialog closes itself afterwards. */
   onSaved: (wasEdit: boolean) => unknown;
 }
@@ -50,6 +51,8 @@ export default function MemberFormDialog({ open, member, members, onClose, onSav
   // A new member already created by a save whose photo upload failed: a retry changes it instead of
   // registering it a second time.
   const created = useRef<number | null>(null);
+  // Whether a save of this opening wrote the member (a later photo step may still have failed).
+  const written = useRef(false);
   const editing = member;
 
   // Object URLs are ours to release once they are no longer shown.
@@ -67,6 +70,7 @@ export default function MemberFormDialog({ open, member, members, onClose, onSav
     setRemovePhoto(false);
     setError('');
     created.current = null;
+    written.current = false;
     if (member?.photo_path) {
       ApiClient.get<Blob>(`/api/members/${member.id}/photo`, { responseType: 'blob' })
         .then(({ data }) => {
@@ -90,8 +94,10 @@ export default function MemberFormDialog({ open, member, members, onClose, onSav
 
   const close = () => {
     if (saving) return;
+    const changed = written.current;
+    written.current = false;
     reset();
-    onClose();
+    onClose(changed);
   };
 
   const change = (key: keyof MemberForm) => (event: ChangeEvent<HTMLInputElement>) => {
@@ -133,6 +139,7 @@ export default function MemberFormDialog({ open, member, members, onClose, onSav
       if (editing) {
         await ApiClient.put(`/api/members/${editing.id}`, body);
         id = editing.id;
+        written.current = true;
       } else if (created.current !== null) {
         id = created.current;
         await ApiClient.put(`/api/members/${id}`, body);
@@ -140,6 +147,7 @@ export default function MemberFormDialog({ open, member, members, onClose, onSav
         const { data } = await ApiClient.post<{ id: number }>('/api/members/', body);
         id = data.id;
         created.current = id;
+        written.current = true;
       }
       if (pendingFile) {
         const upload = new FormData();
@@ -149,9 +157,10 @@ export default function MemberFormDialog({ open, member, members, onClose, onSav
         await ApiClient.delete(`/api/members/${id}/photo`);
       }
       setSaving(false);
+      written.current = false;
       await onSaved(Boolean(editing));
       reset();
-      onClose();
+      onClose(false);
     } catch (failure) {
       setSaving(false);
       setError(`처리 중 오류가 발생했습니다: ${errorDetail(failure)}`);

@@ -151,9 +151,11 @@ export default function MembersPage() {
         open={dialogOpen}
         member={editing}
         members={members}
-        onClose={() => {
+        onClose={(changed) => {
           setDialogOpen(false);
           setEditing(null);
+          // A save that wrote the member before its photo failed: the list shows them all the same.
+          if (changed) void load();
         }}
         onSaved={saved}
       />

@@ -132,10 +132,8 @@ export default function FinancialReportPage() {
   });
 
   const load = useCallback(async (from: string, to: string) => {
-    const range = normalizeDateRange(from, to);
-    if (!range.startDate || !range.endDate) return;
-    setStartDate(range.startDate);
-    setEndDate(range.endDate);
+    const range = rangeToLoad(from, to);
+    if (!range) return;
     const ticket = ++latest.current;
     setLoading(true);
     setError('');
@@ -154,10 +152,9 @@ export default function FinancialReportPage() {
     }
   }, []);
 
-  // Every change of a date loads at once; a reversed range is first written back
-  // in order, which loads it through the next run.
+  // Every change of a date to a complete day loads at once.
   useEffect(() => {
-    if (rangeToLoad(startDate, endDate, setStartDate, setEndDate)) void load(startDate, endDate);
+    void load(startDate, endDate);
   }, [startDate, endDate, load]);
 
   const pickYear = (year: number) => {
@@ -166,6 +163,8 @@ export default function FinancialReportPage() {
     setEndDate(`${year}-12-31`);
   };
 
+  // The fields keep the days as typed; titles name them in order, as they are loaded.
+  const period = normalizeDateRange(startDate, endDate);
   const months = monthsOf(report);
   const incomeAccounts = listedAccounts(report, 'income');
   const expenseAccounts = listedAccounts(report, 'expense');
@@ -175,7 +174,7 @@ export default function FinancialReportPage() {
   const printDocument = (
     <A4PrintDocument
       title="재정보고서"
-      subtitle={`기간: ${startDate} ~ ${endDate}`}
+      subtitle={`기간: ${period.startDate} ~ ${period.endDate}`}
       pageRows={24}
       columns={REPORT_PRINT_COLUMNS}
       data={reportPrintRows(report)}
@@ -228,18 +227,18 @@ export default function FinancialReportPage() {
             <Button variant="contained" disabled={loading} onClick={() => void load(startDate, endDate)}>
               조회
             </Button>
-            <PrintButton title={`재정보고서_${startDate}_${endDate}`} disabled={loading} content={printDocument} />
+            <PrintButton title={`재정보고서_${period.startDate}_${period.endDate}`} disabled={loading} content={printDocument} />
             <ExcelExportButton
               data={reportExportRows(report)}
               columns={REPORT_EXPORT_COLUMNS}
-              filename={`재정보고서_${startDate}_${endDate}`}
+              filename={`재정보고서_${period.startDate}_${period.endDate}`}
               title="재정보고서"
-              subtitle={`기간: ${startDate} ~ ${endDate}`}
+              subtitle={`기간: ${period.startDate} ~ ${period.endDate}`}
             />
           </Box>
         </Box>
         <Typography variant="body2" color="text.secondary" sx={{ mt: 1 }}>
-          보고서 기간: {startDate} ~ {endDate}
+          보고서 기간: {period.startDate} ~ {period.endDate}
         </Typography>
       </Paper>
 

@@ -8,7 +8,17 @@ import Typography from '@mui/material/Typography';
 import DataTable, { type DataTableColumn } from '../../components/DataTable';
 import { formatWon } from '../../shell/format';
 import { ITEM_EXPORT_COLUMNS, itemExportName, itemGroups, itemTotals, ratioBarStyle, type ItemTab } from './itemSummary';
-import { DateFields, GREEN, LIGHT_GREEN, LIGHT_RED, RED, ScreenTitle, SummaryButtons, usePeriodBooks } from './summaryShared';
+import {
+  DateFields,
+  GREEN,
+  LIGHT_GREEN,
+  LIGHT_RED,
+  LoadFailure,
+  RED,
+  ScreenTitle,
+  SummaryButtons,
+  usePeriodBooks,
+} from './summaryShared';
 
 const TABLE_COLUMNS: DataTableColumn[] = [
   { id: 'account_name', label: '항목명' },
@@ -32,7 +42,7 @@ function Figure({ label, value, color }: { label: string; value: string; color?:
 }
 
 export default function ItemSummaryPage() {
-  const { startDate, endDate, setStartDate, setEndDate, books } = usePeriodBooks('항목별 집계 조회 실패:');
+  const { startDate, endDate, setStartDate, setEndDate, books, loadFailure } = usePeriodBooks('항목별 집계 조회 실패:');
   const [tab, setTab] = useState<ItemTab>('income');
   const income = tab === 'income';
   const groups = itemGroups(income ? books.donations : books.expenses);
@@ -56,6 +66,7 @@ export default function ItemSummaryPage() {
     <Box>
       <ScreenTitle>📈 항목별 집계</ScreenTitle>
       <DateFields startDate={startDate} endDate={endDate} onStart={setStartDate} onEnd={setEndDate} />
+      <LoadFailure text={loadFailure} />
 
       <Paper sx={{ mb: 3 }}>
         <Tabs value={tab} onChange={(_, next: ItemTab) => setTab(next)} variant="fullWidth">

@@ -12,6 +12,7 @@ import Select from '@mui/material/Select';
 import Tooltip from '@mui/material/Tooltip';
 import Typography from '@mui/material/Typography';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
+import { errorDetail } from '../../shell/api';
 import { formatWon } from '../../shell/format';
 import {
   MONTHLY_EXPORT_COLUMNS,
@@ -28,6 +29,7 @@ import {
   GREEN,
   LIGHT_GREEN,
   LIGHT_RED,
+  LoadFailure,
   RED,
   ScreenTitle,
   SummaryButtons,
@@ -61,7 +63,10 @@ function Line({ label, amount, color, bold }: { label: string; amount: number; c
 export default function MonthlySummaryPage() {
   const [years, setYears] = useState<number[]>([]);
   const [year, setYear] = useState<number | null>(null);
-  const [months, setMonths] = useState<MonthRecord[]>([]);
+  // The months shown and the year they belong to: the headings name that year, not the chosen one,
+  // until the chosen year's figures have come.
+  const [shown, setShown] = useState<{ year: number | null; months: MonthRecord[] }>({ year: null, months: [] });
+  const [loadFailure, setLoadFailure] = useState('');
 
   useOpeningPeriod((period) => {
     const recommended = Number(period.recommended_year) || new Date().getFullYear();
@@ -74,18 +79,24 @@ export default function MonthlySummaryPage() {
     let live = true;
     loadMonths(year).then(
       (loaded) => {
-        if (live) setMonths(loaded);
+        if (!live) return;
+        setShown({ year, months: loaded });
+        setLoadFailure('');
       },
-      (error) => console.error('월간 집계 조회 실패:', error),
+      (error) => {
+        console.error('월간 집계 조회 실패:', error);
+        if (live) setLoadFailure(`${year}년 월간 집계 조회 실패: ${errorDetail(error)}`);
+      },
     );
     return () => {
       live = false;
     };
   }, [year]);
 
+  const { months } = shown;
   const totals = yearTotals(months);
   const peak = peakOf(months.flatMap((m) => [m.income, m.expense]));
-  const shownYear = year ?? '';
+  const shownYear = shown.year ?? year ?? '';
   const positive = totals.balance >= 0;
 
   return (
@@ -110,9 +121,10 @@ export default function MonthlySummaryPage() {
         <SummaryButtons
           data={monthlyExportRows(months)}
           columns={MONTHLY_EXPORT_COLUMNS}
-          filename={monthlyExportName(year ?? new Date().getFullYear())}
+          filename={monthlyExportName(shown.year ?? year ?? new Date().getFullYear())}
         />
       </Paper>
+      <LoadFailure text={loadFailure} />
 
       <Grid container spacing={3} sx={{ mb: 3 }}>
         <Grid size={{ xs: 12, md: 4 }}>

@@ -13,6 +13,7 @@ import { PERIOD_EXPORT_COLUMNS, periodSummary } from './periodSummary';
 import {
   BLUE,
   DateFields,
+  LoadFailure,
   GREEN,
   RED,
   ScreenTitle,
@@ -80,7 +81,7 @@ function GroupTable({ title, color, groups }: { title: string; color: string; gr
 }
 
 export default function PeriodSummaryPage() {
-  const { startDate, endDate, setStartDate, setEndDate, books } = usePeriodBooks('기간별 집계 조회 실패:');
+  const { startDate, endDate, setStartDate, setEndDate, books, loadFailure } = usePeriodBooks('기간별 집계 조회 실패:');
   const summary = periodSummary(books);
   const balanceColor = summary.balance >= 0 ? BLUE : RED;
 
@@ -88,6 +89,7 @@ export default function PeriodSummaryPage() {
     <Box>
       <ScreenTitle>📊 기간별 집계</ScreenTitle>
       <DateFields startDate={startDate} endDate={endDate} onStart={setStartDate} onEnd={setEndDate} />
+      <LoadFailure text={loadFailure} />
 
       <Grid container spacing={3} sx={{ mb: 3 }}>
         <Grid size={{ xs: 12, md: 4 }}>

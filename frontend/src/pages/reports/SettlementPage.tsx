@@ -57,6 +57,12 @@ interface Message {
   severity: AlertColor;
 }
 
+interface ShownPeriod {
+  label: string;
+  start: string;
+  end: string;
+}
+
 const EMPTY_FIGURES: SettlementFigures = {
   summary: EMPTY_SUMMARY,
   incomeGroups: [],
@@ -149,9 +155,13 @@ export default function SettlementPage() {
   const [start, setStart] = useState('');
   const [end, setEnd] = useState('');
   const [figures, setFigures] = useState<SettlementFigures>(EMPTY_FIGURES);
+  // The period the figures belong to: the report, its print and export name it, not the chosen one,
+  // until the chosen period's figures have come (a failed load keeps the earlier figures and their period).
+  const [shown, setShown] = useState<ShownPeriod | null>(null);
   const [loading, setLoading] = useState(false);
   const [message, setMessage] = useState<Message | null>(null);
   const latest = useRef(0);
+  const chosenLabel = useRef('');
 
   useOpeningPeriod((period) => {
     const chosen = recommendedYear(period);
@@ -179,7 +189,10 @@ export default function SettlementPage() {
         ApiClient.get<ExpenseRow[]>('/api/expenses/', { params }),
         ApiClient.get<{ opening_balance?: number }>('/api/reports/opening-balance', { params: { date: startDate } }),
       ]);
-      if (ticket === latest.current) setFigures(settlementFigures(donations.data, expenses.data, opening.data));
+      if (ticket === latest.current) {
+        setFigures(settlementFigures(donations.data, expenses.data, opening.data));
+        setShown({ label: chosenLabel.current, start: startDate, end: endDate });
+      }
     } catch (error) {
       if (ticket === latest.current) {
         setMessage({ text: `결산 데이터 조회 실패: ${errorDetail(error)}`, severity: 'error' });
@@ -199,7 +212,8 @@ export default function SettlementPage() {
     void load(start, end);
   };
 
-  const label = periodLabel(periodType, year, month, quarter, half);
+  chosenLabel.current = periodLabel(periodType, year, month, quarter, half);
+  const { label, start: shownStart, end: shownEnd } = shown ?? { label: chosenLabel.current, start, end };
   const { summary, incomeGroups, expenseGroups } = figures;
   const closingColor = summary.closingBalance >= 0 ? 'primary.main' : 'error.main';
 
@@ -283,13 +297,13 @@ export default function SettlementPage() {
           <Grid sx={{ ml: 'auto' }}>
             <Box sx={{ display: 'flex', flexWrap: 'wrap', gap: 1, justifyContent: 'flex-end' }}>
               <PrintButton
-                title={`결산보고서_${start}_${end}`}
+                title={`결산보고서_${shownStart}_${shownEnd}`}
                 disabled={loading}
                 content={
                   <SettlementPrint
                     label={label}
-                    start={start}
-                    end={end}
+                    start={shownStart}
+                    end={shownEnd}
                     summary={summary}
                     incomeGroups={incomeGroups}
                     expenseGroups={expenseGroups}
@@ -300,9 +314,9 @@ export default function SettlementPage() {
               <ExcelExportButton
                 data={settlementExportRows(figures.offerings, figures.expenses)}
                 columns={SETTLEMENT_EXPORT_COLUMNS}
-                filename={`결산거래내역_${start}_${end}`}
+                filename={`결산거래내역_${shownStart}_${shownEnd}`}
                 title="결산 거래내역"
-                subtitle={`기간: ${start} ~ ${end}`}
+                subtitle={`기간: ${shownStart} ~ ${shownEnd}`}
               />
             </Box>
           </Grid>
@@ -318,7 +332,7 @@ export default function SettlementPage() {
             {label} 결산 보고서
           </Typography>
           <Typography variant="subtitle1" align="center" color="text.secondary" sx={{ mb: 2 }}>
-            기간: {start} ~ {end}
+            기간: {shownStart} ~ {shownEnd}
           </Typography>
 
           <Box className="print-summary-row" sx={{ display: 'none' }}>

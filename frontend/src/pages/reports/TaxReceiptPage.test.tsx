@@ -138,7 +138,7 @@ describe('receipt screen', { timeout: 30000 }, () => {
     });
   });
 
-  it('a refused save is only logged and keeps the typed text', async () => {
+  it('a refused save is shown with its detail and keeps the typed text', async () => {
     serve({});
     api.post.mockRejectedValue(new Error('이미 사용 중인 일련번호입니다: 2024-0003'));
     vi.spyOn(window, 'confirm').mockReturnValue(true);
@@ -153,7 +153,7 @@ describe('receipt screen', { timeout: 30000 }, () => {
     await waitFor(() => expect(log).toHaveBeenCalledWith('기부금영수증 저장 실패:', expect.any(Error)));
     expect(api.get.mock.calls.length).toBe(reads); // no next-serial read after a failed save
     expect(serialField().value).toBe('2024-0003');
-    expect(screen.queryByRole('alert')).toBeNull();
+    expect(screen.getByRole('alert').textContent).toContain('기부금영수증 저장 실패: 이미 사용 중인 일련번호입니다: 2024-0003');
   });
 
   it('a member without offerings prints without asking or saving', async () => {

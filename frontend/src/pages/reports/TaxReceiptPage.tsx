@@ -1,11 +1,12 @@
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import Alert from '@mui/material/Alert';
 import Box from '@mui/material/Box';
 import Grid from '@mui/material/Grid';
 import MenuItem from '@mui/material/MenuItem';
 import Paper from '@mui/material/Paper';
 import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
-import { ApiClient } from '../../shell/api';
+import { ApiClient, errorDetail } from '../../shell/api';
 import { loadDataPeriod } from '../../shell/dataPeriod';
 import { localDateString } from '../../shell/dates';
 import { formatNumber } from '../../shell/format';
@@ -30,6 +31,7 @@ import {
   type ReceiptMember,
 } from './taxReceiptForm';
 import { TAX_RECEIPT_PRINT_CSS } from './taxReceiptPrintCss';
+import { useReveal } from '../../components/useReveal';
 
 const NBSP = '\u00a0';
 const GAP = NBSP.repeat(4);
@@ -233,6 +235,9 @@ export default function TaxReceiptPage() {
   const [serial, setSerial] = useState('');
   const [profile, setProfile] = useState<ChurchProfile>(EMPTY_PROFILE);
   const [seal, setSeal] = useState<string | null>(null);
+  // A refused save of a printed receipt: its number is on paper but registered nowhere.
+  const [saveFailure, setSaveFailure] = useState('');
+  const saveFailureRef = useReveal<HTMLDivElement>(saveFailure);
   const receiptRef = useRef<HTMLDivElement>(null);
   const serialRef = useRef(serial);
   serialRef.current = serial;
@@ -299,12 +304,14 @@ export default function TaxReceiptPage() {
     if (!member || !chosen || !(total > 0)) return;
     if (!window.confirm(CONFIRM_PRINTED)) return;
     const shown = serialRef.current;
+    setSaveFailure('');
     try {
       const body = receiptSaveBody(year, chosen, total, shown, localDateString());
       const { data } = await ApiClient.post('/api/tax-receipts', body);
       if (data?.receipt_number) setSerial(String(data.receipt_number));
     } catch (error) {
       console.error('기부금영수증 저장 실패:', error);
+      setSaveFailure(`기부금영수증 저장 실패: ${errorDetail(error)}`);
       return;
     }
     try {
@@ -398,6 +405,11 @@ export default function TaxReceiptPage() {
           </Grid>
         </Grid>
       </Paper>
+      {saveFailure && (
+        <Alert ref={saveFailureRef} className="no-print" severity="error" onClose={() => setSaveFailure('')} sx={{ mb: 2 }}>
+          {saveFailure}
+        </Alert>
+      )}
       {chosen ? (
         <div className="tax-receipt-print-root" ref={receiptRef}>
           <TaxReceiptForm

@@ -2,6 +2,7 @@
 // read, the grouping and sums they compute in the browser, the two date
 // fields of the period screens, their total cards and their buttons.
 import { useEffect, useState, type ReactNode } from 'react';
+import Alert from '@mui/material/Alert';
 import Box from '@mui/material/Box';
 import Card from '@mui/material/Card';
 import CardContent from '@mui/material/CardContent';
@@ -13,7 +14,7 @@ import type { ExportColumn } from '../../components/excel/exportWorkbook';
 import DateRangeFields from '../../components/period/DateRangeFields';
 import { rangeToLoad } from '../../components/period/rangeToLoad';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
-import { ApiClient } from '../../shell/api';
+import { ApiClient, errorDetail } from '../../shell/api';
 import { formatWon } from '../../shell/format';
 
 export interface DonationRow {
@@ -152,15 +153,20 @@ export function ScreenTitle({ children }: { children: ReactNode }) {
   );
 }
 
+const NO_BOOKS: Books = { donations: [], expenses: [] };
+
 /**
  * The two date fields of the period screens: filled from the data period on
- * opening, put in order before each load, and every change reloads.
- * `failure` is the console text of a failed load; the books stay as they were.
+ * opening, and every change to a complete range reloads (put in order for the
+ * request only). `failure` opens the text of a failed load, which is logged
+ * and returned as `loadFailure`; the figures of the fields' earlier period
+ * are then dropped, so that no figure stands under a period it does not belong to.
  */
 export function usePeriodBooks(failure: string) {
   const [startDate, setStartDate] = useState('');
   const [endDate, setEndDate] = useState('');
-  const [books, setBooks] = useState<Books>({ donations: [], expenses: [] });
+  const [books, setBooks] = useState<Books>(NO_BOOKS);
+  const [loadFailure, setLoadFailure] = useState('');
 
   useOpeningPeriod((period) => {
     setStartDate(String(period.start_date ?? ''));
@@ -168,21 +174,38 @@ export function usePeriodBooks(failure: string) {
   });
 
   useEffect(() => {
-    const range = rangeToLoad(startDate, endDate, setStartDate, setEndDate);
+    const range = rangeToLoad(startDate, endDate);
     if (!range) return;
     let live = true;
     fetchBooks(range.startDate, range.endDate).then(
       (loaded) => {
-        if (live) setBooks(loaded);
+        if (!live) return;
+        setBooks(loaded);
+        setLoadFailure('');
       },
-      (error) => console.error(failure, error),
+      (error) => {
+        console.error(failure, error);
+        if (!live) return;
+        setBooks(NO_BOOKS);
+        setLoadFailure(`${failure} ${errorDetail(error)}`);
+      },
     );
     return () => {
       live = false;
     };
   }, [startDate, endDate, failure]);
 
-  return { startDate, endDate, setStartDate, setEndDate, books };
+  return { startDate, endDate, setStartDate, setEndDate, books, loadFailure };
+}
+
+/** The text of a failed load, shown where the screen's figures begin; nothing when there is none. */
+export function LoadFailure({ text }: { text: string }) {
+  if (!text) return null;
+  return (
+    <Alert severity="error" sx={{ mb: 3, whiteSpace: 'pre-line' }}>
+      {text}
+    </Alert>
+  );
 }
 
 export function DateFields({
