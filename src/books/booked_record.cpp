@@ -80,8 +80,7 @@ Result<json> add_record(Db& db, const RecordKind& kind, const json& body) {
     RecordFields fields = TRY(kind.fields(db, body, in));
     Posting p = TRY(posting_for(db, kind, in, fields.party));
     int64_t journal_id = TRY(write_entry(db, p));
-    TRY(db.run(insert_sql(kind), statement_params(in.day, fields.values, journal_id)));
-    int64_t id = db.last_insert_rowid();
+    int64_t id = TRY(db.insert_one(kind.table, insert_sql(kind), statement_params(in.day, fields.values, journal_id)));
     TRY_S(link_and_cash(db, p, journal_id, id));
     TRY_S(tx.commit());
     return json{{"id", id}, {"message", kind.created}};
@@ -93,7 +92,7 @@ Result<json> update_record(Db& db, const RecordKind& kind, int64_t id, const jso
     RecordInput in = TRY(read_input(kind, body, true));
     TRY_S(ensure_account(db, in.account_id, kind.entry_type));
     RecordFields fields = TRY(kind.fields(db, body, in));
-    TRY(db.run(update_sql(kind), statement_params(in.day, fields.values, id)));
+    TRY_S(db.change_rows(kind.table, "id", id, update_sql(kind), statement_params(in.day, fields.values, id)));
     TRY_S(delete_cash_rows(db, kind.reference_type, id));
     Posting p = TRY(posting_for(db, kind, in, fields.party));
     TRY_S(repost(db, p, old.journal_id, id));
@@ -106,7 +105,7 @@ Result<json> delete_record(Db& db, const RecordKind& kind, int64_t id) {
     Transaction tx = TRY(Transaction::begin(db));
     StoredRecord old = TRY(stored_record(db, kind.table, kind.date_column, id, kind.not_found));
     TRY_S(delete_cash_rows(db, kind.reference_type, id));
-    TRY(db.run("DELETE FROM " + std::string(kind.table) + " WHERE id=?", {id}));
+    TRY_S(db.change_rows(kind.table, "id", id, "DELETE FROM " + std::string(kind.table) + " WHERE id=?", {id}));
     if (old.journal_id) TRY_S(delete_entry(db, *old.journal_id));
     TRY_S(mark_balances_stale_from(db, recalc_day(old.day)));
     TRY_S(tx.commit());

@@ -9,11 +9,12 @@ namespace selvane {
 namespace {
 
 Status insert_row(Db& db, const CashRow& row, double balance) {
-    TRY(db.run("INSERT INTO cash_book (transaction_date, transaction_type, description, income_amount, "
-               "expense_amount, balance, reference_type, reference_id, journal_id) "
-               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-               {row.date, row.type, row.description, row.income, row.expense, balance, row.reference_type,
-                row.reference_id, row.journal_id}));
+    TRY(db.insert_one("cash_book",
+                      "INSERT INTO cash_book (transaction_date, transaction_type, description, income_amount, "
+                      "expense_amount, balance, reference_type, reference_id, journal_id) "
+                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                      {row.date, row.type, row.description, row.income, row.expense, balance, row.reference_type,
+                       row.reference_id, row.journal_id}));
     return {};
 }
 

@@ -20,7 +20,10 @@ Result<Reply> list_cash(Ctx& c) {
 Result<Reply> summary(Ctx& c) { return cash_summary(c.db(), c.params); }
 
 Result<Reply> recalc_all(Ctx& c) {
+    // The starting balance is read before the rows are rewritten: one write lock for both.
+    Transaction tx = TRY(Transaction::begin(c.db()));
     TRY_S(recalc_cash_from(c.db(), "0000-00-00"));
+    TRY_S(tx.commit());
     return Reply(json{{"success", true}, {"message", "cash_book recalculated"}});
 }
 

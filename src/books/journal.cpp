@@ -58,15 +58,12 @@ Result<double> checked_total(const std::vector<const json*>& lines) {
 }
 
 Status insert_lines(Db& db, int64_t journal_id, const std::vector<Line>& lines) {
-    Stmt st = TRY(db.prepare(
-        "INSERT INTO journal_details (journal_id, account_id, debit_amount, credit_amount, description, "
-        "line_order) VALUES (?, ?, ?, ?, ?, ?)"));
     int64_t order = 1;
-    for (const Line& l : lines) {
-        TRY_S(st.bind({journal_id, l.account_id, l.debit, l.credit, l.description, order++}));
-        TRY(st.step());
-        TRY_S(st.reset());
-    }
+    for (const Line& l : lines)
+        TRY(db.insert_one("journal_details",
+                          "INSERT INTO journal_details (journal_id, account_id, debit_amount, credit_amount, "
+                          "description, line_order) VALUES (?, ?, ?, ?, ?, ?)",
+                          {journal_id, l.account_id, l.debit, l.credit, l.description, order++}));
     return {};
 }
 
@@ -120,10 +117,10 @@ Result<int64_t> make_journal(Db& db, const std::string& date, const std::string&
     double total = TRY(checked_total(given));
     std::vector<Line> checked = TRY(read_lines(db, given));
     std::string number = TRY(entry_no(db, date));
-    TRY(db.run("INSERT INTO journal_entries (entry_date, entry_number, description, total_amount, entry_type, "
-               "reference_type, is_approved) VALUES (?, ?, ?, ?, ?, ?, 0)",
-               {date, number, description, total, entry_type, reference_type}));
-    int64_t id = db.last_insert_rowid();
+    int64_t id = TRY(db.insert_one("journal_entries",
+                                   "INSERT INTO journal_entries (entry_date, entry_number, description, total_amount, "
+                                   "entry_type, reference_type, is_approved) VALUES (?, ?, ?, ?, ?, ?, 0)",
+                                   {date, number, description, total, entry_type, reference_type}));
     TRY_S(insert_lines(db, id, checked));
     return id;
 }
@@ -138,13 +135,15 @@ Status replace_journal(Db& db, int64_t id, const std::string& date, const std::s
     if (!stored) return fail("Journal not found");
     if (day_of(*stored) != day_of(date)) {
         std::string number = TRY(entry_no(db, date));
-        TRY(db.run("UPDATE journal_entries SET entry_date=?, entry_number=?, description=?, total_amount=?, "
-                   "entry_type=?, reference_type=?, reference_id=?, is_approved=1 WHERE id=?",
-                   {date, number, description, total, entry_type, reference_type, reference_id, id}));
+        TRY_S(db.change_rows("journal_entries", "id", id,
+                             "UPDATE journal_entries SET entry_date=?, entry_number=?, description=?, "
+                             "total_amount=?, entry_type=?, reference_type=?, reference_id=?, is_approved=1 WHERE id=?",
+                             {date, number, description, total, entry_type, reference_type, reference_id, id}));
     } else {
-        TRY(db.run("UPDATE journal_entries SET entry_date=?, description=?, total_amount=?, entry_type=?, "
-                   "reference_type=?, reference_id=?, is_approved=1 WHERE id=?",
-                   {date, description, total, entry_type, reference_type, reference_id, id}));
+        TRY_S(db.change_rows("journal_entries", "id", id,
+                             "UPDATE journal_entries SET entry_date=?, description=?, total_amount=?, entry_type=?, "
+                             "reference_type=?, reference_id=?, is_approved=1 WHERE id=?",
+                             {date, description, total, entry_type, reference_type, reference_id, id}));
     }
     TRY(db.run("DELETE FROM journal_details WHERE journal_id=?", {id}));
     return insert_lines(db, id, checked);

@@ -42,7 +42,8 @@ Result<Reply> review_journal(Ctx& c) {
     if (c.body.is_object())
         if (auto it = c.body.find("is_approved"); it != c.body.end()) approved = *it == json(true);
     int64_t flag = approved ? 1 : 0;
-    TRY(c.db().run("UPDATE journal_entries SET is_approved=? WHERE id=?", {flag, *c.id}));
+    TRY_S(c.db().change_rows("journal_entries", "id", *c.id, "UPDATE journal_entries SET is_approved=? WHERE id=?",
+                             {flag, *c.id}));
     return Reply(json{{"id", *c.id},
                       {"is_approved", flag},
                       {"message", approved ? "Journal reviewed" : "Journal review canceled"}});

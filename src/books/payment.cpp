@@ -76,10 +76,10 @@ Result<int64_t> settlement(Db& db, const std::string& method, const std::string&
             {std::string(acc.name), std::string(acc.type)}));
     if (found) return *found;
     const std::string group = std::string(acc.type) == "liability" ? "91" : "90";
-    TRY(db.run("INSERT INTO account_structure (account_code, account_name, account_type, gwan_code, hang_code, "
-               "mok_code, level, is_active, sort_order) VALUES (?, ?, ?, ?, ?, '01', 1, 1, 999)",
-               {std::string(acc.code), std::string(acc.name), std::string(acc.type), group, group}));
-    return db.last_insert_rowid();
+    return db.insert_one("account_structure",
+                         "INSERT INTO account_structure (account_code, account_name, account_type, gwan_code, "
+                         "hang_code, mok_code, level, is_active, sort_order) VALUES (?, ?, ?, ?, ?, '01', 1, 1, 999)",
+                         {std::string(acc.code), std::string(acc.name), std::string(acc.type), group, group});
 }
 
 }  // namespace selvane

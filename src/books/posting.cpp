@@ -11,8 +11,9 @@ Result<int64_t> write_entry(Db& db, const Posting& p) {
 
 namespace {
 Status link_entry(Db& db, int64_t journal_id, int64_t record_id) {
-    TRY(db.run("UPDATE journal_entries SET reference_id=?, is_approved=1 WHERE id=?", {record_id, journal_id}));
-    return {};
+    return db.change_rows("journal_entries", "id", journal_id,
+                          "UPDATE journal_entries SET reference_id=?, is_approved=1 WHERE id=?",
+                          {record_id, journal_id});
 }
 
 void fill_refs(Posting& p, int64_t journal_id, int64_t record_id) {
@@ -39,7 +40,8 @@ Status repost(Db& db, Posting& p, std::optional<int64_t> journal_id, int64_t rec
         // stays in the journal and the cash book.
         entry = TRY(write_entry(db, p));
         TRY_S(link_entry(db, entry, record_id));
-        TRY(db.run("UPDATE " + p.record_table + " SET journal_id=? WHERE id=?", {entry, record_id}));
+        TRY_S(db.change_rows(p.record_table, "id", record_id,
+                             "UPDATE " + p.record_table + " SET journal_id=? WHERE id=?", {entry, record_id}));
     }
     fill_refs(p, entry, record_id);
     return insert_cash_unbalanced(db, p.cash);

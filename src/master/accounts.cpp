@@ -71,6 +71,7 @@ Result<Reply> create_account(Ctx& c) {
     std::string type = s(b, "account_type").value_or("income");
     int64_t level = i(b, "level").value_or(3);
     std::optional<int64_t> parent_id = i(b, "parent_id");
+    Transaction tx = TRY(Transaction::begin(c.db()));
     // The numbering also validates level and parent, even when a code is given.
     std::string generated = TRY(next_account_code(c.db(), level, parent_id));
     std::string code = p_s(b, "account_code").value_or(generated);
@@ -79,17 +80,20 @@ Result<Reply> create_account(Ctx& c) {
     size_t len = char_count(code);
     if (len >= 4) hang = char_slice(code, 2, 2);
     if (len >= 6) mok = char_slice(code, 4, 2);
-    TRY(c.db().run(
+    int64_t id = TRY(c.db().insert_one(
+        "account_structure",
         "INSERT INTO account_structure (account_code, account_name, account_type, gwan_code, hang_code, "
         "mok_code, level, parent_id, sort_order, description) VALUES (?,?,?,?,?,?,?,?,?,?)",
         {code, s(b, "account_name").value_or(""), type, char_slice(code, 0, 2), hang, mok, level,
          sql_opt(parent_id), i(b, "sort_order").value_or(0), sql_opt(s(b, "description"))}));
-    return json{{"id", c.db().last_insert_rowid()}, {"account_code", code}, {"message", "Account created"}};
+    TRY_S(tx.commit());
+    return json{{"id", id}, {"account_code", code}, {"message", "Account created"}};
 }
 
 Result<Reply> update_account(Ctx& c) {
     const json& b = c.body;
-    TRY(c.db().run(
+    TRY_S(c.db().change_rows(
+        "account_structure", "id", *c.id,
         "UPDATE account_structure SET account_code=?, account_name=?, sort_order=COALESCE(?, sort_order), "
         "description=COALESCE(?, description) WHERE id=?",
         {s(b, "account_code").value_or(""), s(b, "account_name").value_or(""), sql_opt(i(b, "sort_order")),
@@ -99,6 +103,7 @@ Result<Reply> update_account(Ctx& c) {
 
 Result<Reply> delete_account(Ctx& c) {
     int64_t id = *c.id;
+    Transaction tx = TRY(Transaction::begin(c.db()));
     int64_t children = TRY(c.db().one_i64("SELECT COUNT(*) FROM account_structure WHERE parent_id=?", {id}));
     if (children > 0)
         return fail("하위 항목이 " + std::to_string(children) + "개 존재하여 삭제할 수 없습니다");
@@ -107,10 +112,13 @@ Result<Reply> delete_account(Ctx& c) {
         "(SELECT COUNT(*) FROM expenses WHERE account_id=?1)",
         {id}));
     if (used > 0) {
-        TRY(c.db().run("UPDATE account_structure SET is_active=0 WHERE id=?", {id}));
+        TRY_S(c.db().change_rows("account_structure", "id", id, "UPDATE account_structure SET is_active=0 WHERE id=?",
+                                 {id}));
+        TRY_S(tx.commit());
         return json{{"status", "deactivated"}};
     }
-    TRY(c.db().run("DELETE FROM account_structure WHERE id=?", {id}));
+    TRY_S(c.db().change_rows("account_structure", "id", id, "DELETE FROM account_structure WHERE id=?", {id}));
+    TRY_S(tx.commit());
     return json{{"status", "deleted"}};
 }
 

@@ -65,22 +65,26 @@ Result<Reply> list_members(Ctx& c) {
 
 Result<Reply> create_member(Ctx& c) {
     const json& b = c.body;
+    Transaction tx = TRY(Transaction::begin(c.db()));
     std::string code = TRY(next_member_code(c.db()));
-    TRY(c.db().run(
+    int64_t id = TRY(c.db().insert_one(
+        "members",
         "INSERT INTO members (member_code, name, phone, address, birth_date, baptism_date, join_date, "
         "family_head_id, family_relation, notes, resident_number) VALUES (?,?,?,?,?,?,?,?,?,?,?)",
         {code, s(b, "name").value_or(""), sql_opt(s(b, "phone")), sql_opt(s(b, "address")),
          sql_opt(s(b, "birth_date")), sql_opt(s(b, "baptism_date")), sql_opt(s(b, "registration_date")),
          sql_opt(i(b, "family_head_id")), sql_opt(s(b, "family_relation")), sql_opt(s(b, "notes")),
          sql_opt(s(b, "resident_number"))}));
-    return json{{"id", c.db().last_insert_rowid()}, {"member_code", code}, {"message", "Member created"}};
+    TRY_S(tx.commit());
+    return json{{"id", id}, {"member_code", code}, {"message", "Member created"}};
 }
 
 // Fields absent or null keep their stored value, except the family link and
 // relation, which always take the body's values.
 Result<Reply> update_member(Ctx& c) {
     const json& b = c.body;
-    TRY(c.db().run(
+    TRY_S(c.db().change_rows(
+        "members", "id", *c.id,
         "UPDATE members SET name=COALESCE(?, name), phone=COALESCE(?, phone), address=COALESCE(?, address), "
         "birth_date=COALESCE(?, birth_date), baptism_date=COALESCE(?, baptism_date), "
         "join_date=COALESCE(?, join_date), notes=COALESCE(?, notes), "
@@ -93,7 +97,7 @@ Result<Reply> update_member(Ctx& c) {
 }
 
 Result<Reply> delete_member(Ctx& c) {
-    TRY(c.db().run("UPDATE members SET is_active=0 WHERE id=?", {*c.id}));
+    TRY_S(c.db().change_rows("members", "id", *c.id, "UPDATE members SET is_active=0 WHERE id=?", {*c.id}));
     return json{{"message", "Member deleted"}};
 }
 
@@ -112,14 +116,14 @@ Result<Reply> upload_photo(Ctx& c) {
     if (c.files.empty()) return fail("No file");
     std::string path =
         TRY(save_upload(photo_dir(c), "member_" + std::to_string(*c.id), c.files.front(), "jpg"));
-    TRY(c.db().run("UPDATE members SET photo_path=? WHERE id=?", {path, *c.id}));
+    TRY_S(c.db().change_rows("members", "id", *c.id, "UPDATE members SET photo_path=? WHERE id=?", {path, *c.id}));
     return json{{"photo_path", path}};
 }
 
 Result<Reply> delete_photo(Ctx& c) {
     auto path = TRY(stored_photo(c));
     if (path) remove_stored(photo_dir(c), *path);
-    TRY(c.db().run("UPDATE members SET photo_path=NULL WHERE id=?", {*c.id}));
+    TRY_S(c.db().change_rows("members", "id", *c.id, "UPDATE members SET photo_path=NULL WHERE id=?", {*c.id}));
     return json{{"message", "Photo deleted"}};
 }
 

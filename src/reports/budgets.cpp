@@ -139,25 +139,28 @@ Result<json> budget_save(Db& db, const json& body) {
     const double planned = TRY(finite_amount(body, "planned_amount")).value_or(0);
     const std::string notes = s(body, "notes").value_or("");
 
+    Transaction tx = TRY(Transaction::begin(db));
     auto current = TRY(db.opt_i64(
         "SELECT id FROM budget_plan WHERE account_id=? AND budget_year=? ORDER BY id DESC LIMIT 1",
         {*account_id, year}));
     int64_t id;
     if (current) {
         id = *current;
-        TRY(db.run("UPDATE budget_plan SET planned_amount=?,notes=?,budget_type='annual' WHERE id=?",
-                   {planned, notes, id}));
+        TRY_S(db.change_rows("budget_plan", "id", id,
+                             "UPDATE budget_plan SET planned_amount=?,notes=?,budget_type='annual' WHERE id=?",
+                             {planned, notes, id}));
     } else {
-        TRY(db.run("INSERT INTO budget_plan(account_id,budget_year,budget_type,planned_amount,notes) "
-                   "VALUES(?,?,'annual',?,?)",
-                   {*account_id, year, planned, notes}));
-        id = db.last_insert_rowid();
+        id = TRY(db.insert_one("budget_plan",
+                               "INSERT INTO budget_plan(account_id,budget_year,budget_type,planned_amount,notes) "
+                               "VALUES(?,?,'annual',?,?)",
+                               {*account_id, year, planned, notes}));
     }
+    TRY_S(tx.commit());
     return json{{"id", id}, {"message", "Budget saved"}};
 }
 
 Result<json> budget_delete(Db& db, int64_t id) {
-    TRY(db.run("DELETE FROM budget_plan WHERE id=?", {id}));
+    TRY_S(db.change_rows("budget_plan", "id", id, "DELETE FROM budget_plan WHERE id=?", {id}));
     return json{{"message", "Budget deleted"}};
 }
 

@@ -64,7 +64,8 @@ Result<std::string> next_tax_receipt_number(Db& db, int64_t year) {
 Result<std::string> ensure_tax_receipt_year_number(Db& db, int64_t id, int64_t year, const std::string& current) {
     if (current.rfind(receipt_prefix(year), 0) == 0) return current;
     std::string number = TRY(next_tax_receipt_number(db, year));
-    TRY(db.run("UPDATE donation_receipts SET receipt_number=? WHERE id=?", {number, id}));
+    TRY_S(db.change_rows("donation_receipts", "id", id, "UPDATE donation_receipts SET receipt_number=? WHERE id=?",
+                         {number, id}));
     return number;
 }
 

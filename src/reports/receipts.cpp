@@ -116,9 +116,10 @@ Result<json> tax_receipt_save(Db& db, const json& body) {
             if (TRY(number_taken(db, *typed, own->id))) return taken_error(*typed);
             number = *typed;
         }
-        TRY(db.run("UPDATE donation_receipts SET receipt_number=?,total_amount=?,issue_date=?,"
-                   "memo=COALESCE(?,memo),status='issued' WHERE id=?",
-                   {number, amount, issue_date, sql_opt(memo), own->id}));
+        TRY_S(db.change_rows("donation_receipts", "id", own->id,
+                             "UPDATE donation_receipts SET receipt_number=?,total_amount=?,issue_date=?,"
+                             "memo=COALESCE(?,memo),status='issued' WHERE id=?",
+                             {number, amount, issue_date, sql_opt(memo), own->id}));
         TRY_S(tx.commit());
         return save_reply(own->id, number, true);
     }
@@ -130,10 +131,11 @@ Result<json> tax_receipt_save(Db& db, const json& body) {
     } else {
         number = TRY(next_tax_receipt_number(db, year));
     }
-    TRY(db.run("INSERT INTO donation_receipts(receipt_number,tax_year,member_id,total_amount,issue_date,status,memo) "
-               "VALUES(?,?,?,?,?,'issued',?)",
-               {number, year, *member_id, amount, issue_date, sql_opt(memo)}));
-    const int64_t id = db.last_insert_rowid();
+    const int64_t id = TRY(db.insert_one(
+        "donation_receipts",
+        "INSERT INTO donation_receipts(receipt_number,tax_year,member_id,total_amount,issue_date,status,memo) "
+        "VALUES(?,?,?,?,?,'issued',?)",
+        {number, year, *member_id, amount, issue_date, sql_opt(memo)}));
     TRY_S(tx.commit());
     return save_reply(id, number, false);
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "store/errors.h"
+
 namespace selvane {
 
 const char kNoRows[] = "Query returned no rows";
@@ -173,6 +175,25 @@ Result<int64_t> Db::run(std::string_view sql, const SqlParams& params) {
     return changes();
 }
 
+Result<int64_t> Db::insert_one(std::string_view table, std::string_view sql, const SqlParams& params) {
+    // A trigger may skip the insert (changes 0, the last id still an older
+    // row's) or remove the row again; either way nothing was written.
+    if (TRY(run(sql, params)) != 1) return no_row_written(table);
+    const int64_t id = last_insert_rowid();
+    if (!TRY(one_i64("SELECT EXISTS(SELECT 1 FROM " + std::string(table) + " WHERE rowid=?)", {id})))
+        return no_row_written(table);
+    return id;
+}
+
+Status Db::change_rows(std::string_view table, std::string_view key, const SqlValue& value, std::string_view sql,
+                       const SqlParams& params) {
+    if (TRY(run(sql, params)) > 0) return {};
+    const std::string probe =
+        "SELECT EXISTS(SELECT 1 FROM " + std::string(table) + " WHERE " + std::string(key) + "=?)";
+    if (TRY(one_i64(probe, {value}))) return no_row_written(table);
+    return {};
+}
+
 Result<int64_t> Db::one_i64(std::string_view sql, const SqlParams& params) {
     Stmt st = TRY(prepare(sql));
     TRY_S(st.bind(params));
@@ -213,7 +234,7 @@ int64_t Db::changes() const { return sqlite3_changes64(db_); }
 bool Db::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
 Result<Transaction> Transaction::begin(Db& db) {
-    TRY_S(db.exec("BEGIN DEFERRED"));
+    TRY_S(db.exec("BEGIN IMMEDIATE"));
     return Transaction(db);
 }
 

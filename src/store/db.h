@@ -81,6 +81,14 @@ public:
     Result<Stmt> prepare(std::string_view sql);
     // Run one statement to completion; returns the number of changed rows.
     Result<int64_t> run(std::string_view sql, const SqlParams& params = {});
+    // Run an INSERT of one row into `table` and return the new row's id; fails
+    // with the no-row-written text unless that row is now in the table.
+    Result<int64_t> insert_one(std::string_view table, std::string_view sql, const SqlParams& params);
+    // Run an UPDATE or DELETE of the rows of `table` whose column `key` equals
+    // `value`; fails with the no-row-written text when such a row exists and
+    // the statement changed none. A key that matches no row is no error.
+    Status change_rows(std::string_view table, std::string_view key, const SqlValue& value, std::string_view sql,
+                       const SqlParams& params);
     // The first column of the first row; "Query returned no rows" otherwise.
     Result<int64_t> one_i64(std::string_view sql, const SqlParams& params = {});
     Result<double> one_f64(std::string_view sql, const SqlParams& params = {});
@@ -102,7 +110,9 @@ private:
     std::string path_;
 };
 
-// BEGIN DEFERRED on creation; ROLLBACK on destruction unless commit() succeeded.
+// BEGIN IMMEDIATE on creation, so the write lock is taken (waiting out another
+// connection's writing) before the first read; ROLLBACK on destruction unless
+// commit() succeeded.
 class Transaction {
 public:
     static Result<Transaction> begin(Db& db);

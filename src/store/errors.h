@@ -1,5 +1,5 @@
-// The one place where failures of parsing, the operating system and base64
-// decoding become their display texts.
+// The one place where failures of parsing, the operating system, base64
+// decoding and writes that changed nothing become their display texts.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,12 @@ std::string os_error_text(int code);
 std::string os_error_text(const std::error_code& ec);
 inline Error os_error(int code) { return Error{os_error_text(code)}; }
 inline Error os_error(const std::error_code& ec) { return Error{os_error_text(ec)}; }
+
+// "no row was written to <table>": a write the database turned into nothing
+// (a trigger that skipped or undid it).
+inline Error no_row_written(std::string_view table) {
+    return Error{"no row was written to " + std::string(table)};
+}
 
 // Standard base64 with padding.
 std::string base64_encode(const void* data, size_t len);

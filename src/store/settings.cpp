@@ -16,17 +16,20 @@ std::optional<std::string> cell_text(const Stmt& st, int col) {
 }  // namespace
 
 Status set_setting(Db& db, const std::string& key, const std::string& value) {
-    // Update first so that created_date is kept; insert only a new key. This
-    // does not rely on the unique constraint of setting_key, which an older
-    // data file may lack.
-    int64_t changed = TRY(db.run(
-        "UPDATE church_settings SET setting_value=?, updated_date=CURRENT_TIMESTAMP WHERE setting_key=?",
-        {value, key}));
-    if (changed > 0) return {};
-    TRY(db.run(
-        "INSERT INTO church_settings (setting_key, setting_value, updated_date) "
-        "VALUES (?, ?, CURRENT_TIMESTAMP)",
-        {key, value}));
+    // Update a stored key so that created_date is kept; insert only a new key.
+    // This does not rely on the unique constraint of setting_key, which an
+    // older data file may lack.
+    const int64_t stored =
+        TRY(db.one_i64("SELECT EXISTS(SELECT 1 FROM church_settings WHERE setting_key=?)", {key}));
+    if (stored)
+        return db.change_rows(
+            "church_settings", "setting_key", key,
+            "UPDATE church_settings SET setting_value=?, updated_date=CURRENT_TIMESTAMP WHERE setting_key=?",
+            {value, key});
+    TRY(db.insert_one("church_settings",
+                      "INSERT INTO church_settings (setting_key, setting_value, updated_date) "
+                      "VALUES (?, ?, CURRENT_TIMESTAMP)",
+                      {key, value}));
     return {};
 }
 
