@@ -235,6 +235,34 @@ TEST_F(StaleBalances, ABookThatCannotBeSettledStillOpensAndItsReadersSayWhy) {
     expect_settled();
 }
 
+TEST_F(StaleBalances, AnotherCopyOfTheProgramOnTheSameFileHonoursTheMark) {
+    auto other = setup_app(root_);
+    ASSERT_TRUE(other.ok()) << other.text();
+    auto ask = [&](const std::string& path, const json& params) {
+        auto r = api_request(*other.value(), ApiRequest{"GET", path, params, nullptr, {}});
+        EXPECT_TRUE(r.ok()) << r.text();
+        return r.ok() ? r.value().data : json();
+    };
+    back_dated_book();  // written by this copy
+    expect_reply_runs(ask("/api/cashbook", kWholeBook));
+    expect_settled();
+    offering("2024-01-01", 3);
+    EXPECT_EQ(ask("/api/maintenance/consistency", nullptr)["ok"], true);
+    expect_settled();
+}
+
+TEST_F(StaleBalances, AWriteWhoseMarkDoesNotLandIsRefusedWhole) {
+    offering("2024-03-01", 100);
+    exec("CREATE TRIGGER foreign_skip BEFORE INSERT ON system_settings BEGIN SELECT RAISE(IGNORE); END;");
+    const json before = snapshot();
+    EXPECT_EQ(err("POST", "/api/donations", nullptr,
+                  {{"donation_date", "2024-02-01"}, {"account_id", income_}, {"amount", 5}, {"donor_name", "김"}}),
+              "no row was written to system_settings");
+    EXPECT_EQ(snapshot(), before);
+    offering("2024-03-02", 1);  // appends need no mark
+    expect_settled();
+}
+
 // Random back-dated adds, changes and deletions, interleaved with reads,
 // backups and restarts: whatever reads balances sees the balance rule.
 TEST_F(StaleBalances, InterleavedWritesReadsBackupsAndRestartsAgreeWithTheBalanceRule) {

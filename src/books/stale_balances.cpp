@@ -1,3 +1,4 @@
+// The stale-balance mark in system_settings and the one recomputation that settles it.
 #include "books/stale_balances.h"
 
 #include "books/cashbook.h"
@@ -22,6 +23,10 @@ Status mark_balances_stale_from(Db& db, const std::string& day) {
         TRY(db.run("INSERT INTO system_settings (setting_key, setting_value) VALUES (?, ?)",
                    {std::string(kStaleBalancesKey), day}));
     }
+    // A mark that did not land (a trigger skipped it) would leave stale
+    // balances that nothing settles: the write fails instead.
+    auto landed = TRY(stale_balances_from(db));
+    if (!landed || *landed > day) return fail("no row was written to system_settings");
     return {};
 }
 

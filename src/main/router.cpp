@@ -20,133 +20,92 @@ struct Route {
     Match kind = Match::Exact;
     std::string prefix;  // up to and including the "/" before "{id}"
     std::string suffix;  // after "{id}"
-    bool settles = true;  // settles stale balances before the handler runs
+    bool settles = true;  // settles stale balances before the handler runs (Balances)
     Handler handler;
+};
+
+// Whether a route reads the cash book's stored balances (or copies the
+// database file, balances and all). Such a route first settles the balances
+// that a change before the last day left stale; the others run with the mark
+// in place, which keeps entering and importing back-dated records free of
+// recomputations.
+enum class Balances { settle_first, not_read };
+using enum Balances;
+
+struct RouteEntry {
+    const char* key;  // "METHOD /path"
+    Balances balances;
 };
 
 // The fixed table of the request channel. Routes whose feature is not bound
 // answer like an unknown route.
-const char* const kRouteTable[] = {
-    "GET /api/members",
-    "POST /api/members",
-    "PUT /api/members/{id}",
-    "DELETE /api/members/{id}/photo",
-    "DELETE /api/members/{id}",
-    "GET /api/members/{id}/photo",
-    "POST /api/members/{id}/photo",
-    "GET /api/accounts",
-    "GET /api/accounts/next-code",
-    "POST /api/accounts",
-    "PUT /api/accounts/{id}",
-    "DELETE /api/accounts/{id}",
-    "GET /api/donations",
-    "GET /api/donations/count",
-    "GET /api/donations/items",
-    "GET /api/donations/by-member/{id}",
-    "GET /api/donations/member-summary",
-    "POST /api/donations",
-    "PUT /api/donations/{id}",
-    "DELETE /api/donations/{id}",
-    "GET /api/expenses",
-    "GET /api/expenses/count",
-    "GET /api/expenses/items",
-    "POST /api/expenses",
-    "PUT /api/expenses/{id}",
-    "DELETE /api/expenses/{id}",
-    "GET /api/cashbook",
-    "GET /api/cashbook/count",
-    "GET /api/cashbook/summary",
-    "POST /api/maintenance/recalc-cash",
-    "GET /api/journal",
-    "GET /api/journal/{id}/details",
-    "POST /api/journal",
-    "PUT /api/journal/{id}/review",
-    "GET /api/budgets",
-    "POST /api/budgets",
-    "DELETE /api/budgets/{id}",
-    "GET /api/settings/church",
-    "PUT /api/settings/church",
-    "GET /api/settings/church-seal",
-    "POST /api/settings/church-seal",
-    "GET /api/settings/data-period",
-    "POST /api/settings/generate-dummy-data",
-    "GET /api/reports/dashboard",
-    "GET /api/reports/period",
-    "GET /api/reports/opening-balance",
-    "GET /api/tax-receipts/next-serial",
-    "GET /api/tax-receipts/summary",
-    "POST /api/tax-receipts",
-    "GET /api/backup/info",
-    "GET /api/backup/download",
-    "POST /api/backup/save",
-    "POST /api/backup/restore",
-    "POST /api/backup/reset-clean",
-    "POST /api/backup/import-v31",
-    "GET /api/maintenance/consistency",
-    "POST /api/export/excel",
-};
-
-// Routes that neither read the cash book's stored balances nor copy the
-// database file. Every other route first settles the balances that a change
-// before the last day left stale, so a new route is right by default; only
-// these run with a mark in place, which keeps entering and importing
-// back-dated records free of recomputations.
-const char* const kBalanceBlindRoutes[] = {
-    "GET /api/members",
-    "POST /api/members",
-    "PUT /api/members/{id}",
-    "DELETE /api/members/{id}/photo",
-    "DELETE /api/members/{id}",
-    "GET /api/members/{id}/photo",
-    "POST /api/members/{id}/photo",
-    "GET /api/accounts",
-    "GET /api/accounts/next-code",
-    "POST /api/accounts",
-    "PUT /api/accounts/{id}",
-    "DELETE /api/accounts/{id}",
-    "GET /api/donations",
-    "GET /api/donations/count",
-    "GET /api/donations/items",
-    "GET /api/donations/by-member/{id}",
-    "GET /api/donations/member-summary",
-    "POST /api/donations",
-    "PUT /api/donations/{id}",
-    "DELETE /api/donations/{id}",
-    "GET /api/expenses",
-    "GET /api/expenses/count",
-    "GET /api/expenses/items",
-    "POST /api/expenses",
-    "PUT /api/expenses/{id}",
-    "DELETE /api/expenses/{id}",
-    "GET /api/cashbook/count",
-    "GET /api/journal",
-    "GET /api/journal/{id}/details",
-    "POST /api/journal",
-    "PUT /api/journal/{id}/review",
-    "GET /api/budgets",
-    "POST /api/budgets",
-    "DELETE /api/budgets/{id}",
-    "GET /api/settings/church",
-    "PUT /api/settings/church",
-    "GET /api/settings/church-seal",
-    "POST /api/settings/church-seal",
-    "GET /api/settings/data-period",
-    "GET /api/reports/dashboard",
-    "GET /api/reports/period",
-    "GET /api/reports/opening-balance",
-    "GET /api/tax-receipts/next-serial",
-    "GET /api/tax-receipts/summary",
-    "POST /api/tax-receipts",
-    "GET /api/backup/info",
-    "POST /api/export/excel",
+const RouteEntry kRouteTable[] = {
+    {"GET /api/members", not_read},
+    {"POST /api/members", not_read},
+    {"PUT /api/members/{id}", not_read},
+    {"DELETE /api/members/{id}/photo", not_read},
+    {"DELETE /api/members/{id}", not_read},
+    {"GET /api/members/{id}/photo", not_read},
+    {"POST /api/members/{id}/photo", not_read},
+    {"GET /api/accounts", not_read},
+    {"GET /api/accounts/next-code", not_read},
+    {"POST /api/accounts", not_read},
+    {"PUT /api/accounts/{id}", not_read},
+    {"DELETE /api/accounts/{id}", not_read},
+    {"GET /api/donations", not_read},
+    {"GET /api/donations/count", not_read},
+    {"GET /api/donations/items", not_read},
+    {"GET /api/donations/by-member/{id}", not_read},
+    {"GET /api/donations/member-summary", not_read},
+    {"POST /api/donations", not_read},
+    {"PUT /api/donations/{id}", not_read},
+    {"DELETE /api/donations/{id}", not_read},
+    {"GET /api/expenses", not_read},
+    {"GET /api/expenses/count", not_read},
+    {"GET /api/expenses/items", not_read},
+    {"POST /api/expenses", not_read},
+    {"PUT /api/expenses/{id}", not_read},
+    {"DELETE /api/expenses/{id}", not_read},
+    {"GET /api/cashbook", settle_first},
+    {"GET /api/cashbook/count", not_read},
+    {"GET /api/cashbook/summary", settle_first},
+    {"POST /api/maintenance/recalc-cash", settle_first},
+    {"GET /api/journal", not_read},
+    {"GET /api/journal/{id}/details", not_read},
+    {"POST /api/journal", not_read},
+    {"PUT /api/journal/{id}/review", not_read},
+    {"GET /api/budgets", not_read},
+    {"POST /api/budgets", not_read},
+    {"DELETE /api/budgets/{id}", not_read},
+    {"GET /api/settings/church", not_read},
+    {"PUT /api/settings/church", not_read},
+    {"GET /api/settings/church-seal", not_read},
+    {"POST /api/settings/church-seal", not_read},
+    {"GET /api/settings/data-period", not_read},
+    {"POST /api/settings/generate-dummy-data", not_read},
+    {"GET /api/reports/dashboard", not_read},
+    {"GET /api/reports/period", not_read},
+    {"GET /api/reports/opening-balance", not_read},
+    {"GET /api/tax-receipts/next-serial", not_read},
+    {"GET /api/tax-receipts/summary", not_read},
+    {"POST /api/tax-receipts", not_read},
+    {"GET /api/backup/info", not_read},
+    {"GET /api/backup/download", settle_first},
+    {"POST /api/backup/save", settle_first},
+    {"POST /api/backup/restore", settle_first},
+    {"POST /api/backup/reset-clean", settle_first},
+    {"POST /api/backup/import-v31", settle_first},
+    {"GET /api/maintenance/consistency", settle_first},
+    {"POST /api/export/excel", not_read},
 };
 
 class RouteTable : public RouteBinder {
 public:
     RouteTable() {
-        for (const char* key : kRouteTable) {
-            std::string k(key);
+        for (const RouteEntry& entry : kRouteTable) {
+            std::string k(entry.key);
             Route r;
+            r.settles = entry.balances == settle_first;
             size_t sp = k.find(' ');
             r.method = k.substr(0, sp);
             r.path = k.substr(sp + 1);
@@ -164,11 +123,6 @@ public:
             return a.kind == Match::PrefixSuffix && b.kind != Match::PrefixSuffix;
         });
         for (size_t n = 0; n < routes_.size(); ++n) index_[routes_[n].method + " " + routes_[n].path] = n;
-        for (const char* key : kBalanceBlindRoutes) {
-            auto it = index_.find(key);
-            if (it == index_.end()) std::terminate();  // a listed route that does not exist
-            routes_[it->second].settles = false;
-        }
         bind_count_routes();
         bind_master_routes(*this);
         bind_books_routes(*this);
