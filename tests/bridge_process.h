@@ -30,8 +30,9 @@ inline std::string request_line(const std::string& method, const std::string& pa
 class BridgeProcess {
 public:
     explicit BridgeProcess(const std::filesystem::path& root) {
+        signal(SIGPIPE, SIG_IGN);  // a bridge that died is an empty reply, not the end of the test
         int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;  // no other child inherits them
         pid_ = fork();
         if (pid_ == 0) {
             dup2(in[0], 0);

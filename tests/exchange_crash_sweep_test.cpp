@@ -29,7 +29,7 @@ INSERT INTO members (id, name, member_code, is_active) VALUES (1, '김철수', '
 std::string offering(const std::string& day, int amount) {
     return request_line("POST", "/api/donations/",
                         json{{"donation_date", day}, {"account_id", 3}, {"amount", amount},
-                             {"payment_method", "cash"}, {"member_id", 1}});
+                             {"payment_method", "cash"}, {"donor_name", "홍길동"}});
 }
 
 std::string expense(const std::string& day, int amount) {

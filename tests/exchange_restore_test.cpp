@@ -270,6 +270,27 @@ TEST_F(RestoreTest, StartRemovesScratchFilesOfProcessesThatAreGone) {
     for (const fs::path& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
 }
 
+// The engine copies the upload's pages into the live log-mode file, which
+// needs equal page sizes: an upload of another page size is rebuilt first.
+TEST_F(RestoreTest, UploadOfAnotherPageSizeRestores) {
+    const std::string before = fingerprint(db());
+    fs::path file = make_temp_dir("page-size") / "small-pages.db";
+    spit(file, backup_bytes());
+    {
+        auto other = Db::open(file.string());
+        ASSERT_TRUE(other.ok());
+        sql(*other.value(), "PRAGMA journal_mode=DELETE; PRAGMA page_size=1024; VACUUM;");
+        ASSERT_EQ(other.value()->one_i64("PRAGMA page_size").value(), 1024);
+    }
+    sql(db(), "DELETE FROM members;");
+    ok("POST", "/api/backup/restore", nullptr, nullptr, upload(slurp(file)));
+    EXPECT_EQ(fingerprint(db()), before);
+    EXPECT_EQ(db().one_i64("PRAGMA page_size").value(), 4096);
+    reopen();
+    EXPECT_EQ(fingerprint(db()), before);
+    fs::remove_all(file.parent_path());
+}
+
 TEST_F(RestoreTest, OlderFileGainsTheCurrentSchema) {
     fs::path old = root_ / "v31.db";
     make_v31(old, V31Shape{.photo_path = false, .resident_number = false, .cash_book = false, .budget_plan = false});
