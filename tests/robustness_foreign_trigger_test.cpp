@@ -78,8 +78,10 @@ TEST_F(ForeignTrigger, EveryWriterRefusesToReportAWriteThatDidNotHappen) {
         ASSERT_TRUE(db().exec(c.trigger).ok()) << what;
         const std::string before = robust::dump_tables(db());
         auto r = call(c.method, c.path, nullptr, c.body);
-        ASSERT_FALSE(r.ok()) << what << " answered " << r.value();
-        EXPECT_EQ(r.text(), std::string("no row was written to ") + c.table) << what;
+        if (r.ok())
+            ADD_FAILURE() << what << " answered " << r.value();
+        else
+            EXPECT_EQ(r.text(), std::string("no row was written to ") + c.table) << what;
         EXPECT_EQ(robust::dump_tables(db()), before) << what;
         ASSERT_TRUE(db().exec("DROP TRIGGER foreign_skip").ok()) << what;
     }

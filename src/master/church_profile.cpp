@@ -63,19 +63,14 @@ Result<Reply> church_put(Ctx& c) {
         {"legal_basis", text("legal_basis")},
         {"fiscal_year", year ? std::to_string(*year) : ""},
     };
-    // All eight keys or none, written under one write lock.
-    Transaction tx = TRY(Transaction::begin(c.db()));
     for (const auto& [key, value] : writes) TRY_S(set_setting(c.db(), key, value));
-    TRY_S(tx.commit());
     return json{{"message", "Settings updated"}};
 }
 
 Result<Reply> upload_seal(Ctx& c) {
     if (c.files.empty()) return fail("No file uploaded");
     std::string path = TRY(save_upload(seal_dir(c), "church_seal", c.files.front(), "png"));
-    Transaction tx = TRY(Transaction::begin(c.db()));
     TRY_S(set_setting(c.db(), "seal_image_path", path));
-    TRY_S(tx.commit());
     return json{{"path", path}};
 }
 

@@ -19,18 +19,20 @@ Status set_setting(Db& db, const std::string& key, const std::string& value) {
     // Update a stored key so that created_date is kept; insert only a new key.
     // This does not rely on the unique constraint of setting_key, which an
     // older data file may lack.
+    Transaction tx = TRY(Transaction::begin(db));
     const int64_t stored =
         TRY(db.one_i64("SELECT EXISTS(SELECT 1 FROM church_settings WHERE setting_key=?)", {key}));
     if (stored)
-        return db.change_rows(
+        TRY_S(db.change_rows(
             "church_settings", "setting_key", key,
             "UPDATE church_settings SET setting_value=?, updated_date=CURRENT_TIMESTAMP WHERE setting_key=?",
-            {value, key});
-    TRY(db.insert_one("church_settings",
-                      "INSERT INTO church_settings (setting_key, setting_value, updated_date) "
-                      "VALUES (?, ?, CURRENT_TIMESTAMP)",
-                      {key, value}));
-    return {};
+            {value, key}));
+    else
+        TRY(db.insert_one("church_settings",
+                          "INSERT INTO church_settings (setting_key, setting_value, updated_date) "
+                          "VALUES (?, ?, CURRENT_TIMESTAMP)",
+                          {key, value}));
+    return tx.commit();
 }
 
 Result<std::optional<std::string>> get_setting(Db& db, const std::string& key) {

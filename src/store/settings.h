@@ -10,8 +10,9 @@
 
 namespace selvane {
 
-// Writes one key. A new key is inserted; an existing one gets the new value
-// and a fresh updated_date while its created_date stays.
+// Writes one key in a transaction of its own (so never inside another). A new
+// key is inserted; an existing one gets the new value and a fresh
+// updated_date while its created_date stays.
 Status set_setting(Db& db, const std::string& key, const std::string& value);
 
 // One key's value, or none when the key is absent. A stored value that is
