@@ -2,6 +2,7 @@
 #include "books/stale_balances.h"
 
 #include "books/cashbook.h"
+#include "store/errors.h"
 
 namespace selvane {
 
@@ -26,7 +27,7 @@ Status mark_balances_stale_from(Db& db, const std::string& day) {
     // A mark that did not land (a trigger skipped it) would leave stale
     // balances that nothing settles: the write fails instead.
     auto landed = TRY(stale_balances_from(db));
-    if (!landed || *landed > day) return fail("no row was written to system_settings");
+    if (!landed || *landed > day) return no_row_written("system_settings");
     return {};
 }
 
