@@ -85,13 +85,17 @@ export default function A4PrintDocument<T extends Record<string, any>>({
   const rows = Array.isArray(data) ? data : [];
   const doc = useRef<HTMLDivElement>(null);
   const [measured, setMeasured] = useState<number[] | null>(null);
-  const [, settleFonts] = useReducer((n: number) => n + 1, 0);
+  const [fontLoads, settleFonts] = useReducer((n: number) => n + 1, 0);
   const sizes =
     measured && measured.reduce((sum, n) => sum + n, 0) === rows.length ? measured : sizesByCount(rows.length, pageRows);
   const pages = splitBySizes(rows, sizes);
   const printedOn = new Date().toLocaleDateString('ko-KR');
 
-  // Every render may change a row's text: measure again and re-cut when the pages differ.
+  // New rows, columns or headings (or fonts) change the heights: measure again and
+  // re-cut when the pages differ. A screen's other renders (typing in a form) leave
+  // the rows as they were and cost no layout here.
+  const hasSummary = Boolean(summary);
+  const hasClosing = Boolean(closing);
   useLayoutEffect(() => {
     ensurePrintRuntimeStyle();
     if (!doc.current) return;
@@ -99,7 +103,8 @@ export default function A4PrintDocument<T extends Record<string, any>>({
     if (!found) return;
     const next = sizesByHeight(found.heights, found.space, pageRows);
     if (!sameSizes(next, sizes)) setMeasured(next);
-  });
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [rows, columns, pageRows, title, subtitle, hasSummary, hasClosing, fontLoads]);
 
   // Fonts that arrive later change the rows' heights.
   useEffect(() => {
