@@ -42,6 +42,7 @@ export function chunkRows<T>(rows: readonly T[], n: number): T[][] {
   return splitBySizes(rows, sizesByCount(rows.length, n));
 }
 
+/** The height an element takes in its column, margins included; 0 for none. */
 const outerHeight = (element: Element | null | undefined) => {
   if (!element) return 0;
   const style = getComputedStyle(element);
@@ -66,6 +67,7 @@ function measure(doc: HTMLElement, rowCount: number): { heights: number[]; space
   return { heights, space: { first: later - summary, later, closing } };
 }
 
+/** Whether two page cuts are the same. */
 const sameSizes = (a: readonly number[], b: readonly number[]) => a.length === b.length && a.every((n, k) => n === b[k]);
 
 export default function A4PrintDocument<T extends Record<string, any>>({
