@@ -42,6 +42,7 @@ export function chunkRows<T>(rows: readonly T[], n: number): T[][] {
   return splitBySizes(rows, sizesByCount(rows.length, n));
 }
 
+/** The height an element takes in its column, margins included; 0 for none. */
 const outerHeight = (element: Element | null | undefined) => {
   if (!element) return 0;
   const style = getComputedStyle(element);
@@ -66,6 +67,7 @@ function measure(doc: HTMLElement, rowCount: number): { heights: number[]; space
   return { heights, space: { first: later - summary, later, closing } };
 }
 
+/** Whether two page cuts are the same. */
 const sameSizes = (a: readonly number[], b: readonly number[]) => a.length === b.length && a.every((n, k) => n === b[k]);
 
 export default function A4PrintDocument<T extends Record<string, any>>({
@@ -85,13 +87,17 @@ export default function A4PrintDocument<T extends Record<string, any>>({
   const rows = Array.isArray(data) ? data : [];
   const doc = useRef<HTMLDivElement>(null);
   const [measured, setMeasured] = useState<number[] | null>(null);
-  const [, settleFonts] = useReducer((n: number) => n + 1, 0);
+  const [fontLoads, settleFonts] = useReducer((n: number) => n + 1, 0);
   const sizes =
     measured && measured.reduce((sum, n) => sum + n, 0) === rows.length ? measured : sizesByCount(rows.length, pageRows);
   const pages = splitBySizes(rows, sizes);
   const printedOn = new Date().toLocaleDateString('ko-KR');
 
-  // Every render may change a row's text: measure again and re-cut when the pages differ.
+  // New rows, columns or headings (or fonts) change the heights: measure again and
+  // re-cut when the pages differ. A screen's other renders (typing in a form) leave
+  // the rows as they were and cost no layout here.
+  const hasSummary = Boolean(summary);
+  const hasClosing = Boolean(closing);
   useLayoutEffect(() => {
     ensurePrintRuntimeStyle();
     if (!doc.current) return;
@@ -99,7 +105,8 @@ export default function A4PrintDocument<T extends Record<string, any>>({
     if (!found) return;
     const next = sizesByHeight(found.heights, found.space, pageRows);
     if (!sameSizes(next, sizes)) setMeasured(next);
-  });
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [rows, columns, pageRows, title, subtitle, hasSummary, hasClosing, fontLoads]);
 
   // Fonts that arrive later change the rows' heights.
   useEffect(() => {

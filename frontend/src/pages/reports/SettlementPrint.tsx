@@ -15,6 +15,7 @@ export interface SettlementPrintProps {
 
 type RowType = 'summary' | 'income' | 'subtotal' | 'expense';
 
+/** One printed line of the report; `type` picks its look. */
 interface PrintRow {
   id: string;
   type: RowType;
@@ -23,12 +24,14 @@ interface PrintRow {
   amount: number;
 }
 
+/** The report's three columns. */
 const COLUMNS: readonly A4Column[] = [
   { id: 'name', label: '계정 과목' },
   { id: 'count', label: '건수', align: 'right' },
   { id: 'amount', label: '금액', align: 'right' },
 ];
 
+/** Amounts as won; counts and names print as they are. */
 const FORMATTERS = { amount: (value: number) => formatWon(value) };
 
 /** The printed rows in order: opening balance, income groups, their subtotal, expense groups, theirs, closing balance. */
@@ -54,6 +57,7 @@ export function settlementPrintRows(
   ];
 }
 
+/** The printed report of one period: title, summary, every group row, signatures. */
 export default function SettlementPrint({ label, start, end, summary, incomeGroups, expenseGroups }: SettlementPrintProps) {
   const summaryCells: [string, number][] = [
     ['기초잔액: ', summary.openingBalance],
