@@ -10,7 +10,7 @@ PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   nodejs npm
   xvfb xauth x11-apps imagemagick librsvg2-bin
-  chromium poppler-utils fonts-noto-cjk fontconfig
+  chromium poppler-utils fonts-noto-cjk fonts-noto-color-emoji fontconfig
   clang-14 libclang-rt-14-dev
 )
 missing=()

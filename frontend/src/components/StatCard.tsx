@@ -3,6 +3,7 @@ import Box from '@mui/material/Box';
 import Card from '@mui/material/Card';
 import CardContent from '@mui/material/CardContent';
 import Typography from '@mui/material/Typography';
+import OneLineText from './OneLineText';
 
 export interface StatCardProps {
   label: string;
@@ -24,9 +25,9 @@ export function StatCard({ label, value, color, className, valueClassName, child
         <Typography sx={{ color: 'text.secondary' }} gutterBottom>
           {label}
         </Typography>
-        <Typography variant="h5" sx={{ fontWeight: 'bold', color }} className={valueClassName}>
+        <OneLineText variant="h5" sx={{ fontWeight: 'bold', color }} className={valueClassName}>
           {value}
-        </Typography>
+        </OneLineText>
         {children}
       </CardContent>
     </Card>
@@ -35,5 +36,5 @@ export function StatCard({ label, value, color, className, valueClassName, child
 
 /** A row of `columns` equal cards. */
 export function StatCardRow({ columns, children }: { columns: number; children: ReactNode }) {
-  return <Box sx={{ display: 'grid', gridTemplateColumns: `repeat(${columns}, 1fr)`, gap: 2, mb: 2 }}>{children}</Box>;
+  return <Box sx={{ display: 'grid', gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))`, gap: 2, mb: 2 }}>{children}</Box>;
 }

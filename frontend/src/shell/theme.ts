@@ -1,5 +1,10 @@
 import { createTheme } from '@mui/material/styles';
 
+/** The narrowest window (in CSS pixels) that gets the full layouts; the start size is 1180, the minimum 960. */
+export const WIDE_WINDOW_PX = 1100;
+/** Media query of a window at least `WIDE_WINDOW_PX` wide. */
+export const WIDE_WINDOW = `(min-width:${WIDE_WINDOW_PX}px)`;
+
 export const appTheme = createTheme({
   palette: {
     mode: 'light',
@@ -26,6 +31,16 @@ export const appTheme = createTheme({
     },
     MuiPaper: {
       styleOverrides: { root: { backgroundImage: 'none' } },
+    },
+    // Headers, figures, dates and labels keep to one line in narrow windows;
+    // only the left-aligned text columns wrap, and narrow windows pad cells less.
+    MuiTableCell: {
+      styleOverrides: {
+        root: { [`@media (max-width:${WIDE_WINDOW_PX - 0.05}px)`]: { paddingLeft: 8, paddingRight: 8 } },
+        head: { whiteSpace: 'nowrap' },
+        alignRight: { whiteSpace: 'nowrap' },
+        alignCenter: { whiteSpace: 'nowrap' },
+      },
     },
   },
 });

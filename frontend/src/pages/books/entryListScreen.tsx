@@ -29,6 +29,8 @@ export const FIRST_ROWS_PER_PAGE = 50;
 
 const money = (value: unknown) => formatWon(Number(value) || 0);
 
+const TOOLBAR_BUTTON = { px: 1.25, flexShrink: 0, whiteSpace: 'nowrap' } as const;
+
 export interface EntryDialogProps<T> {
   open: boolean;
   row: T | null;
@@ -189,7 +191,8 @@ export default function EntryListScreen<T extends { id: number }>(props: EntryLi
         {props.heading}
       </Typography>
       <Paper sx={{ p: 2, mb: 2 }}>
-        <Box sx={{ display: 'flex', gap: 2, alignItems: 'center', flexWrap: 'wrap' }}>
+        {/* Compact buttons, so that the period and all six buttons share one row from the start size up. */}
+        <Box sx={{ display: 'flex', gap: 1, alignItems: 'center', flexWrap: 'wrap', '& .MuiButton-root': TOOLBAR_BUTTON }}>
           <TextField
             type="date"
             size="small"
@@ -209,8 +212,7 @@ export default function EntryListScreen<T extends { id: number }>(props: EntryLi
           <Button variant="contained" onClick={search}>
             조회
           </Button>
-          <Box sx={{ flexGrow: 1 }} />
-          <Button variant="contained" color={props.addColor} startIcon={<AddIcon />} onClick={openAdd}>
+          <Button variant="contained" color={props.addColor} startIcon={<AddIcon />} onClick={openAdd} sx={{ ml: 'auto' }}>
             {props.addLabel}
           </Button>
           <PrintButton

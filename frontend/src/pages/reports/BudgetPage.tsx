@@ -27,6 +27,7 @@ import RefreshIcon from '@mui/icons-material/Refresh';
 import SaveIcon from '@mui/icons-material/Save';
 import A4PrintDocument, { type A4Column } from '../../components/print/A4PrintDocument';
 import PrintButton from '../../components/print/PrintButton';
+import OneLineText from '../../components/OneLineText';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
 import { ApiClient, errorDetail } from '../../shell/api';
 import {
@@ -81,6 +82,15 @@ const PRINT_FORMATTERS = {
   rate: (v: unknown) => formatPercent(v),
 };
 
+// The row's 저장 and 삭제 stay at the right edge of the table while its other
+// columns scroll sideways in a narrow window.
+const ACTION_CELL = {
+  position: 'sticky',
+  right: 0,
+  zIndex: 1,
+  boxShadow: 'inset 1px 0 0 rgba(0, 0, 0, 0.12)',
+} as const;
+
 function BudgetStatCard(props: { title: string; value: unknown; note: string; color: string; format?: (v: unknown) => string }) {
   const { title, value, note, color, format = formatWon } = props;
   return (
@@ -90,9 +100,9 @@ function BudgetStatCard(props: { title: string; value: unknown; note: string; co
           <Typography variant="body2" color="text.secondary">
             {title}
           </Typography>
-          <Typography variant="h5" sx={{ fontWeight: 700, color, my: 0.5 }}>
+          <OneLineText variant="h5" sx={{ fontWeight: 700, color, my: 0.5 }}>
             {format(value)}
-          </Typography>
+          </OneLineText>
           <Typography variant="caption" color="text.secondary">
             {note}
           </Typography>
@@ -349,7 +359,7 @@ export default function BudgetPage() {
           </Box>
         ) : (
           <TableContainer>
-            <Table size="small">
+            <Table size="small" sx={{ '& th, & td': { px: 1 } }}>
               <TableHead>
                 <TableRow sx={{ bgcolor: '#f5f5f5' }}>
                   <TableCell>구분</TableCell>
@@ -360,7 +370,9 @@ export default function BudgetPage() {
                   <TableCell align="right">차이</TableCell>
                   <TableCell>집행률</TableCell>
                   <TableCell>비고</TableCell>
-                  <TableCell align="center">작업</TableCell>
+                  <TableCell align="center" sx={{ ...ACTION_CELL, bgcolor: '#f5f5f5' }}>
+                    작업
+                  </TableCell>
                 </TableRow>
               </TableHead>
               <TableBody>
@@ -414,7 +426,7 @@ export default function BudgetPage() {
                           sx={{ minWidth: 180 }}
                         />
                       </TableCell>
-                      <TableCell align="center" sx={{ whiteSpace: 'nowrap' }}>
+                      <TableCell align="center" sx={{ ...ACTION_CELL, bgcolor: 'background.paper' }}>
                         <Button size="small" variant="contained" disabled={saving} onClick={() => void saveRow(row)}>
                           저장
                         </Button>

@@ -16,6 +16,7 @@ import TableCell from '@mui/material/TableCell';
 import TableHead from '@mui/material/TableHead';
 import TableRow from '@mui/material/TableRow';
 import Typography from '@mui/material/Typography';
+import useMediaQuery from '@mui/material/useMediaQuery';
 import TrendingUpIcon from '@mui/icons-material/TrendingUp';
 import TrendingDownIcon from '@mui/icons-material/TrendingDown';
 import AccountBalanceIcon from '@mui/icons-material/AccountBalance';
@@ -33,9 +34,11 @@ import {
   XAxis,
   YAxis,
 } from 'recharts';
+import OneLineText from '../../components/OneLineText';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
 import { ApiClient } from '../../shell/api';
 import { formatNumber, formatShortWon } from '../../shell/format';
+import { WIDE_WINDOW } from '../../shell/theme';
 import {
   dashboardYears,
   isCurrentMonth,
@@ -59,11 +62,11 @@ function DashboardStatCard({ card, icon }: { card: StatCard; icon: ReactElement 
             <Typography variant="caption" color="text.secondary" sx={{ fontWeight: 600, letterSpacing: 0.5 }}>
               {title}
             </Typography>
-            <Typography variant="h5" sx={{ fontWeight: 'bold', color, my: 0.5 }}>
+            <OneLineText variant="h5" sx={{ fontWeight: 'bold', color, my: 0.5 }}>
               {value}
-            </Typography>
+            </OneLineText>
             {sub && (
-              <Typography variant="caption" color="text.secondary">
+              <Typography variant="caption" color="text.secondary" sx={{ display: 'block', wordBreak: 'keep-all' }}>
                 {sub}
               </Typography>
             )}
@@ -123,6 +126,9 @@ export default function DashboardPage() {
   const [yearOptions, setYearOptions] = useState<number[]>([]);
   const [error, setError] = useState<string | null>(null);
   const latest = useRef(0);
+  // Wide windows: four stat cards a row and the recent offerings beside the
+  // monthly table; narrower ones: two cards a row and one panel below the other.
+  const wide = useMediaQuery(WIDE_WINDOW);
 
   useOpeningPeriod((period) => {
     const defaultYear = Number(period.recommended_year) || new Date().getFullYear();
@@ -201,7 +207,7 @@ export default function DashboardPage() {
         {cards.map((card, index) => {
           const Icon = CARD_ICONS[index];
           return (
-            <Grid key={card.title} size={{ xs: 6, md: 3 }}>
+            <Grid key={card.title} size={wide ? 3 : 6}>
               <DashboardStatCard card={card} icon={<Icon sx={{ fontSize: 32, color: card.color }} />} />
             </Grid>
           );
@@ -278,7 +284,7 @@ export default function DashboardPage() {
       </Grid>
 
       <Grid container spacing={2}>
-        <Grid size={{ xs: 12, md: 7 }}>
+        <Grid size={wide ? 7 : 12}>
           <Panel title="월별 집계">
             <Table size="small">
               <TableHead>
@@ -323,7 +329,7 @@ export default function DashboardPage() {
             </Table>
           </Panel>
         </Grid>
-        <Grid size={{ xs: 12, md: 5 }}>
+        <Grid size={wide ? 5 : 12}>
           <Box sx={{ display: 'flex', flexDirection: 'column', gap: 2, height: '100%' }}>
             <Panel title="최근 헌금 내역">
               {recent.length === 0 ? (

@@ -26,6 +26,7 @@ import A4PrintDocument from '../../components/print/A4PrintDocument';
 import PrintButton from '../../components/print/PrintButton';
 import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import DateRangeFields from '../../components/period/DateRangeFields';
+import OneLineText from '../../components/OneLineText';
 import { rangeToLoad } from '../../components/period/rangeToLoad';
 import { recommendedYear } from '../../components/period/recommendedYear';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
@@ -62,9 +63,9 @@ function ReportStatCard({ label, value, color = 'text.primary' }: { label: strin
           <Typography variant="body2" color="text.secondary">
             {label}
           </Typography>
-          <Typography sx={{ fontWeight: 700, color, fontSize: { xs: '1rem', md: '1.1rem' } }}>
+          <OneLineText sx={{ fontWeight: 700, color, fontSize: { xs: '1rem', md: '1.1rem' } }}>
             {typeof value === 'number' ? formatWon(value) : String(value)}
-          </Typography>
+          </OneLineText>
         </CardContent>
       </Card>
     </Grid>
@@ -265,8 +266,9 @@ export default function FinancialReportPage() {
             <ReportStatCard label="거래 건수" value={`${count}건`} />
           </Grid>
           <Divider sx={{ mb: 2 }} />
+          {/* The month table needs its four columns whole: beside the account tables only in very wide windows. */}
           <Grid container spacing={2}>
-            <Grid size={{ xs: 12, md: 5 }}>
+            <Grid size={{ xs: 12, xl: 5 }}>
               <Typography variant="h6" sx={{ fontWeight: 700, mb: 1 }}>
                 월별 집계
               </Typography>
@@ -317,7 +319,7 @@ export default function FinancialReportPage() {
                 </Table>
               </TableContainer>
             </Grid>
-            <Grid size={{ xs: 12, md: 7 }}>
+            <Grid size={{ xs: 12, xl: 7 }}>
               <Typography variant="h6" sx={{ fontWeight: 700, mb: 1 }}>
                 계정별 집계
               </Typography>
@@ -338,7 +340,7 @@ export default function FinancialReportPage() {
               <BarChart data={chartData} margin={{ top: 5, right: 20, left: 20, bottom: 5 }}>
                 <CartesianGrid strokeDasharray="3 3" />
                 <XAxis dataKey="label" />
-                <YAxis tickFormatter={(value: number) => formatNumber(value)} />
+                <YAxis width="auto" tickFormatter={(value: number) => formatNumber(value)} />
                 <Tooltip formatter={(value) => formatWon(Number(value))} />
                 <Legend />
                 <Bar dataKey="수입" fill={INCOME} />

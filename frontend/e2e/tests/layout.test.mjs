@@ -1,0 +1,210 @@
+// Layout at the window's start size (1180 x 760) and its minimum (960 x 620),
+// measured from the boxes Chromium lays out: toolbars in one row, figures,
+// dates and headers on one line, cards per row, buttons and chart labels
+// where the user sees them without scrolling sideways.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { api, dataPeriodOf, launch, leafAccount, startOwnBridge } from '../support.mjs';
+
+// A year of books with ordinary church figures: 18 million won a month in, more
+// out, so that the balance is negative and printed in full digits.
+const YEAR = 2025;
+const TAG = `배치${Date.now() % 100000}`;
+
+/** Page script: `window.layout`, the measures the checks below read. */
+const measures = {
+  script: () => {
+    /** The number of lines the element's text takes. */
+    const lines = (element) => {
+      const tops = [];
+      const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        if (!node.textContent.trim()) continue;
+        const range = document.createRange();
+        range.selectNodeContents(node);
+        for (const rect of range.getClientRects()) {
+          if (rect.width < 1) continue;
+          if (!tops.some((top) => Math.abs(top - rect.top) < rect.height / 2)) tops.push(rect.top);
+        }
+      }
+      return tops.length;
+    };
+    /** Whether the element lies inside the window and inside every box that clips it, none scrolled sideways. */
+    const unclipped = (element) => {
+      const box = element.getBoundingClientRect();
+      if (box.left < -0.5 || box.right > window.innerWidth + 0.5) return false;
+      for (let node = element.parentElement; node; node = node.parentElement) {
+        if (getComputedStyle(node).overflowX === 'visible') continue;
+        if (node.scrollLeft !== 0) return false;
+        const left = node.getBoundingClientRect().left + node.clientLeft;
+        if (box.left < left - 0.5 || box.right > left + node.clientWidth + 0.5) return false;
+      }
+      return true;
+    };
+    window.layout = {
+      lines,
+      unclipped,
+      /** Text, line count, whether it is cut, and whether it is seen, of each element the selector finds. */
+      texts: (selector) =>
+        [...document.querySelectorAll(selector)].map((element) => ({
+          text: element.innerText.trim(),
+          lines: lines(element),
+          cut: element.scrollWidth > element.clientWidth + 1,
+          seen: unclipped(element),
+        })),
+      /** The rounded tops of the elements, one entry per row they form. */
+      rows: (selector) => {
+        const tops = [];
+        for (const element of document.querySelectorAll(selector)) {
+          const top = element.getBoundingClientRect().top;
+          const row = tops.find((entry) => Math.abs(entry.top - top) < 8);
+          if (row) row.count += 1;
+          else tops.push({ top, count: 1 });
+        }
+        return tops.map((entry) => entry.count);
+      },
+    };
+  },
+};
+
+/** Fails with the offending elements when any of them does not satisfy `ok`. */
+function assertAll(found, ok, what) {
+  assert.ok(found.length > 0, `nothing found for ${what}`);
+  const bad = found.filter((entry) => !ok(entry));
+  assert.deepEqual(bad, [], what);
+}
+
+const oneLine = (entry) => entry.lines === 1;
+const whole = (entry) => entry.lines === 1 && !entry.cut && entry.seen;
+
+for (const [size, viewport] of [
+  ['start size', { width: 1180, height: 760 }],
+  ['minimum size', { width: 960, height: 620 }],
+]) {
+  describe(`screens at the window's ${size} (${viewport.width} x ${viewport.height})`, () => {
+    let own;
+    let browser;
+    const open = (path) =>
+      browser.page(path, { scripts: [measures], answers: { '/api/settings/data-period': dataPeriodOf(YEAR) } });
+
+    before(async () => {
+      own = await startOwnBridge();
+      const base = own.base;
+      const tithe = await leafAccount(base, 'income', `십일조${TAG}`);
+      const upkeep = await leafAccount(base, 'expense', `관리비${TAG}`);
+      for (let month = 1; month <= 12; month += 1) {
+        const mm = String(month).padStart(2, '0');
+        for (let day = 1; day <= 4; day += 1) {
+          await api(base, 'POST', '/api/donations', {
+            body: { donation_date: `${YEAR}-${mm}-0${day}`, account_id: tithe.id, amount: 4_612_000 + day * 1000, donor_name: `교인${day}` },
+          });
+        }
+        await api(base, 'POST', '/api/expenses', {
+          body: { expense_date: `${YEAR}-${mm}-10`, account_id: upkeep.id, amount: 25_125_000, description: `본당 보수 공사 대금 ${TAG}` },
+        });
+      }
+      await api(base, 'POST', '/api/budgets', { body: { account_id: tithe.id, budget_year: YEAR, planned_amount: 220_000_000, notes: '전년 대비 증액' } });
+      await api(base, 'POST', '/api/budgets', { body: { account_id: upkeep.id, budget_year: YEAR, planned_amount: 300_000_000, notes: '' } });
+      browser = await launch(base, { viewport });
+      await browser.warm('/');
+    });
+    after(async () => {
+      await browser?.close();
+      await own?.stop();
+    });
+
+    it('dashboard: stat figures whole on one line, four cards a row at the start size and two at the minimum', async () => {
+      const page = await open('/');
+      await page.getByText(`${YEAR}년 총 수입`).waitFor();
+      const figures = await page.evaluate(() => window.layout.texts('.MuiCard-root h5'));
+      assert.equal(figures.length, 4);
+      assertAll(figures, whole, 'stat figures');
+      const perRow = viewport.width >= 1100 ? [4] : [2, 2];
+      assert.deepEqual(await page.evaluate(() => window.layout.rows('.MuiCard-root')), perRow);
+      // Dates, names and money in the tables below keep to one line.
+      assertAll(await page.evaluate(() => window.layout.texts('table th, table td')), oneLine, 'dashboard table cells');
+      await page.close();
+    });
+
+    for (const [path, add] of [
+      ['/donations', '헌금 등록'],
+      ['/expenses', '지출 등록'],
+    ]) {
+      it(`${path}: the period, the buttons and every money figure`, async () => {
+        const page = await open(path);
+        await page.getByRole('button', { name: '인쇄', exact: true }).waitFor();
+        await page.locator('.data-table tbody tr td').nth(3).waitFor();
+        const toolbar = '.app-content .MuiPaper-root:first-of-type';
+        const rows = await page.evaluate((at) => window.layout.rows(`${at} .MuiTextField-root, ${at} .MuiButton-root`), toolbar);
+        // One row from the start size up; the minimum may wrap, never off the screen.
+        if (viewport.width >= 1180) assert.deepEqual(rows, [7], `${add}: toolbar rows`);
+        assertAll(await page.evaluate((at) => window.layout.texts(`${at} .MuiButton-root`), toolbar), whole, 'toolbar buttons');
+        assertAll(await page.evaluate(() => window.layout.texts('thead th, td.MuiTableCell-alignRight')), oneLine, 'headers and amounts');
+        await page.close();
+      });
+    }
+
+    for (const [path, waitFor] of [
+      ['/journal', `본당 보수 공사 대금 ${TAG}`],
+      ['/cashbook', `교인1`],
+    ]) {
+      it(`${path}: headers, dates and money on one line`, async () => {
+        const page = await open(path);
+        await page.locator('.data-table').getByText(waitFor).first().waitFor();
+        const headers = await page.evaluate(() => window.layout.texts('.data-table thead th'));
+        assertAll(headers, (entry) => entry.lines === 1 && entry.seen, 'headers');
+        const cells = await page.evaluate(() =>
+          window.layout.texts('.data-table td.MuiTableCell-alignRight, .data-table td.MuiTableCell-alignCenter'),
+        );
+        assertAll(cells, oneLine, 'dates, figures and labels');
+        if (path === '/cashbook') assertAll(await page.evaluate(() => window.layout.texts('.MuiCard-root h5')), whole, 'cards');
+        await page.close();
+      });
+    }
+
+    it('budget: every row saves and deletes without scrolling sideways; figures whole', async () => {
+      const page = await open('/budget');
+      // The year of the data period, with its two plans, replaces the year the screen opened on.
+      await page.waitForFunction(
+        () => [...document.querySelectorAll('input[aria-label="예산"]')].map((input) => input.value).join() === '300000000,220000000',
+      );
+      const buttons = await page.evaluate(() =>
+        [...document.querySelectorAll('tbody tr[data-account-id] td:last-child button')].map((button) => ({
+          text: button.innerText,
+          seen: window.layout.unclipped(button),
+        })),
+      );
+      assert.deepEqual(buttons, ['저장', '삭제', '저장', '삭제'].map((text) => ({ text, seen: true })));
+      assertAll(await page.evaluate(() => window.layout.texts('.MuiCard-root h5')), whole, 'budget cards');
+      await page.close();
+    });
+
+    it('financial report: month labels and every column seen, money on one line, chart labels whole', async () => {
+      const page = await open('/reports');
+      await page.locator('.print-sheet tr', { hasText: '합 계' }).waitFor();
+      const months = await page.evaluate(() => {
+        const table = [...document.querySelectorAll('.print-sheet table')].find((t) => t.querySelector('th')?.innerText === '월');
+        table.dataset.measured = 'months';
+        return window.layout.texts('[data-measured="months"] tr > *');
+      });
+      assert.equal(months.length, 4 * 14);
+      assert.deepEqual(months.slice(0, 4).map((cell) => cell.text), ['월', '수입', '지출', '잔액']);
+      assertAll(months, whole, 'month table');
+      assertAll(await page.evaluate(() => window.layout.texts('.print-sheet table th, .print-sheet table td')), (e) => e.lines === 1 && e.seen, 'account tables');
+      assertAll(await page.evaluate(() => window.layout.texts('.print-sheet .MuiCardContent-root > :last-child')), whole, 'report cards');
+
+      // The money axis: every tick label inside the chart, the big ones too.
+      await page.locator('.no-print-charts .recharts-yAxis-tick-labels .recharts-cartesian-axis-tick-value').first().waitFor();
+      const ticks = await page.evaluate(() => {
+        return [...document.querySelectorAll('.no-print-charts .recharts-yAxis-tick-labels .recharts-cartesian-axis-tick-value')].map((tick) => {
+          const surface = tick.closest('svg').getBoundingClientRect();
+          const box = tick.getBoundingClientRect();
+          return { text: tick.textContent, inside: box.left >= surface.left - 0.5 && box.right <= surface.right + 0.5 };
+        });
+      });
+      assert.ok(ticks.some((tick) => Number(tick.text.replace(/,/g, '')) >= 10_000_000), JSON.stringify(ticks));
+      assertAll(ticks, (tick) => tick.inside, 'money ticks');
+      await page.close();
+    });
+  });
+}
