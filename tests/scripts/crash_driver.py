@@ -81,8 +81,8 @@ class Bridge:
             out = self.proc.stdout.readline()
         except (BrokenPipeError, OSError, ValueError):
             return None
-        if not out:
-            return None
+        if not out.endswith(b"\n"):
+            return None  # killed before or while it wrote the reply
         reply = json.loads(out)
         if not reply.get("ok"):
             raise Failure(reply.get("error", "?"))
