@@ -2,7 +2,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <regex>
+#include <thread>
 #include <set>
 
 #include "exchange_helpers.h"
@@ -64,6 +66,38 @@ TEST_F(RestoreTest, RoundTripBringsBackTheBackedUpBooks) {
     expect_working();
     reopen();
     EXPECT_EQ(fingerprint(db()), before);
+}
+
+// Another copy of the program is in the middle of a write when the restore
+// begins: the restore waits for it, and the safety copy holds that write.
+TEST_F(RestoreTest, SafetyCopyHoldsTheWriteAnotherCopyWasMaking) {
+    std::string saved = backup_bytes();
+    std::string before = fingerprint(db());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((root_ / "enhanced_parish_ledger.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           "BEGIN IMMEDIATE; INSERT INTO members (member_code, name) VALUES ('M0009', '다른복사본');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(other);
+    std::atomic<bool> started{false};
+    int commit_rc = -1;
+    std::thread committer([&] {
+        while (!started) std::this_thread::yield();
+        // Well inside the five seconds a writer waits for a lock.
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        commit_rc = sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    started = true;
+    auto r = call("POST", "/api/backup/restore", nullptr, nullptr, upload(saved));
+    committer.join();
+    sqlite3_close(other);
+    EXPECT_EQ(commit_rc, SQLITE_OK);
+    ASSERT_TRUE(r.ok()) << r.text();
+    EXPECT_EQ(fingerprint(db()), before);
+    auto copy = Db::open(r.value()["backup_file"].get<std::string>());
+    ASSERT_TRUE(copy.ok());
+    EXPECT_EQ(count(*copy.value(), "members WHERE name = '다른복사본'"), 1);
 }
 
 TEST_F(RestoreTest, BadUploadsChangeNothing) {

@@ -13,12 +13,10 @@ namespace selvane {
 
 namespace {
 
-Result<int64_t> page_size(Db& db) { return db.one_i64("PRAGMA main.page_size"); }
-
 // Checks the upload and gives it the whole set-up of an opening (integrity
-// probe, schema, migrations, repairs) under its own name, with the live
-// file's page size; returns it open. Nothing of the live books is touched.
-Result<std::unique_ptr<Db>> prepare_upload(const fs::path& upload, int64_t live_page_size) {
+// probe, schema, migrations, repairs) under its own name, then closes it.
+// Nothing of the live books is touched.
+Status prepare_upload(const fs::path& upload) {
     {
         auto probe = TRY(Db::open(upload.string()));
         TRY_S(check_database(*probe));
@@ -26,29 +24,45 @@ Result<std::unique_ptr<Db>> prepare_upload(const fs::path& upload, int64_t live_
         TRY_S(check_tables(*probe, {"account_structure", "members", "journal_entries", "journal_details", "donations",
                                     "expenses"}));
         TRY_S(refuse_foreign_objects(*probe));
-        // The engine copies pages as they are into a log-mode file, so the
-        // sizes must agree; a rebuild changes the upload's.
-        if (TRY(page_size(*probe)) != live_page_size)
-            TRY_S(probe->exec("PRAGMA journal_mode=DELETE; PRAGMA page_size=" + std::to_string(live_page_size) +
-                              "; VACUUM;"));
     }
-    return open_db(upload.string());
+    TRY(open_db(upload.string()));
+    return {};
 }
 
-// Puts the prepared upload's books in place of the live ones inside the live
-// file, as one transaction of the engine: a crash leaves the old books or the
-// new ones, and another copy of the program with the file open reads the new
-// books through its ordinary locking.
-Status copy_books_into(Db& from, Db& live) {
-    sqlite3_backup* b = sqlite3_backup_init(live.raw(), "main", from.raw(), "main");
-    if (!b) return live.last_error();
-    int rc;
-    do {
-        rc = sqlite3_backup_step(b, -1);
-    } while (rc == SQLITE_OK);
-    sqlite3_backup_finish(b);
-    if (rc != SQLITE_DONE) return live.last_error();
-    return {};
+// The program's tables, all of which a restore replaces.
+const char* const kBookTables[] = {"account_structure", "budget_plan",     "members",
+                                   "journal_entries",   "journal_details", "donations",
+                                   "expenses",          "cash_book",       "church_settings",
+                                   "member_annual_donations", "donation_receipts", "system_settings"};
+
+// The columns that `table` has both in the live books and in the attached upload.
+Result<std::string> shared_columns(Db& db, const char* table) {
+    Stmt st = TRY(db.prepare("SELECT l.name FROM pragma_table_info(?, 'main') l "
+                             "JOIN pragma_table_info(?, 'upload') u ON u.name = l.name ORDER BY l.cid"));
+    TRY_S(st.bind({std::string(table), std::string(table)}));
+    std::string cols;
+    while (TRY(st.step())) cols += (cols.empty() ? "\"" : ", \"") + TRY(st.get_text(0)) + "\"";
+    return cols;
+}
+
+// Replaces the live books with the attached upload's in one transaction and
+// returns the safety copy, taken once the transaction holds the write lock:
+// it holds exactly the books that are replaced, and a second copy of the
+// program, which waits for the lock, writes into the new books after it.
+Result<fs::path> replace_with_upload(Ctx& c) {
+    Db& db = c.db();
+    auto tx = TRY(Transaction::begin(db));
+    TRY_S(drop_foreign_objects(db));
+    for (const char* t : kBookTables) {
+        const std::string cols = TRY(shared_columns(db, t));
+        TRY(db.run(std::string("DELETE FROM main.") + t));
+        TRY(db.run(std::string("INSERT INTO main.") + t + " (" + cols + ") SELECT " + cols + " FROM upload." + t));
+    }
+    TRY(db.run("DELETE FROM main.sqlite_sequence"));
+    TRY(db.run("INSERT INTO main.sqlite_sequence (name, seq) SELECT name, seq FROM upload.sqlite_sequence"));
+    fs::path safety = TRY(safety_copy(c, "backup_before_restore_"));
+    TRY_S(tx.commit());
+    return safety;
 }
 
 const char* const kResetTables[] = {"journal_details", "journal_entries", "cash_book",
@@ -88,12 +102,16 @@ json table_counts(Db& db, std::initializer_list<const char*> tables) {
 Result<Reply> restore_db(Ctx& c) {
     fs::path upload = TRY(take_upload(c, "uploaded_restore.db"));
     UploadGuard guard(upload);
-    auto prepared = TRY(prepare_upload(upload, TRY(page_size(c.db()))));
-    fs::path safety = TRY(safety_copy(c, "backup_before_restore_"));
-    TRY_S(copy_books_into(*prepared, c.db()));
-    prepared.reset();
+    TRY_S(prepare_upload(upload));
+    Db& db = c.db();
+    // ATTACH and DETACH cannot run inside a transaction, so they frame it.
+    TRY(db.run("ATTACH DATABASE ? AS upload", {upload.string()}));
+    Result<fs::path> replaced = replace_with_upload(c);
+    Status detached = db.exec("DETACH DATABASE upload");
+    fs::path safety = TRY(std::move(replaced));
+    TRY_S(detached);
     return Reply(json{{"backup_file", safety.string()},
-                      {"data_period", data_period(c.db())},
+                      {"data_period", data_period(db)},
                       {"message", "Database restored"},
                       {"success", true}});
 }
