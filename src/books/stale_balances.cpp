@@ -2,7 +2,6 @@
 #include "books/stale_balances.h"
 
 #include "books/cashbook.h"
-#include "store/errors.h"
 
 namespace selvane {
 
@@ -17,17 +16,14 @@ Result<std::optional<std::string>> stale_balances_from(Db& db) {
 Status mark_balances_stale_from(Db& db, const std::string& day) {
     auto marked = TRY(stale_balances_from(db));
     if (marked && *marked <= day) return {};
-    if (marked) {
-        TRY(db.run("UPDATE system_settings SET setting_value=? WHERE setting_key=?",
-                   {day, std::string(kStaleBalancesKey)}));
-    } else {
-        TRY(db.run("INSERT INTO system_settings (setting_key, setting_value) VALUES (?, ?)",
-                   {std::string(kStaleBalancesKey), day}));
-    }
     // A mark that did not land (a trigger skipped it) would leave stale
     // balances that nothing settles: the write fails instead.
-    auto landed = TRY(stale_balances_from(db));
-    if (!landed || *landed > day) return no_row_written("system_settings");
+    const std::string key(kStaleBalancesKey);
+    if (marked)
+        return db.change_rows("system_settings", "setting_key", key,
+                              "UPDATE system_settings SET setting_value=? WHERE setting_key=?", {day, key});
+    TRY(db.insert_one("system_settings", "INSERT INTO system_settings (setting_key, setting_value) VALUES (?, ?)",
+                      {key, day}));
     return {};
 }
 
