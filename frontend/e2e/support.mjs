@@ -279,6 +279,31 @@ export async function invoke(base, method, path, { params = {}, body = {} } = {}
 /** The same request, resolving with the reply's data. */
 export const api = async (base, method, path, options) => (await invoke(base, method, path, options)).data;
 
+/** Waits until `check()` holds, for at most `timeout` ms; says whether it came to hold. */
+export async function eventually(check, timeout = 15000) {
+  for (const until = Date.now() + timeout; !check(); ) {
+    if (Date.now() > until) return false;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  return true;
+}
+
+/**
+ * A year in [from, from + count) that holds no offering, expense or journal
+ * entry yet. Each file that sums whole years takes a range no other file
+ * writes to, so files running side by side never add to each other's totals.
+ */
+export async function freshYear(from, count, base = BASE) {
+  const start = Math.floor(Math.random() * count);
+  for (let k = 0; k < count; k += 1) {
+    const year = from + ((start + k) % count);
+    const params = { start_date: `${year}-01-01`, end_date: `${year}-12-31` };
+    const lists = await Promise.all(['/api/donations/', '/api/expenses/', '/api/journal'].map((path) => api(base, 'GET', path, { params })));
+    if (lists.every((list) => (Array.isArray(list) ? list : list?.items ?? []).length === 0)) return year;
+  }
+  throw new Error(`no empty year left in ${from}..${from + count - 1}`);
+}
+
 /**
  * A level-1 account with a code of its own: "00" and six random digits, which no generated
  * code takes and which leaves the next generated 관 code where it was.

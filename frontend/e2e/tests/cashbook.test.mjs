@@ -1,9 +1,9 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { BASE, account, answerSave, api, countPrints, launch, savedRows, storedPeriod, tableRows, xlsxFile } from '../support.mjs';
+import { account, answerSave, api, BASE, countPrints, freshYear, launch, savedRows, storedPeriod, tableRows, xlsxFile } from '../support.mjs';
 
 // A past year of its own keeps this file's rows apart from every other test's.
-const YEAR = 1930 + Math.floor(Math.random() * 30);
+const YEAR = await freshYear(1930, 20);
 const TAG = `C${Date.now().toString(36)}`;
 const START = `${YEAR}-01-01`;
 const END = `${YEAR}-12-31`;

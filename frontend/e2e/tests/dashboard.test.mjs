@@ -1,10 +1,10 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { BASE, api, dataPeriodOf, launch } from '../support.mjs';
+import { api, BASE, dataPeriodOf, freshYear, launch } from '../support.mjs';
 
 const tag = `${process.pid}${Date.now() % 100000}`;
 // A year of its own, far from the years other tests write to.
-const YEAR = 1900 + (Number(tag) % 48);
+const YEAR = await freshYear(1800, 50);
 
 describe('Dashboard screen', () => {
   let browser;

@@ -1,9 +1,9 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { BASE, account, api, countPrints, launch, storedPeriod, tableRows, today } from '../support.mjs';
+import { account, api, BASE, countPrints, freshYear, launch, storedPeriod, tableRows, today } from '../support.mjs';
 
 // A past year of its own keeps this file's entries apart from every other test's.
-const YEAR = 1900 + Math.floor(Math.random() * 30);
+const YEAR = await freshYear(1900, 30);
 const TAG = `J${Date.now().toString(36)}`;
 const START = `${YEAR}-01-01`;
 const END = `${YEAR}-12-31`;

@@ -1,9 +1,9 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { BASE, account, answerSave, api, launch, savedRows, tableRows, xlsxFile } from '../support.mjs';
+import { account, answerSave, api, BASE, freshYear, launch, savedRows, tableRows, xlsxFile } from '../support.mjs';
 
 // A past year of its own keeps this file's offerings apart from every other test's.
-const YEAR = 1960 + Math.floor(Math.random() * 30);
+const YEAR = await freshYear(1960, 30);
 const TAG = `M${Date.now().toString(36)}`;
 const START = `${YEAR}-01-01`;
 const END = `${YEAR}-12-31`;

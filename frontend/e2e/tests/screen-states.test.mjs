@@ -13,6 +13,7 @@ import {
   countPrints,
   dataPeriodOf,
   errorReply,
+  freshYear,
   launch,
   leafAccount,
   rowWith,
@@ -22,7 +23,7 @@ import {
 } from '../support.mjs';
 
 // Years of this file's own, far from the other files' and from today.
-const YEAR = 1700 + Math.floor(Math.random() * 100);
+const YEAR = await freshYear(1700, 100);
 const TAG = `S${Date.now().toString(36)}`;
 /** Where a screenshot of a message that must be seen is left, to be looked at. */
 const shot = (name) => join(tmpdir(), `selvane-states-${name}.png`);

@@ -1,12 +1,12 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { BASE, answerSave, api, dataPeriodOf, launch, savedRows, xlsxFile } from '../support.mjs';
+import { answerSave, api, BASE, dataPeriodOf, eventually, freshYear, launch, savedRows, xlsxFile } from '../support.mjs';
 
 const rowTexts = (locator) => locator.allInnerTexts();
 
 const tag = `${process.pid}${Date.now() % 100000}`;
 // A year of its own, far from the years other tests write to.
-const YEAR = 1950 + (Number(tag) % 48);
+const YEAR = await freshYear(1950, 10);
 // The screens that open on the data period are told it is this year.
 const OWN_PERIOD = { answers: { '/api/settings/data-period': dataPeriodOf(YEAR) } };
 const names = { tithe: `집계십일조${tag}`, thanks: `집계감사${tag}`, upkeep: `집계관리${tag}` };
@@ -176,9 +176,9 @@ describe('Summary screens', () => {
     await failing.getByText('연도별 상세 비교').waitFor();
     await failing.waitForFunction(() => window.performance.now() > 0);
     await failing.getByText('데이터가 없습니다').waitFor();
-    await failing.waitForTimeout(300);
+    // The failed year's reply may come last on a loaded machine: its logged failure marks the end of the load.
+    assert.ok(await eventually(() => failing.logs.some((line) => line.startsWith('연간 집계 조회 실패:'))));
     assert.equal(await failing.locator('[data-year-card]').count(), 0);
-    assert.ok(failing.logs.some((line) => line.startsWith('연간 집계 조회 실패:')));
     await failing.close();
   });
 });
