@@ -128,16 +128,11 @@ Status FileWriter::write(const std::string& bytes) { return write_all(fd_, bytes
 Status FileWriter::sync() { return sync_fd(fd_); }
 
 Status FileWriter::close() {
+    if (fd_ < 0) return {};
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return os_error(errno);
     return {};
-}
-
-Status write_file(const fs::path& path, const std::string& bytes) {
-    FileWriter out = TRY(FileWriter::create(path));
-    TRY_S(out.write(bytes));
-    return out.close();
 }
 
 Status write_file_replacing(const fs::path& path, const std::string& bytes) {

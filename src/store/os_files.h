@@ -44,8 +44,6 @@ private:
     int fd_ = -1;
 };
 
-// Creates or truncates the file and writes all bytes.
-Status write_file(const fs::path& path, const std::string& bytes);
 // The one replacing writer: writes a scratch file beside the target (never
 // through a link at the scratch name), syncs it, renames it over the target
 // and syncs the folder. The target is never half written, a link at its
