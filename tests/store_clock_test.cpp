@@ -111,11 +111,11 @@ TEST(ClockPinTest, EnvironmentPinsTheRunAndALaterPinStillHolds) {
 TEST(ClockBridgeTest, BridgeRunsOnThePinnedDayAndRefusesAnUnreadablePin) {
     fs::path root = make_temp_dir("clock-bridge");
     const std::string count = request_line("GET", "/api/donations/count");
-    BridgeRun pinned = run_bridge(root, count, 0, {{"SELVANE_NOW", "2024-02-29 10:00:00"}});
+    BridgeRun pinned = run_bridge(root, count, 0, {{kClockEnv, "2024-02-29 10:00:00"}});
     ASSERT_EQ(pinned.replies.size(), 1u);
     EXPECT_EQ(pinned.replies[0]["value"]["data"],
               json({{"count", 0}, {"start_date", "2024-01-01"}, {"end_date", "2024-02-29"}}));
-    BridgeRun refused = run_bridge(root, count, 0, {{"SELVANE_NOW", "yesterday"}});
+    BridgeRun refused = run_bridge(root, count, 0, {{kClockEnv, "yesterday"}});
     EXPECT_TRUE(WIFEXITED(refused.status) && WEXITSTATUS(refused.status) == 1);
     EXPECT_TRUE(refused.replies.empty());
     fs::remove_all(root);
