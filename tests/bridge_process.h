@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -82,8 +83,9 @@ struct BridgeRun {
 };
 
 // Runs the bridge on root with the lines as its input; fault_at > 0 arms the
-// fault point of that file operation.
-inline BridgeRun run_bridge(const std::filesystem::path& root, const std::string& lines, long fault_at = 0) {
+// fault point of that file operation; env holds further variables to set.
+inline BridgeRun run_bridge(const std::filesystem::path& root, const std::string& lines, long fault_at = 0,
+                            const std::vector<std::pair<std::string, std::string>>& env = {}) {
     BridgeRun run;
     std::filesystem::path in = root.parent_path() / (root.filename().string() + ".in");
     std::filesystem::path out = root.parent_path() / (root.filename().string() + ".out");
@@ -98,6 +100,7 @@ inline BridgeRun run_bridge(const std::filesystem::path& root, const std::string
         dup2(i, 0);
         dup2(o, 1);
         if (fault_at > 0) setenv("SELVANE_FAULT_AT", std::to_string(fault_at).c_str(), 1);
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
         execl(SELVANE_BRIDGE, SELVANE_BRIDGE, "--root", root.c_str(), (char*)nullptr);
         _exit(127);
     }

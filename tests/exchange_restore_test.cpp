@@ -284,18 +284,24 @@ TEST_F(RestoreTest, StartRemovesScratchFilesOfProcessesThatAreGone) {
     const std::string dead = std::to_string(gone), alive = std::to_string(getppid());
     fs::create_directories(root_ / "backups");
     fs::create_directories(root_ / "exports");
+    fs::create_directories(root_ / "photos");
+    fs::create_directories(root_ / "seals");
     const std::vector<fs::path> stale = {
         root_ / "backups" / (".snapshot-" + dead + "-0"),
         root_ / "backups" / (".snapshot-" + dead + "-0-journal"),
         root_ / (".download-" + dead + "-3"),
         root_ / (".download-" + dead + "-3-wal"),
         root_ / "exports" / (".part-" + dead + "-1"),
+        root_ / "photos" / (".part-" + dead + "-2"),
+        root_ / "seals" / (".part-" + dead + "-4"),
     };
     const std::vector<fs::path> kept = {
         root_ / "backups" / (".snapshot-" + alive + "-0"),
         root_ / "backups" / "backup_20240101_000000.db",
         root_ / ".snapshot-notes",
         root_ / "photos.snapshot-1-1",
+        root_ / "photos" / (".part-" + alive + "-2"),
+        root_ / "photos" / "member_1.jpg",
     };
     for (const fs::path& p : stale) spit(p, "x");
     for (const fs::path& p : kept) spit(p, "x");

@@ -43,8 +43,6 @@ protected:
         return sql("INSERT INTO expenses(expense_date,account_id,amount,description) VALUES(?,?,?,'x')",
                    {date, account_id, amount});
     }
-
-    static std::string this_year() { return std::to_string(today().year); }
 };
 
 }  // namespace selvane::testing

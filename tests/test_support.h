@@ -11,10 +11,24 @@
 #include "main/api.h"
 #include "main/app.h"
 #include "main/commands.h"
+#include "store/clock.h"
 
 namespace selvane::testing {
 
 std::filesystem::path make_temp_dir(const std::string& tag);
+
+// The days on which behaviour that follows the clock is proven: the last day
+// of a year, the first of the next, and a leap day.
+struct PinnedDay {
+    const char* now;  // local time, for ClockPin
+    int year, month;
+    const char* today;
+};
+inline constexpr PinnedDay kPinnedDays[] = {
+    {"2025-12-31 23:59:59", 2025, 12, "2025-12-31"},
+    {"2026-01-01 00:00:00", 2026, 1, "2026-01-01"},
+    {"2024-02-29 12:00:00", 2024, 2, "2024-02-29"},
+};
 
 class AppFixture : public ::testing::Test {
 protected:

@@ -10,9 +10,11 @@ import { build } from 'vite';
 import { startOwnBridge } from './support.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-if (!process.env.SELVANE_URL) {
-  console.error('e2e: SELVANE_URL is not set (run tests/scripts/e2e.sh)');
-  process.exit(2);
+for (const name of ['SELVANE_URL', 'SELVANE_NOW']) {
+  if (!process.env[name]) {
+    console.error(`e2e: ${name} is not set (run tests/scripts/e2e.sh)`);
+    process.exit(2);
+  }
 }
 
 /** Runs one test file in its own process; resolves with its output and whether it passed. */

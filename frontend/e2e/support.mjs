@@ -15,6 +15,18 @@ import { chromium } from 'playwright-core';
 export const BASE = process.env.SELVANE_URL;
 const FIXTURE_DIR = process.env.SELVANE_FIXTURE_DIR;
 
+/**
+ * The moment every browser test runs at, as Korean local time
+ * "YYYY-MM-DD HH:MM:SS": tests/scripts/e2e.sh gives it to the bridge (its
+ * clock starts there), and every page's clock stands still at it.
+ */
+export const NOW = process.env.SELVANE_NOW;
+/** The pinned day as YYYY-MM-DD, and its year. */
+export const TODAY = NOW.slice(0, 10);
+export const THIS_YEAR = Number(NOW.slice(0, 4));
+const ZONE = 'Asia/Seoul';
+const PINNED = new Date(`${TODAY}T${NOW.slice(11)}+09:00`);
+
 const CHROMIUM_ARGS = [
   '--headless',
   '--no-sandbox',
@@ -97,8 +109,10 @@ export async function launch(base = BASE, { viewport = { width: 1180, height: 76
     args: CHROMIUM_ARGS,
     viewport,
     locale: 'ko-KR',
-    timezoneId: 'Asia/Seoul',
+    timezoneId: ZONE,
   });
+  // Date.now() and new Date() give the pinned moment in every page; timers still run.
+  await context.clock.setFixedTime(PINNED);
   await context.route(`${base}/__fixture/**`, serveFixture);
   // On a loaded machine a first load or a slow screen can take longer than
   // Playwright's 30 s; a real fault still fails, only later.
@@ -205,13 +219,6 @@ export const rowWith = (page, text) => page.getByRole('row').filter({ hasText: t
 export const tableRows = (page) =>
   page.$$eval('.data-table tbody tr', (rows) => rows.map((row) => [...row.cells].map((cell) => cell.innerText)));
 
-/** Today in the page's clock, as YYYY-MM-DD. */
-export const today = (page) =>
-  page.evaluate(() => {
-    const d = new Date();
-    return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
-  });
-
 /** The fixture page with one scene of the shared pieces. */
 export function fixturePath(scene, query = {}) {
   const search = new URLSearchParams({ scene, ...query });
@@ -233,7 +240,10 @@ export async function startOwnBridge() {
       server.close(() => done(free));
     });
   });
-  const child = spawn(BRIDGE, ['--root', root, '--http', `127.0.0.1:${port}`], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(BRIDGE, ['--root', root, '--http', `127.0.0.1:${port}`], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+    env: { ...process.env, SELVANE_NOW: NOW, TZ: ZONE },
+  });
   let output = '';
   await new Promise((done, fail) => {
     const timer = setTimeout(() => fail(new Error(`bridge did not start: ${output}`)), 20000);

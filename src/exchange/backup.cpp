@@ -3,22 +3,21 @@
 #include <ctime>
 
 #include "exchange/exchange.h"
-#include "exchange/files.h"
 #include "exchange/snapshot.h"
+#include "store/clock.h"
 #include "store/errors.h"
+#include "store/os_files.h"
 #include "store/values.h"
 
 namespace selvane {
 
 std::string rfc3339_now() {
-    struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    struct tm lt;
-    localtime_r(&ts.tv_sec, &lt);
+    const Instant ts = clock_now();
+    std::tm lt = local_time(ts);
     char date[32];
     strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &lt);
     std::string out = date;
-    long ns = ts.tv_nsec;
+    long ns = ts.nanos;
     char frac[48] = "";
     if (ns % 1000000 == 0) {
         if (ns) snprintf(frac, sizeof frac, ".%03ld", ns / 1000000);
@@ -53,7 +52,7 @@ Result<Reply> backup_info(Ctx& c) {
 Result<Reply> backup_save(Ctx& c) {
     fs::path dir = TRY(backup_dir(c.root()));
     // A second manual backup within the same second replaces the first.
-    fs::path saved = TRY(snapshot_to(c.db(), dir, "backup_" + local_stamp(), OnExisting::Replace));
+    fs::path saved = TRY(snapshot_to(c.db(), dir, kBackupPrefix + local_stamp(), OnExisting::Replace));
     return Reply(json{{"backup_directory", dir.string()},
                       {"filename", saved.filename().string()},
                       {"saved_path", saved.string()},
@@ -61,9 +60,9 @@ Result<Reply> backup_save(Ctx& c) {
 }
 
 Result<Reply> backup_download(Ctx& c) {
-    fs::path tmp = scratch_path(c.root(), "download");
+    fs::path tmp = scratch_path(c.root(), kDownloadScratch);
     TRY_S(copy_database(c.db(), tmp));
-    auto bytes = read_regular_file(tmp);
+    auto bytes = read_file(tmp);
     remove_db_files(tmp);
     return bin(TRY(std::move(bytes)), "application/octet-stream");
 }

@@ -1,9 +1,9 @@
 // The bodies of the three desktop commands besides api_request.
-#include "exchange/files.h"
 #include "exchange/snapshot.h"
 #include "main/commands.h"
 #include "platform/desktop.h"
 #include "store/errors.h"
+#include "store/os_files.h"
 
 namespace selvane {
 

@@ -9,6 +9,7 @@
 #include "exchange/upload.h"
 #include "reports/data_period.h"
 #include "store/errors.h"
+#include "store/filenames.h"
 
 namespace selvane {
 
@@ -178,7 +179,7 @@ Result<fs::path> replace_books(Ctx& c, const std::vector<Copy>& copies) {
     TRY(db.run("DELETE FROM main.sqlite_sequence WHERE name IN (" + names + ")"));
     for (const Copy& copy : copies) TRY(db.run(copy_sql(copy)));
     repair_counters(db);
-    fs::path safety = TRY(safety_copy(c, "backup_before_v31_import_"));
+    fs::path safety = TRY(safety_copy(c, kBeforeImportPrefix));
     TRY_S(tx.commit());
     return safety;
 }
@@ -203,7 +204,7 @@ Result<fs::path> import_from(Ctx& c, const fs::path& file, const std::vector<Cop
 }  // namespace
 
 Result<Reply> import_v31_db(Ctx& c) {
-    fs::path upload = TRY(take_upload(c, "uploaded_v31_src.db"));
+    fs::path upload = TRY(take_upload(c, kImportUpload));
     UploadGuard guard(upload);
     std::vector<Copy> copies = TRY(inspect_source(upload));
     Db& db = c.db();

@@ -1,11 +1,11 @@
 // Restoring the books from an uploaded database file, and resetting them to
 // the chart of accounts and settings alone.
 #include "exchange/exchange.h"
-#include "exchange/files.h"
 #include "exchange/snapshot.h"
 #include "exchange/upload.h"
 #include "reports/data_period.h"
 #include "store/errors.h"
+#include "store/os_files.h"
 #include "store/schema.h"
 #include "store/values.h"
 
@@ -60,7 +60,7 @@ Result<fs::path> replace_with_upload(Ctx& c) {
     }
     TRY(db.run("DELETE FROM main.sqlite_sequence"));
     TRY(db.run("INSERT INTO main.sqlite_sequence (name, seq) SELECT name, seq FROM upload.sqlite_sequence"));
-    fs::path safety = TRY(safety_copy(c, "backup_before_restore_"));
+    fs::path safety = TRY(safety_copy(c, kBeforeRestorePrefix));
     TRY_S(tx.commit());
     return safety;
 }
@@ -83,7 +83,7 @@ Result<fs::path> empty_books(Ctx& c) {
     }
     TRY(db.run("DELETE FROM sqlite_sequence WHERE name IN (" + names + ")"));
     TRY_S(drop_foreign_objects(db));
-    fs::path safety = TRY(safety_copy(c, "backup_before_reset_"));
+    fs::path safety = TRY(safety_copy(c, kBeforeResetPrefix));
     TRY_S(tx.commit());
     return safety;
 }
@@ -100,7 +100,7 @@ json table_counts(Db& db, std::initializer_list<const char*> tables) {
 }
 
 Result<Reply> restore_db(Ctx& c) {
-    fs::path upload = TRY(take_upload(c, "uploaded_restore.db"));
+    fs::path upload = TRY(take_upload(c, kRestoreUpload));
     UploadGuard guard(upload);
     TRY_S(prepare_upload(upload));
     Db& db = c.db();

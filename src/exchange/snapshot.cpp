@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "exchange/files.h"
 #include "store/errors.h"
+#include "store/os_files.h"
 #include "store/values.h"
 
 namespace selvane {
@@ -32,41 +32,35 @@ Result<std::string> read_with_log(const fs::path& path) {
     std::error_code ec;
     std::vector<const char*> logs;
     uintmax_t total = 0;
-    for (const char* suffix : {"-wal", "-journal"}) {
+    for (const char* suffix : {kWalSuffix, kJournalSuffix}) {
         fs::path side = side_file(path, suffix);
         if (!fs::is_regular_file(side, ec) || fs::file_size(side, ec) == 0 || ec) continue;
         logs.push_back(suffix);
         total += fs::file_size(side, ec);
     }
-    if (logs.empty()) return read_regular_file(path);
-    if (!fs::is_regular_file(path, ec)) return read_regular_file(path);  // its own error text
+    if (logs.empty()) return read_file(path);
+    if (!fs::is_regular_file(path, ec)) return read_file(path);  // its own error text
     total += fs::file_size(path, ec);
     if (total > kWholeFileLimit) return fail(too_large_text(total, kWholeFileLimit));
 
-    std::string pattern = (fs::temp_directory_path(ec) / "selvane-read-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return os_error(errno);
-    const fs::path dir = pattern;
+    const fs::path dir = TRY(make_private_folder(kReadFolderPattern));
     auto result = [&]() -> Result<std::string> {
-        const fs::path copy = dir / "chosen.db";
-        fs::copy_file(path, copy, ec);
-        if (ec) return os_error(ec);
-        for (const char* suffix : logs) {
-            fs::copy_file(side_file(path, suffix), side_file(copy, suffix), ec);
-            if (ec) return os_error(ec);
-        }
-        const fs::path snap = dir / "snapshot.db";
+        const fs::path copy = dir / kChosenCopy;
+        TRY_S(copy_path(path, copy));
+        for (const char* suffix : logs) TRY_S(copy_path(side_file(path, suffix), side_file(copy, suffix)));
+        const fs::path snap = dir / kChosenSnapshot;
         {
             auto db = TRY(Db::open(copy.string()));
             TRY_S(copy_database(*db, snap));
         }
-        return read_regular_file(snap);
+        return read_file(snap);
     }();
-    fs::remove_all(dir, ec);
+    remove_tree(dir);
     return result;
 }
 
 Result<fs::path> snapshot_to(Db& db, const fs::path& dir, const std::string& stem, OnExisting mode) {
-    fs::path tmp = scratch_path(dir, "snapshot");
+    fs::path tmp = scratch_path(dir, kSnapshotScratch);
     TRY_S(copy_database(db, tmp));
     auto give_up = [&](Error e) -> Result<fs::path> {
         remove_db_files(tmp);
@@ -88,7 +82,7 @@ Result<fs::path> free_name(const fs::path& dir, const std::string& stem) {
     // true when the name is free; an unreadable folder is an error, not a
     // reason to try the next name forever.
     auto free = [](const fs::path& p) -> Result<bool> {
-        for (const fs::path& f : {p, side_file(p, "-wal"), side_file(p, "-shm"), side_file(p, "-journal")}) {
+        for (const fs::path& f : {p, side_file(p, kWalSuffix), side_file(p, kShmSuffix), side_file(p, kJournalSuffix)}) {
             std::error_code ec;
             fs::file_status st = fs::symlink_status(f, ec);
             if (st.type() == fs::file_type::not_found) continue;

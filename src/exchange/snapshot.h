@@ -15,7 +15,7 @@ namespace selvane {
 // not exist); on failure nothing is left at dest.
 Status copy_database(Db& db, const fs::path& dest);
 
-// The bytes of a chosen file, as read_regular_file gives them; but when a
+// The bytes of a chosen file, as read_file gives them; but when a
 // write-ahead log or rollback journal lies beside it (a data folder copied
 // while the program ran), the bytes of a snapshot of file and log read
 // through the engine, on copies in a private temporary folder, so the chosen

@@ -1,14 +1,10 @@
 #include "exchange/upload.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <utility>
 #include <vector>
 
-#include "exchange/files.h"
 #include "store/errors.h"
+#include "store/os_files.h"
 
 namespace selvane {
 
@@ -18,11 +14,10 @@ namespace {
 // memory twice. Any error is reported as decoding the whole text reports it.
 Status decode_to_file(const std::string& text, const fs::path& path) {
     constexpr size_t kPiece = 1 << 20;  // a multiple of 4
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return os_error(errno);
+    FileWriter out = TRY(FileWriter::create(path));
     auto close_with = [&](Status st) {
-        if (::close(fd) != 0 && st.ok()) st = os_error(errno);
-        return st;
+        Status closed = out.close();
+        return st.ok() ? closed : st;
     };
     for (size_t at = 0; at < text.size(); at += kPiece) {
         auto bytes = base64_decode(std::string_view(text).substr(at, kPiece));
@@ -30,7 +25,7 @@ Status decode_to_file(const std::string& text, const fs::path& path) {
             auto whole = base64_decode(text);
             return close_with(whole.ok() ? fail(bytes.text()) : Status(whole.error()));
         }
-        Status written = write_all(fd, bytes.value());
+        Status written = out.write(bytes.value());
         if (!written.ok()) return close_with(written);
     }
     return close_with({});

@@ -3,9 +3,9 @@
 #include <cerrno>
 
 #include "exchange/exchange.h"
-#include "exchange/files.h"
 #include "platform/desktop.h"
 #include "store/errors.h"
+#include "store/os_files.h"
 #include "store/values.h"
 
 namespace selvane {

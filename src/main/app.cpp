@@ -1,20 +1,13 @@
 #include "main/app.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "exchange/files.h"
 #include "platform/desktop.h"
+#include "store/clock.h"
 #include "store/errors.h"
+#include "store/os_files.h"
 #include "store/schema.h"
 #include "store/values.h"
 
 namespace selvane {
-
-const char kDbFileName[] = "enhanced_parish_ledger.db";
-const char kTemplateFileName[] = "enhanced_parish_ledger_template.db";
 
 std::filesystem::path data_root_in(const std::filesystem::path& folder) {
     std::error_code ec;
@@ -32,20 +25,17 @@ Result<std::filesystem::path> app_root() {
 }
 
 Result<std::unique_ptr<AppState>> setup_app(const std::filesystem::path& root) {
+    TRY_S(pin_clock_from_env());
     TRY_S(make_dirs(root));
     auto db_path = root / kDbFileName;
     auto template_path = root / kTemplateFileName;
     std::error_code ec;
-    if (std::filesystem::exists(template_path, ec)) ::unlink(template_path.c_str());  // failure ignored
-    if (std::filesystem::symlink_status(db_path, ec).type() == std::filesystem::file_type::not_found) {
-        // O_EXCL: never truncate a file that appeared in the meantime.
-        int fd = ::open(db_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST) return os_error(errno);
-        if (fd >= 0) ::close(fd);
-    }
+    if (std::filesystem::exists(template_path, ec)) (void)remove_path(template_path);  // failure ignored
+    if (std::filesystem::symlink_status(db_path, ec).type() == std::filesystem::file_type::not_found)
+        TRY_S(create_empty_file(db_path));
     auto db = TRY(open_db(db_path.string()));
     // Scratch files of backups, downloads and saves that a killed process left.
-    for (const char* dir : {".", "backups", "exports"}) remove_stale_scratch(root / dir);
+    for (const char* dir : {".", "backups", "exports", "photos", "seals"}) remove_stale_scratch(root / dir);
     auto app = std::make_unique<AppState>();
     app->db_path = db_path;
     app->root = root;

@@ -5,18 +5,17 @@
 #include <memory>
 
 #include "main/api.h"
+#include "store/filenames.h"  // kDbFileName, kTemplateFileName
 
 namespace selvane {
-
-extern const char kDbFileName[];        // enhanced_parish_ledger.db
-extern const char kTemplateFileName[];  // enhanced_parish_ledger_template.db
 
 // The folder itself, or its `_up_` subfolder when that holds the database file.
 std::filesystem::path data_root_in(const std::filesystem::path& folder);
 // The data root beside the running executable.
 Result<std::filesystem::path> app_root();
 
-// The setup steps on a data root: create it, drop the template file, create an
+// The setup steps on a data root: pin the clock when SELVANE_NOW is set (an
+// unreadable value fails start-up), create it, drop the template file, create an
 // empty database file when missing, open it and build the state.
 Result<std::unique_ptr<AppState>> setup_app(const std::filesystem::path& root);
 

@@ -1,8 +1,5 @@
 #include "master/uploads.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <optional>
 
@@ -32,20 +29,6 @@ std::optional<fs::path> inside(const fs::path& dir, const std::string& stored_pa
     return target;
 }
 
-// Writes through a temporary file in the same folder and renames it over the
-// target, so a failed write never leaves a truncated image behind.
-Status replace_file(const fs::path& target, const std::string& bytes) {
-    fs::path tmp = target;
-    tmp += ".part";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return os_error(errno);
-    Status st = write_all(fd, bytes);
-    if (::close(fd) != 0 && st.ok()) st = os_error(errno);
-    if (st.ok() && ::rename(tmp.c_str(), target.c_str()) != 0) st = os_error(errno);
-    if (!st.ok()) ::unlink(tmp.c_str());
-    return st;
-}
-
 }  // namespace
 
 std::string upload_ext(const std::string& filename, const std::string& default_ext) {
@@ -66,25 +49,21 @@ Result<std::string> save_upload(const fs::path& dir, const std::string& stem, co
     TRY_S(make_dirs(dir));
     std::string bytes = TRY(base64_decode(file.content_base64));
     fs::path target = dir / (stem + "." + ext);
-    TRY_S(replace_file(target, bytes));
+    // A failed write never leaves a truncated image behind.
+    TRY_S(write_file_replacing(target, bytes));
     return target.string();
 }
 
 Result<std::string> read_stored(const fs::path& dir, const std::string& stored_path) {
     auto path = inside(dir, stored_path);
     if (!path) return os_error(ENOENT);
-    int fd = ::open(path->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return os_error(errno);
-    Result<std::string> out = read_all(fd);
-    ::close(fd);
-    return out;
+    return read_file(*path, {.follow_links = false});
 }
 
 void remove_stored(const fs::path& dir, const std::string& stored_path) {
     auto path = inside(dir, stored_path);
     if (!path) return;
-    std::error_code ec;
-    fs::remove(*path, ec);
+    (void)remove_path(*path);
 }
 
 }  // namespace selvane

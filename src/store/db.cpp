@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "store/errors.h"
+#include "store/os_files.h"
 
 namespace selvane {
 
@@ -125,6 +126,7 @@ std::optional<std::string> Stmt::opt_text(int i) const {
 Result<std::unique_ptr<Db>> Db::open(const std::string& path, int flags) {
     if (size_t nul = path.find('\0'); nul != std::string::npos)
         return fail("nul byte found in provided data at position: " + std::to_string(nul));
+    install_vfs();
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
     if (rc != SQLITE_OK) {

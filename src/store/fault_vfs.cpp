@@ -1,11 +1,14 @@
-// The database engine's file layer with fault points: a pass-through over the
-// default layer that lets crash tests stop the process at any write, sync,
-// truncation or deletion the engine makes, as at any of the program's own.
+// The database engine's file layer: a pass-through over the default layer that
+// takes "now" from the program's clock, and that lets crash tests stop the
+// process at any write, sync, truncation or deletion the engine makes, as at
+// any of the program's own.
 #include <sqlite3.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
+#include "store/clock.h"
 #include "store/os_files.h"
 
 namespace selvane {
@@ -86,24 +89,32 @@ void (*v_dlsym(sqlite3_vfs*, void* h, const char* s))(void) { return g_base->xDl
 void v_dlclose(sqlite3_vfs*, void* h) { g_base->xDlClose(g_base, h); }
 int v_random(sqlite3_vfs*, int n, char* out) { return g_base->xRandomness(g_base, n, out); }
 int v_sleep(sqlite3_vfs*, int us) { return g_base->xSleep(g_base, us); }
-int v_time(sqlite3_vfs*, double* t) { return g_base->xCurrentTime(g_base, t); }
+int v_time(sqlite3_vfs*, double* t) {
+    *t = double(julian_ms_now()) / 86400000.0;
+    return SQLITE_OK;
+}
 int v_last_error(sqlite3_vfs*, int n, char* out) { return g_base->xGetLastError(g_base, n, out); }
-int v_time64(sqlite3_vfs*, sqlite3_int64* t) { return g_base->xCurrentTimeInt64(g_base, t); }
+int v_time64(sqlite3_vfs*, sqlite3_int64* t) {
+    *t = julian_ms_now();
+    return SQLITE_OK;
+}
 
 sqlite3_vfs g_vfs;
 
 }  // namespace
 
-void install_fault_vfs() {
-    if (g_base) return;
-    g_base = sqlite3_vfs_find(nullptr);
-    if (!g_base) return;
-    g_vfs = sqlite3_vfs{1,        int(sizeof(FaultFile)) + g_base->szOsFile,
-                        g_base->mxPathname, nullptr, "selvane-faults", nullptr,
-                        v_open,   v_delete, v_access, v_full, v_dlopen, v_dlerror, v_dlsym, v_dlclose,
-                        v_random, v_sleep,  v_time,   v_last_error, v_time64};
-    g_vfs.iVersion = 2;
-    sqlite3_vfs_register(&g_vfs, 1);
+void install_vfs() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        g_base = sqlite3_vfs_find(nullptr);
+        if (!g_base) return;
+        g_vfs = sqlite3_vfs{1,        int(sizeof(FaultFile)) + g_base->szOsFile,
+                            g_base->mxPathname, nullptr, "selvane", nullptr,
+                            v_open,   v_delete, v_access, v_full, v_dlopen, v_dlerror, v_dlsym, v_dlclose,
+                            v_random, v_sleep,  v_time,   v_last_error, v_time64};
+        g_vfs.iVersion = 2;
+        sqlite3_vfs_register(&g_vfs, 1);
+    });
 }
 
 }  // namespace selvane

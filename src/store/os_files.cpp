@@ -1,13 +1,16 @@
 #include "store/os_files.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
+#include <regex>
 
+#include "store/clock.h"
 #include "store/errors.h"
 
 namespace selvane {
@@ -23,7 +26,7 @@ void arm_faults_from_env() {
     auto n = parse_i64(v);
     if (!n.ok() || n.value() <= 0) return;
     g_fault_at = n.value();
-    install_fault_vfs();
+    install_vfs();
 }
 
 bool at_fault() {
@@ -33,14 +36,7 @@ bool at_fault() {
 
 void fault_now() { ::_exit(kFaultExit); }
 
-std::string local_stamp() {
-    time_t now = time(nullptr);
-    struct tm lt;
-    localtime_r(&now, &lt);
-    char buf[32];
-    strftime(buf, sizeof buf, "%Y%m%d_%H%M%S", &lt);
-    return buf;
-}
+std::string local_stamp() { return local_now("%Y%m%d_%H%M%S"); }
 
 Status write_all(int fd, const std::string& bytes) {
     size_t done = 0, end = bytes.size();
@@ -82,13 +78,13 @@ Result<std::string> read_all(int fd, size_t size_hint, size_t max_bytes) {
     return out;
 }
 
-Status rename_path(const std::filesystem::path& from, const std::filesystem::path& to) {
+Status rename_path(const fs::path& from, const fs::path& to) {
     if (at_fault()) fault_now();
     if (::rename(from.c_str(), to.c_str()) != 0) return os_error(errno);
     return {};
 }
 
-Status remove_path(const std::filesystem::path& path) {
+Status remove_path(const fs::path& path) {
     if (at_fault()) fault_now();
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) return os_error(errno);
     return {};
@@ -100,12 +96,133 @@ Status sync_fd(int fd) {
     return {};
 }
 
-Status sync_path(const std::filesystem::path& path) {
+Status sync_path(const fs::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return os_error(errno);
     Status st = sync_fd(fd);
     ::close(fd);
     return st;
+}
+
+Status create_empty_file(const fs::path& path) {
+    // O_EXCL: never truncate a file that appeared in the meantime.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return errno == EEXIST ? Status{} : Status(os_error(errno));
+    ::close(fd);
+    return {};
+}
+
+Result<FileWriter> FileWriter::create(const fs::path& path, bool no_follow) {
+    int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (no_follow ? O_NOFOLLOW : 0);
+    int fd = ::open(path.c_str(), flags, 0644);
+    if (fd < 0) return os_error(errno);
+    return FileWriter(fd);
+}
+
+FileWriter::~FileWriter() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Status FileWriter::write(const std::string& bytes) { return write_all(fd_, bytes); }
+
+Status FileWriter::sync() { return sync_fd(fd_); }
+
+Status FileWriter::close() {
+    if (fd_ < 0) return {};
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return os_error(errno);
+    return {};
+}
+
+Status write_file_replacing(const fs::path& path, const std::string& bytes) {
+    const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    const fs::path tmp = scratch_path(dir, kPartScratch);
+    Status st = [&]() -> Status {
+        FileWriter out = TRY(FileWriter::create(tmp, true));
+        TRY_S(out.write(bytes));
+        TRY_S(out.sync());
+        return out.close();
+    }();
+    if (st.ok()) st = rename_path(tmp, path);
+    if (!st.ok()) {
+        (void)remove_path(tmp);
+        return st;
+    }
+    // The new name lasts once the call returns.
+    return sync_path(dir);
+}
+
+Result<std::string> read_file(const fs::path& path, ReadOptions options) {
+    // O_NONBLOCK: opening a FIFO must not hang; the type is checked on the
+    // opened descriptor, so nothing can be swapped in between.
+    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (options.follow_links ? 0 : O_NOFOLLOW);
+    int fd = ::open(path.c_str(), flags);
+    if (fd < 0) return os_error(errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        int e = errno;
+        ::close(fd);
+        return os_error(e);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return os_error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    }
+    Result<std::string> out = read_all(fd, size_t(st.st_size), kWholeFileLimit);
+    ::close(fd);
+    return out;
+}
+
+Result<fs::path> make_private_folder(const char* pattern) {
+    std::error_code ec;
+    std::string path = (fs::temp_directory_path(ec) / pattern).string();
+    if (!::mkdtemp(path.data())) return os_error(errno);
+    return fs::path(path);
+}
+
+Status copy_path(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::copy_file(from, to, ec);
+    if (ec) return os_error(ec);
+    return {};
+}
+
+void remove_tree(const fs::path& dir) {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+fs::path scratch_path(const fs::path& dir, const std::string& tag) {
+    static std::atomic<unsigned> counter{0};
+    return dir / ("." + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+}
+
+void remove_stale_scratch(const fs::path& dir) {
+    static const std::regex kScratch(std::string(R"(\.()") + kSnapshotScratch + "|" + kDownloadScratch + "|" +
+                                     kPartScratch + R"()-(\d{1,9})-\d+()" + kWalSuffix + "|" + kShmSuffix + "|" +
+                                     kJournalSuffix + ")?");
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        std::smatch m;
+        if (!std::regex_match(name, m, kScratch)) continue;
+        pid_t pid = pid_t(std::stol(m[2].str()));
+        // A process that runs (or that we may not signal) still owns its file.
+        if (pid == getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        if (it->symlink_status(ec).type() == fs::file_type::regular) (void)remove_path(it->path());
+    }
+}
+
+fs::path side_file(const fs::path& db, const char* suffix) { return fs::path(db.string() + suffix); }
+
+void remove_side_files(const fs::path& db) {
+    for (const char* suffix : kSideSuffixes) (void)remove_path(side_file(db, suffix));
+}
+
+void remove_db_files(const fs::path& db) {
+    (void)remove_path(db);
+    remove_side_files(db);
 }
 
 }  // namespace selvane

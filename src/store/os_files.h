@@ -1,8 +1,9 @@
-// The small seam to the operating system's files that every feature shares:
-// whole reads and writes of an open descriptor with the OS texts, renames,
-// removals and syncs, the local time stamp that names backups and saved
+// The one seam to the operating system's files that every feature shares:
+// the replacing writer, the whole-file reader, a file open for writing,
+// renames, removals and syncs with the OS texts, scratch names and the side
+// files of a database, the local time stamp that names backups and saved
 // files, and the fault points that crash tests use to stop the process at
-// one chosen file operation.
+// one chosen file operation. File names live in store/filenames.h.
 #pragma once
 
 #include <cstddef>
@@ -10,12 +11,55 @@
 #include <filesystem>
 #include <string>
 
+#include "store/filenames.h"
 #include "store/status.h"
 
 namespace selvane {
 
-// Local date and time as "%Y%m%d_%H%M%S".
+namespace fs = std::filesystem;
+
+// Local date and time as "%Y%m%d_%H%M%S" (the clock's, store/clock.h).
 std::string local_stamp();
+
+// A file open for writing; closed when it goes out of scope.
+class FileWriter {
+public:
+    // Creates or truncates the file; with no_follow a symbolic link at the
+    // name is refused instead of followed. The OS text on failure.
+    static Result<FileWriter> create(const fs::path& path, bool no_follow = false);
+    FileWriter(FileWriter&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    FileWriter& operator=(FileWriter&&) = delete;
+    FileWriter(const FileWriter&) = delete;
+    ~FileWriter();
+
+    // Appends all bytes (write_all). One fault point.
+    Status write(const std::string& bytes);
+    // fsync(2). One fault point.
+    Status sync();
+    // Closes the file; the OS text when the close reports an error.
+    Status close();
+
+private:
+    explicit FileWriter(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+// The one replacing writer: writes a scratch file beside the target (never
+// through a link at the scratch name), syncs it, renames it over the target
+// and syncs the folder. The target is never half written, a link at its
+// name is replaced, not followed, and no scratch file stays on failure.
+Status write_file_replacing(const fs::path& path, const std::string& bytes);
+
+// The most a whole-file read takes into memory: 512 MiB.
+constexpr size_t kWholeFileLimit = size_t(512) << 20;
+struct ReadOptions {
+    bool follow_links = true;  // false: a symbolic link at the path is refused (the OS text)
+};
+// The one whole-file reader: reads a regular file whole. Opening never waits
+// on a FIFO; anything but a regular file is refused ("Is a directory" for a
+// folder, "Invalid argument" otherwise), and so is a file larger than
+// kWholeFileLimit (too_large_text).
+Result<std::string> read_file(const fs::path& path, ReadOptions options = {});
 
 // Writes all bytes to an open descriptor, retrying interrupted writes; the
 // descriptor stays open. One fault point.
@@ -27,14 +71,40 @@ Result<std::string> read_all(int fd, size_t size_hint = 0, size_t max_bytes = SI
 // "The file is too large to read: N MiB (the limit is M MiB)".
 std::string too_large_text(uintmax_t size, size_t limit);
 
+// Creates an empty file unless an entry is already at the path (which is
+// then left alone); the OS text otherwise.
+Status create_empty_file(const fs::path& path);
 // rename(2) with the OS text. One fault point.
-Status rename_path(const std::filesystem::path& from, const std::filesystem::path& to);
+Status rename_path(const fs::path& from, const fs::path& to);
 // unlink(2); a missing file is no error. One fault point.
-Status remove_path(const std::filesystem::path& path);
+Status remove_path(const fs::path& path);
 // fsync(2) of an open descriptor. One fault point.
 Status sync_fd(int fd);
 // Opens and fsyncs a file or folder, so a rename or new name in it lasts.
-Status sync_path(const std::filesystem::path& path);
+Status sync_path(const fs::path& path);
+
+// A new folder only this user may enter, under the system's temporary folder,
+// named after pattern with its trailing "XXXXXX" made unique (mkdtemp(3)).
+Result<fs::path> make_private_folder(const char* pattern);
+// Copies a file to a new name; the OS text on failure.
+Status copy_path(const fs::path& from, const fs::path& to);
+// Removes a folder and everything in it; failures are ignored.
+void remove_tree(const fs::path& dir);
+
+// A fresh name in dir that no other call of this process uses:
+// dir/.<tag>-<process id>-<serial> (the tags are in store/filenames.h).
+fs::path scratch_path(const fs::path& dir, const std::string& tag);
+// Removes the scratch files in dir (with their side files) whose process no
+// longer runs, as a killed backup, download or save leaves them; failures
+// are ignored.
+void remove_stale_scratch(const fs::path& dir);
+
+// "<path>-wal" and friends (kSideSuffixes).
+fs::path side_file(const fs::path& db, const char* suffix);
+// Removes a database file and its side files; failures are ignored.
+void remove_db_files(const fs::path& db);
+// Removes only the side files; failures are ignored.
+void remove_side_files(const fs::path& db);
 
 // Crash tests: when the environment variable SELVANE_FAULT_AT holds N > 0,
 // the process ends with kFaultExit at its N-th file operation: the ones
@@ -47,8 +117,10 @@ void arm_faults_from_env();
 // then ends the process with fault_now() (a write after writing half).
 bool at_fault();
 [[noreturn]] void fault_now();
-// Makes the database engine's default file layer one that passes every call
-// through and counts writes, syncs, truncations and deletions as fault points.
-void install_fault_vfs();
+// Makes the database engine's default file layer, once, one that passes every
+// call through, takes "now" from the clock (store/clock.h) and counts writes,
+// syncs, truncations and deletions as fault points. Every connection opens
+// through it (Db::open installs it first).
+void install_vfs();
 
 }  // namespace selvane

@@ -244,9 +244,8 @@ void set_aside_side_files(const std::string& path) {
     fs::path root = db_path.parent_path().empty() ? fs::path(".") : db_path.parent_path();
     const std::string stamp = local_stamp();
     bool checked = false;
-    for (const char* ext : {"db-wal", "db-shm"}) {
-        fs::path side = db_path;
-        side.replace_extension(ext);
+    for (const char* suffix : {kWalSuffix, kShmSuffix}) {
+        fs::path side = side_file(db_path, suffix);
         std::error_code ec;
         if (!fs::exists(side, ec)) continue;
         if (!checked && !sole_user(path)) return;
@@ -257,9 +256,8 @@ void set_aside_side_files(const std::string& path) {
                 std::string name = side.filename().string() + "." + stamp + (n ? "_" + std::to_string(n) : "");
                 fs::path target = dir.value() / name;
                 if (fs::exists(target, ec)) continue;
-                fs::rename(side, target, ec);
-                moved = !ec;
-                if (ec) break;
+                moved = rename_path(side, target).ok();
+                if (!moved) break;
             }
         }
     }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "store/clock.h"
 #include "store/errors.h"
 
 namespace selvane {
@@ -232,9 +233,7 @@ std::optional<std::string> p_date(const json& v, const char* key) {
 }
 
 Ymd today() {
-    time_t now = time(nullptr);
-    struct tm lt;
-    localtime_r(&now, &lt);
+    std::tm lt = local_time(clock_now());
     return {lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday};
 }
 

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Browser tests: serves the built UI and the commands with selvane-bridge on a
 # fresh data root and a free loopback port, runs the Playwright suite against
-# it, and stops the bridge on exit whatever happens.
+# it, and stops the bridge on exit whatever happens. The bridge and every page
+# run on one pinned moment of Korean local time, never on the real day.
 set -euo pipefail
+export SELVANE_NOW="${SELVANE_NOW:-2026-12-31 10:00:00}"
+export TZ=Asia/Seoul
 cd "$(dirname "$0")/../.."
 repo=$PWD
 bridge="$repo/build/selvane-bridge"

@@ -1,12 +1,12 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { api, launch, leafAccount, startOwnBridge } from '../support.mjs';
+import { api, launch, leafAccount, startOwnBridge, THIS_YEAR } from '../support.mjs';
 
 // Year lists follow the data period, which other test files move: these run on a bridge of their own.
 let BASE;
 let own;
 
-const YEAR = new Date().getFullYear();
+const YEAR = THIS_YEAR;
 const NAME = `예산비품${Date.now() % 1000000}`;
 
 describe('budget screen', () => {

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { BASE, SEAL_PNG, api, invoke, launch } from '../support.mjs';
+import { BASE, SEAL_PNG, THIS_YEAR, api, invoke, launch } from '../support.mjs';
 
 /** The form opens once the stored profile has filled it. */
 const formReady = (page) => page.waitForFunction(() => document.querySelector('fieldset')?.disabled === false);
@@ -31,7 +31,7 @@ describe('church settings screen', () => {
     const legal = page.getByLabel('기부금공제대상 공익법인등 근거법령');
     await legal.fill('');
     await page.getByRole('combobox', { name: '회계연도' }).click();
-    const year = new Date().getFullYear();
+    const year = THIS_YEAR;
     const options = await page.getByRole('option').allInnerTexts();
     assert.deepEqual(options, Array.from({ length: 10 }, (_, k) => `${year - 2 + k}년`));
     await page.getByRole('option', { name: `${year + 1}년` }).click();

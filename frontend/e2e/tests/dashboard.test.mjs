@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { api, BASE, dataPeriodOf, freshYear, launch } from '../support.mjs';
+import { api, BASE, dataPeriodOf, freshYear, launch, TODAY } from '../support.mjs';
 
 const tag = `${process.pid}${Date.now() % 100000}`;
 // A year of its own, far from the years other tests write to.
@@ -29,7 +29,7 @@ describe('Dashboard screen', () => {
       ['잔 액', '1.2억원', '지출률 0%'],
     ]);
     // The member card follows the clock's month, whatever year is shown.
-    const month = await page.evaluate(() => new Date().getMonth() + 1);
+    const month = Number(TODAY.slice(5, 7));
     assert.equal(cards[3][0], '등록 교인');
     assert.match(cards[3][1], /^[\d,]+명$/);
     assert.match(cards[3][2], new RegExp(`^${month}월 수입 \\S+원$`));

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
-import { answerSave, fixturePath, launch, okReply, readWorkbook, today, xlsxFile } from '../support.mjs';
+import { answerSave, fixturePath, launch, okReply, readWorkbook, TODAY, xlsxFile } from '../support.mjs';
 
 describe('Excel export and import in the browser', () => {
   let browser;
@@ -19,7 +19,7 @@ describe('Excel export and import in the browser', () => {
     assert.equal(await alert.innerText(), '엑셀 파일을 저장했습니다.\n/home/u/Downloads/교인_목록.xlsx');
     assert.equal(saved.length, 1);
     assert.equal(saved[0].method, 'POST');
-    assert.equal(saved[0].body.filename, `교인_목록_${await today(page)}.xlsx`);
+    assert.equal(saved[0].body.filename, `교인_목록_${TODAY}.xlsx`);
     const { names, rows } = readWorkbook(Buffer.from(saved[0].body.content_base64, 'base64'));
     assert.deepEqual(names, ['교인 목록']);
     assert.deepEqual(rows, [['교인 목록', null], ['2024년', null], [null, null], ['이름', '헌금액'], ['홍길동', 12000], ['김철수', 3500]]);
@@ -32,7 +32,7 @@ describe('Excel export and import in the browser', () => {
     const download = page.waitForEvent('download');
     await page.getByRole('button', { name: '엑셀 내보내기' }).click();
     const file = await download;
-    assert.equal(file.suggestedFilename(), `교인_목록_${await today(page)}.xlsx`);
+    assert.equal(file.suggestedFilename(), `교인_목록_${TODAY}.xlsx`);
     const { rows } = readWorkbook(readFileSync(await file.path()));
     assert.deepEqual(rows.at(-1), ['김철수', 3500]);
     const alert = page.getByRole('alert');

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { account, api, BASE, countPrints, freshYear, launch, storedPeriod, tableRows, today } from '../support.mjs';
+import { account, api, BASE, countPrints, freshYear, launch, storedPeriod, tableRows, TODAY } from '../support.mjs';
 
 // A past year of its own keeps this file's entries apart from every other test's.
 const YEAR = await freshYear(1900, 30);
@@ -119,7 +119,7 @@ describe('journal screen', () => {
     await page.getByRole('button', { name: '분개 등록' }).click();
     const dialog = page.getByRole('dialog');
     await dialog.getByText('분개 항목').waitFor();
-    assert.equal(await dialog.getByLabel('날짜').inputValue(), await today(page));
+    assert.equal(await dialog.getByLabel('날짜').inputValue(), TODAY);
     const save = dialog.getByRole('button', { name: '등록', exact: true });
     const totals = dialog.locator('.journal-form-totals');
     assert.equal(await dialog.getByRole('button', { name: '행 삭제' }).first().isDisabled(), true);

@@ -7,13 +7,13 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { api, assertA4, countPrints, launch, leafAccount, readPdf, startOwnBridge } from '../support.mjs';
+import { api, assertA4, countPrints, launch, leafAccount, readPdf, startOwnBridge, THIS_YEAR } from '../support.mjs';
 
 // The screens open on the data period, which these books alone decide.
 let BASE;
 let own;
 
-const YEAR = new Date().getFullYear();
+const YEAR = THIS_YEAR;
 const two = (n) => String(n).padStart(2, '0');
 const dayOf = (k) => `${YEAR}-${two(1 + (k % 3))}-${two(1 + (k % 28))}`;
 const LONG = ' 주일 예배 후 선교와 구제를 위하여 드린 감사의 마음을 담은 헌금이며 다음 달에도 계속 드릴 예정임';

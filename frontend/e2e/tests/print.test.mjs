@@ -3,7 +3,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { assertA4, countPrints, fixturePath, launch, readPdf } from '../support.mjs';
+import { assertA4, countPrints, fixturePath, launch, readPdf, TODAY } from '../support.mjs';
 
 const PRODUCT = '셀바네(Selvane) 교회재정 프로그램';
 
@@ -80,7 +80,7 @@ describe('printing A4 documents', () => {
     const footers = await page.$$eval('#print-root-live .a4-page-footer', (all) =>
       all.map((f) => Array.from(f.children, (c) => c.textContent)),
     );
-    const printedOn = await page.evaluate(() => `출력일: ${new Date().toLocaleDateString('ko-KR')}`);
+    const printedOn = `출력일: ${TODAY.split('-').map(Number).join('. ')}.`;
     assert.deepEqual(footers, [1, 2, 3].map((n) => [printedOn, `${n} / 3`, PRODUCT]));
     const pdf = readPdf(dir, await page.pdf({ preferCSSPageSize: true, printBackground: true }));
     assert.equal(pdf.pages, 3);

@@ -1,13 +1,13 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { answerSave, api, countPrints, launch, leafAccount, savedRows, startOwnBridge, xlsxFile } from '../support.mjs';
+import { answerSave, api, countPrints, launch, leafAccount, savedRows, startOwnBridge, THIS_YEAR, xlsxFile } from '../support.mjs';
 
 // Year lists follow the data period, which other test files move: these run on a bridge of their own.
 let BASE;
 let own;
 
 const won = (text) => Number(text.replace(/[^0-9-]/g, ''));
-const YEAR = new Date().getFullYear();
+const YEAR = THIS_YEAR;
 const MONTH = 4;
 const DAY = `${YEAR}-0${MONTH}`;
 const stamp = `${Date.now() % 1000000}`;

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { launch } from '../support.mjs';
+import { launch, TODAY } from '../support.mjs';
 
 const MENU = [
   ['대시보드', '/'],
@@ -68,10 +68,8 @@ describe('application shell', () => {
     });
     assert.deepEqual(logo, { loaded: true, size: [88, 88], fit: 'cover' });
     assert.equal(await page.textContent('.app-header h1'), '셀바네 교회재정관리시스템');
-    const today = await page.evaluate(() =>
-      new Date().toLocaleDateString('ko-KR', { year: 'numeric', month: 'long', day: 'numeric' }),
-    );
-    assert.match(today, /^\d{4}년 \d{1,2}월 \d{1,2}일$/);
+    const [y, m, d] = TODAY.split('-').map(Number);
+    const today = `${y}년 ${m}월 ${d}일`;
     assert.equal(await page.textContent('.app-header .MuiChip-label'), `오늘: ${today}`);
     const colors = await page.evaluate(() => ({
       header: getComputedStyle(document.querySelector('.app-header')).backgroundColor,

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { answerSave, api, BASE, dataPeriodOf, eventually, freshYear, launch, savedRows, xlsxFile } from '../support.mjs';
+import { answerSave, api, BASE, dataPeriodOf, eventually, freshYear, launch, savedRows, THIS_YEAR, xlsxFile } from '../support.mjs';
 
 const rowTexts = (locator) => locator.allInnerTexts();
 
@@ -145,7 +145,7 @@ describe('Summary screens', () => {
 
   it('annual summary: five years from ten requests, a failure shows no years, import only explains', async () => {
     const page = await browser.page('/annual-summary');
-    const current = await page.evaluate(() => new Date().getFullYear());
+    const current = THIS_YEAR;
     await page.locator(`[data-year-card="${current}"]`).waitFor();
     const years = await page.locator('[data-year-card]').evaluateAll((cards) => cards.map((c) => c.getAttribute('data-year-card')));
     assert.deepEqual(years, [4, 3, 2, 1, 0].map((k) => String(current - k)));

@@ -9,6 +9,8 @@
 
 using namespace selvane;
 using selvane::testing::AppFixture;
+using selvane::testing::kPinnedDays;
+using selvane::testing::PinnedDay;
 
 namespace {
 
@@ -90,9 +92,26 @@ TEST_F(RouterTest, MatchKindsAndIdTexts) {
 }
 
 TEST_F(RouterTest, QueryTextInPathNeverReachesParams) {
+    ClockPin pin{"2024-02-29 12:00:00"};
     json d = ok("GET", "/api/donations/count?start_date=2001-01-01", json{{"end_date", "2099-12-31"}});
     EXPECT_EQ(d["end_date"], "2099-12-31");
-    EXPECT_EQ(d["start_date"], start_year());
+    EXPECT_EQ(d["start_date"], "2024-01-01");
+}
+
+TEST_F(RouterTest, DefaultPeriodsFollowTheClock) {
+    for (const PinnedDay& day : kPinnedDays) {
+        SCOPED_TRACE(day.now);
+        ClockPin pin{day.now};
+        const std::string year_start = std::to_string(day.year) + "-01-01";
+        char month_start[11];
+        snprintf(month_start, sizeof month_start, "%04d-%02d-01", day.year, day.month);
+        for (const char* path : {"/api/donations/count", "/api/expenses/count", "/api/cashbook/count"}) {
+            const bool cash = std::string(path) == "/api/cashbook/count";
+            EXPECT_EQ(ok("GET", path), json({{"count", 0}, {"start_date", cash ? month_start : year_start},
+                                             {"end_date", day.today}}))
+                << path;
+        }
+    }
 }
 
 TEST(RouteIds, ParseLikeSigned64BitIntegers) {

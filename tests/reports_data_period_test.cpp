@@ -14,13 +14,17 @@ protected:
 };
 
 TEST_F(DataPeriodTest, EmptyBooksRecommendTheCurrentYear) {
-    const std::string y = this_year();
-    EXPECT_EQ(period(), json({{"recommended_year", today().year},
-                              {"start_date", y + "-01-01"},
-                              {"end_date", y + "-12-31"},
-                              {"min_date", nullptr},
-                              {"max_date", nullptr},
-                              {"counts", {{"cash_book", 0}, {"donations", 0}, {"expenses", 0}, {"journal_entries", 0}}}}));
+    for (const PinnedDay& day : kPinnedDays) {
+        ClockPin pin{day.now};
+        const std::string y = std::to_string(day.year);
+        EXPECT_EQ(period(), json({{"recommended_year", day.year},
+                                  {"start_date", y + "-01-01"},
+                                  {"end_date", y + "-12-31"},
+                                  {"min_date", nullptr},
+                                  {"max_date", nullptr},
+                                  {"counts", {{"cash_book", 0}, {"donations", 0}, {"expenses", 0}, {"journal_entries", 0}}}}))
+            << day.now;
+    }
 }
 
 TEST_F(DataPeriodTest, NewestDateOverAllBookTablesGivesTheYear) {
@@ -68,10 +72,11 @@ TEST_F(DataPeriodTest, DatesAreComparedAsStoredText) {
 }
 
 TEST_F(DataPeriodTest, UnreadableNewestYearFallsBackToTheCurrentYear) {
+    ClockPin pin{"2026-01-01 00:00:00"};
     donation("31/12/2020", 1, 10);
     json p = period();
     EXPECT_EQ(p["max_date"], "31/12/2020");
-    EXPECT_EQ(p["recommended_year"], today().year);
+    EXPECT_EQ(p["recommended_year"], 2026);
 }
 
 TEST_F(DataPeriodTest, OddStoredDatesCountAsThePlainDefinitionSays) {

@@ -35,7 +35,10 @@ protected:
 TEST_F(ReceiptsTest, EmptyRegisterStartsAtOne) {
     EXPECT_EQ(next({{"year", 2024}}), json({{"year", 2024}, {"next_serial", 1}, {"next_number", "2024-0001"},
                                             {"receipt_number", "2024-0001"}, {"reused", false}}));
-    EXPECT_EQ(next(nullptr)["year"], today().year);
+    for (const PinnedDay& day : kPinnedDays) {
+        ClockPin pin{day.now};
+        EXPECT_EQ(next(nullptr)["year"], day.year) << day.now;
+    }
     EXPECT_EQ(db().one_i64("SELECT COUNT(*) FROM donation_receipts").value(), 0);
 }
 
@@ -202,13 +205,17 @@ TEST_F(ReceiptsTest, SaveInputErrors) {
 }
 
 TEST_F(ReceiptsTest, NewReceiptDefaults) {
-    json r = ok("POST", "/api/tax-receipts", nullptr, {{"member_id", "3"}, {"amount", "2,000"}});
-    const std::string y = this_year();
-    EXPECT_EQ(r["receipt_number"], y + "-0001");
-    auto row = qs(db(), "SELECT tax_year,member_id,total_amount,issue_date,status,memo FROM donation_receipts");
-    ASSERT_TRUE(row.ok());
-    EXPECT_EQ(row.value()[0], json({{"tax_year", today().year}, {"member_id", 3}, {"total_amount", 2000.0},
-                                    {"issue_date", today_s()}, {"status", "issued"}, {"memo", nullptr}}));
+    for (const PinnedDay& day : kPinnedDays) {
+        SCOPED_TRACE(day.now);
+        ClockPin pin{day.now};
+        json r = ok("POST", "/api/tax-receipts", nullptr, {{"member_id", "3"}, {"amount", "2,000"}});
+        EXPECT_EQ(r["receipt_number"], std::to_string(day.year) + "-0001");
+        auto row = qs(db(), "SELECT tax_year,member_id,total_amount,issue_date,status,memo FROM donation_receipts "
+                            "WHERE id=?", {r["id"].get<int64_t>()});
+        ASSERT_TRUE(row.ok());
+        EXPECT_EQ(row.value()[0], json({{"tax_year", day.year}, {"member_id", 3}, {"total_amount", 2000.0},
+                                        {"issue_date", day.today}, {"status", "issued"}, {"memo", nullptr}}));
+    }
 }
 
 TEST_F(ReceiptsTest, SummaryOfDeductibleOfferings) {
@@ -225,7 +232,9 @@ TEST_F(ReceiptsTest, SummaryOfDeductibleOfferings) {
     EXPECT_EQ(none["donation_count"], 0);
     EXPECT_TRUE(none["total_amount"].is_number_float());
     EXPECT_EQ(err("GET", "/api/tax-receipts/summary", {{"year", 2024}}), "member_id required");
-    EXPECT_EQ(ok("GET", "/api/tax-receipts/summary", {{"member_id", 5}})["year"], today().year);
+    ClockPin pin{"2024-12-31 23:59:59"};
+    EXPECT_EQ(ok("GET", "/api/tax-receipts/summary", {{"member_id", 5}}),
+              json({{"member_id", 5}, {"year", 2024}, {"donation_count", 3}, {"total_amount", 125.0}}));
 }
 
 class ReceiptRepairTest : public ReceiptsTest {};

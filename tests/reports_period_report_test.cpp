@@ -14,20 +14,26 @@ protected:
 };
 
 TEST_F(PeriodReportTest, DefaultRangeRunsFromJanuaryToToday) {
-    json r = report(nullptr);
-    EXPECT_EQ(r["start_date"], this_year() + "-01-01");
-    EXPECT_EQ(r["end_date"], today_s());
-    EXPECT_EQ(r["monthly"].size(), size_t(today().month));
-    EXPECT_EQ(r["monthly"][0]["label"], this_year() + "년 1월");
+    for (const PinnedDay& day : kPinnedDays) {
+        SCOPED_TRACE(day.now);
+        ClockPin pin{day.now};
+        const std::string y = std::to_string(day.year);
+        json r = report(nullptr);
+        EXPECT_EQ(r["start_date"], y + "-01-01");
+        EXPECT_EQ(r["end_date"], day.today);
+        EXPECT_EQ(r["monthly"].size(), size_t(day.month));
+        EXPECT_EQ(r["monthly"][0]["label"], y + "년 1월");
+    }
 }
 
 TEST_F(PeriodReportTest, RangeIsNormalisedSwappedOrDefaulted) {
+    ClockPin pin{"2024-02-29 12:00:00"};
     struct Case {
         json params;
         std::string start, end;
     } cases[] = {
         {{{"start_date", "2024-05-10"}, {"end_date", "2024-03-15"}}, "2024-03-15", "2024-05-10"},
-        {{{"start_date", "2024-13-01"}}, this_year() + "-01-01", today_s()},
+        {{{"start_date", "2024-13-01"}}, "2024-01-01", "2024-02-29"},
         {{{"start_date", " 2024-02-03 "}, {"end_date", "2024-02-29T10:00"}}, "2024-02-03", "2024-02-29"},
     };
     for (const Case& c : cases) {
@@ -99,7 +105,8 @@ TEST_F(OpeningBalanceTest, CountsOnlyRecordsStrictlyBeforeTheDate) {
     donation("2025-03-01", in, 1000);
     expense("2025-01-10", out, 30);
     expense("2025-03-01", out, 1000);
-    donation(this_year() + "-01-01", in, 7);
+    ClockPin pin{"2026-06-15 12:00:00"};
+    donation("2026-01-01", in, 7);
     struct Case {
         json params;
         std::string date;
@@ -107,8 +114,8 @@ TEST_F(OpeningBalanceTest, CountsOnlyRecordsStrictlyBeforeTheDate) {
     } cases[] = {
         {{{"date", "2025-03-01"}}, "2025-03-01", 120},
         {{{"date", 2025}}, "2025", 100},
-        {nullptr, this_year() + "-01-01", 120},
-        {{{"date", ""}}, this_year() + "-01-01", 120},
+        {nullptr, "2026-01-01", 120},
+        {{{"date", ""}}, "2026-01-01", 120},
         {{{"date", "zzz"}}, "zzz", 127},
     };
     for (const Case& c : cases) {

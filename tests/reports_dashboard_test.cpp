@@ -6,15 +6,15 @@ namespace {
 class DashboardTest : public ReportsFixture {
 protected:
     json board(json params = nullptr) { return ok("GET", "/api/reports/dashboard", params); }
-    static std::string current_month_day(int day) {
-        const Ymd t = today();
-        return format_ymd({t.year, t.month, day});
-    }
 };
 
-TEST_F(DashboardTest, EmptyBooks) {
+TEST_F(DashboardTest, EmptyBooksShowTheClocksYear) {
+    for (const PinnedDay& day : kPinnedDays) {
+        ClockPin pin{day.now};
+        EXPECT_EQ(board()["year"], day.year) << day.now;
+    }
+    ClockPin pin{kPinnedDays[0].now};
     json d = board();
-    EXPECT_EQ(d["year"], today().year);
     for (const char* key : {"total_income", "total_expense", "balance", "month_income", "month_expense"})
         EXPECT_EQ(d[key], 0.0) << key;
     for (const char* key : {"donation_count", "expense_count", "member_count"}) EXPECT_EQ(d[key], 0) << key;
@@ -70,9 +70,11 @@ TEST_F(DashboardTest, DefaultYearComesFromTheDataPeriod) {
 
 TEST_F(DashboardTest, CurrentMonthFollowsTheClockNotTheYear) {
     const int64_t a = account("110101", "십일조", "income");
-    donation(current_month_day(1), a, 11);
-    donation(current_month_day(last_day(today().year, today().month)) + " 12:00", a, 22);
-    expense(current_month_day(1), a, 5);
+    ClockPin pin{"2024-02-29 12:00:00"};
+    donation("2024-02-01", a, 11);
+    donation("2024-02-29 12:00", a, 22);
+    expense("2024-02-01", a, 5);
+    donation("2024-01-31", a, 100);
     donation("2020-05-05", a, 1);
     json d = board({{"year", 2020}});
     EXPECT_EQ(d["total_income"], 1.0);

@@ -84,13 +84,17 @@ TEST_F(BudgetsTest, PlanInForceIsTheHighestIdRow) {
 
 TEST_F(BudgetsTest, SaveStoresAnyAccountAndSign) {
     const int64_t inactive = account("110101", "옛 헌금", "income", 3, std::nullopt, 0);
-    const json reply = ok("POST", "/api/budgets", nullptr, {{"account_id", inactive}, {"planned_amount", -5}});
-    EXPECT_EQ(reply["message"], "Budget saved");
-    const int64_t id = reply["id"];
-    EXPECT_EQ(db().one_i64("SELECT budget_year FROM budget_plan WHERE id=?", {id}).value(), today().year);
-    EXPECT_EQ(db().one_f64("SELECT planned_amount FROM budget_plan WHERE id=?", {id}).value(), -5.0);
-    EXPECT_EQ(db().one_text("SELECT budget_type FROM budget_plan WHERE id=?", {id}).value(), "annual");
-    EXPECT_TRUE(overview({{"year", today().year}})["rows"].empty());
+    for (const PinnedDay& day : kPinnedDays) {  // no year: the clock's
+        SCOPED_TRACE(day.now);
+        ClockPin pin{day.now};
+        const json reply = ok("POST", "/api/budgets", nullptr, {{"account_id", inactive}, {"planned_amount", -5}});
+        EXPECT_EQ(reply["message"], "Budget saved");
+        const int64_t id = reply["id"];
+        EXPECT_EQ(db().one_i64("SELECT budget_year FROM budget_plan WHERE id=?", {id}).value(), day.year);
+        EXPECT_EQ(db().one_f64("SELECT planned_amount FROM budget_plan WHERE id=?", {id}).value(), -5.0);
+        EXPECT_EQ(db().one_text("SELECT budget_type FROM budget_plan WHERE id=?", {id}).value(), "annual");
+        EXPECT_TRUE(overview({{"year", day.year}})["rows"].empty());
+    }
 }
 
 TEST_F(BudgetsTest, SaveRefusals) {
