@@ -3,7 +3,7 @@ import Alert, { type AlertColor } from '@mui/material/Alert';
 import Button from '@mui/material/Button';
 import Snackbar from '@mui/material/Snackbar';
 import FileDownloadIcon from '@mui/icons-material/FileDownload';
-import { ApiClient, bytesToBase64, errorDetail, errorText } from '../../shell/api';
+import { ApiClient, bytesToBase64, errorDetail, errorText } from '../../lib/api';
 import {
   XLSX_MIME_TYPE,
   buildExportWorkbook,

@@ -1,5 +1,5 @@
 // 헌금 관리: the offerings of a period, paged on the server.
-import { ApiClient } from '../../shell/api';
+import { ApiClient } from '../../lib/api';
 import type { SheetRow } from '../../components/excel/readSheetRows';
 import EntryListScreen from './entryListScreen';
 import DonationFormDialog from './DonationFormDialog';

@@ -12,7 +12,7 @@ import DialogTitle from '@mui/material/DialogTitle';
 import Grid from '@mui/material/Grid';
 import MenuItem from '@mui/material/MenuItem';
 import TextField from '@mui/material/TextField';
-import { ApiClient } from '../../shell/api';
+import { ApiClient } from '../../lib/api';
 import { PAYMENT_METHODS, saveFailureText, type AccountItem } from './entryShared';
 import type { EntryFormFields } from './entryForm';
 import type { EntryDialogProps } from './entryListScreen';

@@ -1,5 +1,5 @@
 // 지출 관리: the expenses of a period, paged on the server.
-import { ApiClient } from '../../shell/api';
+import { ApiClient } from '../../lib/api';
 import type { SheetRow } from '../../components/excel/readSheetRows';
 import EntryListScreen from './entryListScreen';
 import ExpenseFormDialog from './ExpenseFormDialog';

@@ -2,7 +2,7 @@
 import type { DataTableColumn } from '../../components/DataTable';
 import type { A4Column } from '../../components/print/A4PrintDocument';
 import type { ExportColumn } from '../../components/excel/exportWorkbook';
-import { formatWon } from '../../shell/format';
+import { formatWon } from '../../lib/format';
 
 export interface CashBookRow {
   [key: string]: unknown;

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
-import { ApiError } from '../../shell/api';
+import { ApiError } from '../../lib/api';
 import { importDonationRows, type ImportMember } from './donationImport';
 import { importExpenseRows } from './expenseImport';
 import { listOf, runImport } from './entryImport';

@@ -17,12 +17,12 @@ import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
 import type { ExportColumn } from '../../components/excel/exportWorkbook';
 import type { SheetRow } from '../../components/excel/readSheetRows';
-import { ApiClient, errorDetail } from '../../shell/api';
-import { loadDataPeriod } from '../../shell/dataPeriod';
-import { normalizeDateRange } from '../../shell/dates';
-import { formatWon } from '../../shell/format';
-import { sortNewestFirst } from '../../shell/sort';
-import { useSessionState } from '../../shell/useSessionState';
+import { ApiClient, errorDetail } from '../../lib/api';
+import { loadDataPeriod } from '../../lib/dataPeriod';
+import { normalizeDateRange } from '../../lib/dates';
+import { formatWon } from '../../lib/format';
+import { sortNewestFirst } from '../../lib/sort';
+import { useSessionState } from '../../lib/useSessionState';
 import { CLOSED_NOTICE, type Notice } from './entryShared';
 
 export const FIRST_ROWS_PER_PAGE = 50;

@@ -1,8 +1,8 @@
 // What the offerings and expenses screens share: payment methods, the amount
 // rules of their forms and imports, cell reading and the import summary.
 import type { AlertColor } from '@mui/material/Alert';
-import { errorDetail } from '../../shell/api';
-import { localDateString } from '../../shell/dates';
+import { errorDetail } from '../../lib/api';
+import { localDateString } from '../../lib/dates';
 import type { SheetRow } from '../../components/excel/readSheetRows';
 
 export interface PaymentMethod {

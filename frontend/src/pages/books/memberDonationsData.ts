@@ -1,7 +1,7 @@
 // Texts and sums of the per-member offering screen.
 import type { DataTableColumn } from '../../components/DataTable';
 import type { ExportColumn } from '../../components/excel/exportWorkbook';
-import { formatWon } from '../../shell/format';
+import { formatWon } from '../../lib/format';
 
 export interface MemberChoice {
   id: number;

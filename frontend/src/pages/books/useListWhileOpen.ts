@@ -1,7 +1,7 @@
 // A list an entry dialog offers, loaded each time it opens (or is given
 // another row); a reply that comes after it closed is dropped.
 import { useEffect, useState } from 'react';
-import { ApiClient } from '../../shell/api';
+import { ApiClient } from '../../lib/api';
 
 export function useListWhileOpen<T>(path: string, failureText: string, open: boolean, row: unknown): T[] {
   const [list, setList] = useState<T[]>([]);

@@ -3,8 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 const api = vi.hoisted(() => ({ get: vi.fn(), post: vi.fn(), invoke: vi.fn() }));
 
-vi.mock('../../shell/api', async (original) => {
-  const real = await original<typeof import('../../shell/api')>();
+vi.mock('../../lib/api', async (original) => {
+  const real = await original<typeof import('../../lib/api')>();
   return {
     ...real,
     ApiClient: { get: api.get, post: api.post },
@@ -14,7 +14,7 @@ vi.mock('../../shell/api', async (original) => {
 
 import SystemSettingsPage from './SystemSettingsPage';
 import { failureText, importSuccessText, resetSuccessText } from './systemSettingsTexts';
-import { ApiError } from '../../shell/api';
+import { ApiError } from '../../lib/api';
 
 configure({ asyncUtilTimeout: 5000 });
 

@@ -14,7 +14,7 @@ import DeleteForeverIcon from '@mui/icons-material/DeleteForever';
 import InfoIcon from '@mui/icons-material/Info';
 import MoveToInboxIcon from '@mui/icons-material/MoveToInbox';
 import RestoreIcon from '@mui/icons-material/Restore';
-import { ApiClient, invokeCommand } from '../../shell/api';
+import { ApiClient, invokeCommand } from '../../lib/api';
 import { useReveal } from '../../components/useReveal';
 import {
   DEFAULT_YEAR_KEY,

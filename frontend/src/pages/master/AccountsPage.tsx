@@ -24,7 +24,7 @@ import DeleteIcon from '@mui/icons-material/Delete';
 import EditIcon from '@mui/icons-material/Edit';
 import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
-import { ApiClient } from '../../shell/api';
+import { ApiClient } from '../../lib/api';
 import {
   ACCOUNT_IMPORT_COLUMNS,
   ACCOUNT_TABS,

@@ -13,7 +13,7 @@ import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
 import PhotoCameraIcon from '@mui/icons-material/PhotoCamera';
 import DeleteIcon from '@mui/icons-material/Delete';
-import { ApiClient, errorDetail } from '../../shell/api';
+import { ApiClient, errorDetail } from '../../lib/api';
 import {
   DEPENDENT_RELATIONS,
   EMPTY_MEMBER,

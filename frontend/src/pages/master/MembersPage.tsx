@@ -13,7 +13,7 @@ import AddIcon from '@mui/icons-material/Add';
 import DataTable, { type DataTableColumn } from '../../components/DataTable';
 import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
-import { ApiClient, errorDetail } from '../../shell/api';
+import { ApiClient, errorDetail } from '../../lib/api';
 import MemberFormDialog from './MemberFormDialog';
 import {
   familySummaryText,

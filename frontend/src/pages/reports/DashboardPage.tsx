@@ -36,9 +36,9 @@ import {
 } from 'recharts';
 import OneLineText from '../../components/OneLineText';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
-import { ApiClient } from '../../shell/api';
-import { formatNumber, formatShortWon } from '../../shell/format';
-import { WIDE_WINDOW } from '../../shell/theme';
+import { ApiClient } from '../../lib/api';
+import { formatNumber, formatShortWon } from '../../lib/format';
+import { WIDE_WINDOW } from '../../lib/theme';
 import {
   dashboardYears,
   isCurrentMonth,

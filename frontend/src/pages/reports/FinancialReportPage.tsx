@@ -30,9 +30,9 @@ import OneLineText from '../../components/OneLineText';
 import { rangeToLoad } from '../../components/period/rangeToLoad';
 import { recommendedYear } from '../../components/period/recommendedYear';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
-import { ApiClient, errorDetail } from '../../shell/api';
-import { normalizeDateRange } from '../../shell/dates';
-import { formatNumber } from '../../shell/format';
+import { ApiClient, errorDetail } from '../../lib/api';
+import { normalizeDateRange } from '../../lib/dates';
+import { formatNumber } from '../../lib/format';
 import PrintFooter from './PrintFooter';
 import {
   EMPTY_REPORT,

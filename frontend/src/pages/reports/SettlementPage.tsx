@@ -27,8 +27,8 @@ import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
 import { recommendedYear } from '../../components/period/recommendedYear';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
-import { ApiClient, errorDetail } from '../../shell/api';
-import { normalizeDateRange } from '../../shell/dates';
+import { ApiClient, errorDetail } from '../../lib/api';
+import { normalizeDateRange } from '../../lib/dates';
 import PrintFooter from './PrintFooter';
 import SettlementPrint from './SettlementPrint';
 import {

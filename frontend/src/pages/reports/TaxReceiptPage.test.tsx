@@ -3,8 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 const api = vi.hoisted(() => ({ get: vi.fn(), post: vi.fn() }));
 
-vi.mock('../../shell/api', async (original) => {
-  const real = await original<typeof import('../../shell/api')>();
+vi.mock('../../lib/api', async (original) => {
+  const real = await original<typeof import('../../lib/api')>();
   return { ...real, ApiClient: { get: api.get, post: api.post } };
 });
 // The print itself is the shared button's job; here only its after-print hook matters.
@@ -17,9 +17,9 @@ vi.mock('../../components/print/PrintButton', () => ({
 }));
 
 import TaxReceiptPage from './TaxReceiptPage';
-import { localDateString } from '../../shell/dates';
+import { localDateString } from '../../lib/dates';
 import { memberCaption, receiptAmount, statementDate } from './taxReceiptForm';
-import { formatNumber } from '../../shell/format';
+import { formatNumber } from '../../lib/format';
 
 configure({ asyncUtilTimeout: 5000 });
 

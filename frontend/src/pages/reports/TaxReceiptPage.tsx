@@ -6,10 +6,10 @@ import MenuItem from '@mui/material/MenuItem';
 import Paper from '@mui/material/Paper';
 import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
-import { ApiClient, errorDetail } from '../../shell/api';
-import { loadDataPeriod } from '../../shell/dataPeriod';
-import { localDateString } from '../../shell/dates';
-import { formatNumber } from '../../shell/format';
+import { ApiClient, errorDetail } from '../../lib/api';
+import { loadDataPeriod } from '../../lib/dataPeriod';
+import { localDateString } from '../../lib/dates';
+import { formatNumber } from '../../lib/format';
 import PrintButton from '../../components/print/PrintButton';
 import {
   CONFIRM_PRINTED,

@@ -1,6 +1,6 @@
 // The budget screen's editing rules: plan and notes edits per account, which
 // rows are changed, the year check and the labels of a row.
-import { formatWholeWon } from '../../shell/format';
+import { formatWholeWon } from '../../lib/format';
 
 export interface BudgetRow {
   account_id: number;

@@ -1,5 +1,5 @@
 // The figures of the start screen computed from one dashboard reply.
-import { formatNumber, formatShortWon } from '../../shell/format';
+import { formatNumber, formatShortWon } from '../../lib/format';
 
 export interface DashboardMonth {
   month: number;

@@ -2,7 +2,7 @@
 // accounts worth listing, and the rows of its export and print.
 import type { ExportColumn } from '../../components/excel/exportWorkbook';
 import type { A4Column } from '../../components/print/A4PrintDocument';
-import { formatWonOrZero } from '../../shell/format';
+import { formatWonOrZero } from '../../lib/format';
 
 export interface PeriodMonth {
   month?: number;

@@ -3,8 +3,8 @@
 // and the rows of its transaction export. Everything is computed here from
 // the raw offering and expense lists.
 import type { ExportColumn } from '../../components/excel/exportWorkbook';
-import { formatWonOrZero } from '../../shell/format';
-import { sortNewestFirst } from '../../shell/sort';
+import { formatWonOrZero } from '../../lib/format';
+import { sortNewestFirst } from '../../lib/sort';
 
 export type PeriodType = 'monthly' | 'quarterly' | 'half-yearly' | 'yearly';
 
