@@ -2,6 +2,8 @@
 // the program through the window's script-message handler; when it is served
 // by the loopback bridge (browser tests) it posts to /__invoke instead.
 
+import { errorText } from './errors';
+
 export interface UploadFilePayload {
   filename: string;
   content_base64: string;
@@ -39,16 +41,6 @@ declare global {
   interface Window {
     webkit?: { messageHandlers?: { selvane?: ScriptMessageHandler } };
   }
-}
-
-/** The text of a failure, whatever shape it arrived in. */
-export function errorText(error: unknown): string {
-  if (typeof error === 'string') return error;
-  if (error && typeof error === 'object' && 'message' in error) {
-    const message = (error as { message?: unknown }).message;
-    if (typeof message === 'string') return message;
-  }
-  return String(error);
 }
 
 export class ApiError extends Error {
@@ -185,9 +177,3 @@ export const ApiClient = {
     return sendApiRequest<T>('DELETE', path, {}, config);
   },
 };
-
-/** What screens show for a failed call: the detail, else the message. */
-export function errorDetail(error: unknown): string {
-  const detail = (error as ApiError | undefined)?.response?.data?.detail;
-  return typeof detail === 'string' ? detail : errorText(error);
-}

@@ -3,7 +3,8 @@ import Alert, { type AlertColor } from '@mui/material/Alert';
 import Button from '@mui/material/Button';
 import Snackbar from '@mui/material/Snackbar';
 import FileDownloadIcon from '@mui/icons-material/FileDownload';
-import { ApiClient, bytesToBase64, errorDetail, errorText } from '../../lib/api';
+import { ApiClient, bytesToBase64 } from '../../lib/api';
+import { errorDetail, errorText } from '../../lib/errors';
 import {
   XLSX_MIME_TYPE,
   buildExportWorkbook,

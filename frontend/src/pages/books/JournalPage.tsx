@@ -21,7 +21,7 @@ import Typography from '@mui/material/Typography';
 import AddIcon from '@mui/icons-material/Add';
 import DeleteIcon from '@mui/icons-material/Delete';
 import SearchIcon from '@mui/icons-material/Search';
-import { ApiClient, ApiError } from '../../lib/api';
+import { ApiClient } from '../../lib/api';
 import { localDateString, type DateRange } from '../../lib/dates';
 import { formatNumber, formatWonOrZero } from '../../lib/format';
 import { sortNewestFirst } from '../../lib/sort';
@@ -48,6 +48,7 @@ import {
   type JournalLineForm,
   type Severity,
 } from './journalForm';
+import { replyDetail } from '../../lib/errors';
 
 export interface JournalEntryRow {
   id: number;
@@ -126,11 +127,6 @@ const ROW_FORMATTERS = {
   total_amount: (value: number) => formatWonOrZero(value),
   entry_type: entryTypeLabel,
   is_approved: reviewLabel,
-};
-
-const detailText = (error: unknown): string | undefined => {
-  const detail = (error as ApiError | undefined)?.response?.data?.detail;
-  return typeof detail === 'string' && detail ? detail : undefined;
 };
 
 interface ReviewButtonProps {
@@ -245,7 +241,7 @@ export default function JournalPage() {
       setFormOpen(false);
       await reload();
     } catch (error) {
-      notify(detailText(error) ?? '등록 실패', 'error');
+      notify(replyDetail(error) || '등록 실패', 'error');
     }
   };
 
@@ -268,7 +264,7 @@ export default function JournalPage() {
       setDetailEntry((open) => (open && open.id === id ? { ...open, is_approved: approve ? 1 : 0 } : open));
       await reload();
     } catch (error) {
-      notify(detailText(error) ?? '검토상태 변경 실패', 'error');
+      notify(replyDetail(error) || '검토상태 변경 실패', 'error');
     }
   };
 

@@ -1,7 +1,7 @@
 // What the offerings and expenses screens share: payment methods, the amount
 // rules of their forms and imports, cell reading and the import summary.
 import type { AlertColor } from '@mui/material/Alert';
-import { errorDetail } from '../../lib/api';
+import { errorDetail, replyDetail } from '../../lib/errors';
 import { localDateString } from '../../lib/dates';
 import type { SheetRow } from '../../components/excel/readSheetRows';
 
@@ -124,8 +124,7 @@ export function importSummary({ successes, failures, warnings }: ImportTally): {
 
 /** The warning of a row the server refused. */
 export function postFailureWarning(n: number, error: unknown): string {
-  const detail = (error as { response?: { data?: { detail?: unknown } } } | undefined)?.response?.data?.detail;
-  return `행 ${n}: ${typeof detail === 'string' && detail ? detail : '업로드 실패'}`;
+  return `행 ${n}: ${replyDetail(error) || '업로드 실패'}`;
 }
 
 /** Amounts in the delete question: ko-KR grouping. */

@@ -13,7 +13,8 @@ vi.mock('../../lib/api', async (original) => {
 });
 
 import SystemSettingsPage from './SystemSettingsPage';
-import { failureText, importSuccessText, resetSuccessText } from './systemSettingsTexts';
+import { importSuccessText, resetSuccessText } from './systemSettingsTexts';
+import { errorDetail as failureText } from '../../lib/errors';
 import { ApiError } from '../../lib/api';
 
 configure({ asyncUtilTimeout: 5000 });

@@ -15,6 +15,7 @@ import InfoIcon from '@mui/icons-material/Info';
 import MoveToInboxIcon from '@mui/icons-material/MoveToInbox';
 import RestoreIcon from '@mui/icons-material/Restore';
 import { ApiClient, invokeCommand } from '../../lib/api';
+import { errorDetail } from '../../lib/errors';
 import { useReveal } from '../../components/useReveal';
 import {
   DEFAULT_YEAR_KEY,
@@ -26,7 +27,6 @@ import {
   RESTORE_DONE,
   RESTORE_START_DIR,
   dummySuccessText,
-  failureText,
   importSuccessText,
   importedYear,
   modifiedText,
@@ -86,7 +86,7 @@ export default function SystemSettingsPage() {
       setMessage({ type: 'success', text: `백업 완료: ${data?.saved_path ?? ''}` });
       await invokeCommand('open_folder', { path: data?.backup_directory ?? '' });
     } catch (error) {
-      setMessage({ type: 'error', text: `백업 실패: ${failureText(error)}` });
+      setMessage({ type: 'error', text: `백업 실패: ${errorDetail(error)}` });
     } finally {
       setBusy(false);
     }
@@ -125,7 +125,7 @@ export default function SystemSettingsPage() {
       setMessage({ type: 'success', text: RESTORE_DONE });
       await loadInfo();
     } catch (error) {
-      setMessage({ type: 'error', text: `복원 실패: ${failureText(error)}` });
+      setMessage({ type: 'error', text: `복원 실패: ${errorDetail(error)}` });
     } finally {
       setBusy(false);
     }
@@ -152,7 +152,7 @@ export default function SystemSettingsPage() {
       setMessage({ type: 'success', text: importSuccessText(data) });
       await loadInfo();
     } catch (error) {
-      setMessage({ type: 'error', text: `V3.1 DB 가져오기 실패: ${failureText(error)}` });
+      setMessage({ type: 'error', text: `V3.1 DB 가져오기 실패: ${errorDetail(error)}` });
     } finally {
       setBusy(false);
       clearChooser();
@@ -169,7 +169,7 @@ export default function SystemSettingsPage() {
       setMessage({ type: 'success', text: resetSuccessText(data) });
       await loadInfo();
     } catch (error) {
-      setMessage({ type: 'error', text: `DB 초기화 실패: ${failureText(error)}` });
+      setMessage({ type: 'error', text: `DB 초기화 실패: ${errorDetail(error)}` });
     } finally {
       setBusy(false);
     }
@@ -184,7 +184,7 @@ export default function SystemSettingsPage() {
       setMessage({ type: 'success', text: dummySuccessText(data) });
       await loadInfo();
     } catch (error) {
-      setMessage({ type: 'error', text: `더미 데이터 생성 실패: ${failureText(error)}` });
+      setMessage({ type: 'error', text: `더미 데이터 생성 실패: ${errorDetail(error)}` });
     } finally {
       setBusy(false);
     }

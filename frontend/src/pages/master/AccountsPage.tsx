@@ -43,17 +43,12 @@ import {
   type AccountType,
   type SheetRow,
 } from './accountTree';
+import { replyDetail } from '../../lib/errors';
 
 interface Notice {
   open: boolean;
   text: string;
   severity: AlertColor;
-}
-
-/** The reply's error text, when the failure carries one. */
-function replyText(error: unknown): string {
-  const detail = (error as { response?: { data?: { detail?: unknown } } } | null)?.response?.data?.detail;
-  return typeof detail === 'string' ? detail : '';
 }
 
 export default function AccountsPage() {
@@ -162,7 +157,7 @@ export default function AccountsPage() {
       setDialogOpen(false);
       await load();
     } catch (error) {
-      notify(replyText(error) || '저장 실패', 'error');
+      notify(replyDetail(error) || '저장 실패', 'error');
       if (!editMode) setRefusedAdds((n) => n + 1);
     }
   };
@@ -179,7 +174,7 @@ export default function AccountsPage() {
       );
       await load();
     } catch (error) {
-      notify(replyText(error) || '삭제 실패', 'error');
+      notify(replyDetail(error) || '삭제 실패', 'error');
     }
   };
 

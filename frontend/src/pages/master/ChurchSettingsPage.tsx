@@ -13,7 +13,8 @@ import Typography from '@mui/material/Typography';
 import DeleteIcon from '@mui/icons-material/Delete';
 import PhotoCameraIcon from '@mui/icons-material/PhotoCamera';
 import SaveIcon from '@mui/icons-material/Save';
-import { ApiClient, errorDetail } from '../../lib/api';
+import { ApiClient } from '../../lib/api';
+import { errorDetail } from '../../lib/errors';
 import { EMPTY_CHURCH_PROFILE, FISCAL_YEAR_OPTIONS, profileFromReply, type ChurchProfile } from './churchProfile';
 import { useReveal } from '../../components/useReveal';
 

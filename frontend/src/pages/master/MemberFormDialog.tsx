@@ -13,7 +13,8 @@ import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
 import PhotoCameraIcon from '@mui/icons-material/PhotoCamera';
 import DeleteIcon from '@mui/icons-material/Delete';
-import { ApiClient, errorDetail } from '../../lib/api';
+import { ApiClient } from '../../lib/api';
+import { errorDetail } from '../../lib/errors';
 import {
   DEPENDENT_RELATIONS,
   EMPTY_MEMBER,

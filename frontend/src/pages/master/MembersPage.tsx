@@ -13,7 +13,8 @@ import AddIcon from '@mui/icons-material/Add';
 import DataTable, { type DataTableColumn } from '../../components/DataTable';
 import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
-import { ApiClient, errorDetail } from '../../lib/api';
+import { ApiClient } from '../../lib/api';
+import { errorDetail } from '../../lib/errors';
 import MemberFormDialog from './MemberFormDialog';
 import {
   familySummaryText,

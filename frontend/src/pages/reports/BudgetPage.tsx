@@ -29,7 +29,8 @@ import A4PrintDocument, { type A4Column } from '../../components/print/A4PrintDo
 import PrintButton from '../../components/print/PrintButton';
 import OneLineText from '../../components/OneLineText';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
-import { ApiClient, errorDetail } from '../../lib/api';
+import { ApiClient } from '../../lib/api';
+import { errorDetail } from '../../lib/errors';
 import {
   FILTER_LABELS,
   budgetPrintRows,

@@ -12,7 +12,7 @@ import Select from '@mui/material/Select';
 import Tooltip from '@mui/material/Tooltip';
 import Typography from '@mui/material/Typography';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
-import { errorDetail } from '../../lib/api';
+import { errorDetail } from '../../lib/errors';
 import { formatWon } from '../../lib/format';
 import {
   MONTHLY_EXPORT_COLUMNS,

@@ -1,5 +1,6 @@
 // The figures of the start screen computed from one dashboard reply.
 import { formatNumber, formatShortWon } from '../../lib/format';
+import { errorMessage, replyDetail } from '../../lib/errors';
 
 export interface DashboardMonth {
   month: number;
@@ -103,9 +104,5 @@ export function isCurrentMonth(chosenYear: number, month: number, now: Date = ne
 
 /** The text shown for a failed load: the reply's detail, else the message, else the general text. */
 export function loadErrorText(error: unknown): string {
-  const detail = (error as { response?: { data?: { detail?: unknown } } } | null)?.response?.data?.detail;
-  if (typeof detail === 'string' && detail) return detail;
-  const message = (error as { message?: unknown } | null)?.message;
-  if (typeof message === 'string' && message) return message;
-  return '데이터베이스 오류가 발생했습니다.';
+  return replyDetail(error) || errorMessage(error) || '데이터베이스 오류가 발생했습니다.';
 }

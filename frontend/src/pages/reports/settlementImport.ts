@@ -3,7 +3,7 @@
 // another; rows that cannot be booked are counted and described.
 import * as XLSX from '@e965/xlsx';
 import type { AlertColor } from '@mui/material/Alert';
-import { errorDetail } from '../../lib/api';
+import { errorDetail } from '../../lib/errors';
 
 export type SheetRow = Record<string, unknown>;
 

@@ -14,7 +14,8 @@ import type { ExportColumn } from '../../components/excel/exportWorkbook';
 import DateRangeFields from '../../components/period/DateRangeFields';
 import { rangeToLoad } from '../../components/period/rangeToLoad';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
-import { ApiClient, errorDetail } from '../../lib/api';
+import { ApiClient } from '../../lib/api';
+import { errorDetail } from '../../lib/errors';
 import { formatWon } from '../../lib/format';
 
 export interface DonationRow {
