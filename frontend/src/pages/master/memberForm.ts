@@ -132,7 +132,8 @@ export function memberFormError(form: MemberForm): string {
   return '';
 }
 
-const CLEARABLE = ['birth_date', 'baptism_date', 'registration_date', 'notes', 'resident_number'] as const;
+/** The fields a save may clear (sent as null when empty). */
+type Clearable = 'birth_date' | 'baptism_date' | 'registration_date' | 'notes' | 'resident_number';
 
 /**
  * The saved body. An empty optional field is sent as null; when an edited
@@ -140,7 +141,7 @@ const CLEARABLE = ['birth_date', 'baptism_date', 'registration_date', 'notes', '
  * route keeps the stored value on null and the user meant to clear it.
  */
 export function memberSaveRequest(form: MemberForm, editing: MemberRow | null = null): MemberSaveRequest {
-  const optional = (key: (typeof CLEARABLE)[number]) => {
+  const optional = (key: Clearable) => {
     const value = key === 'notes' || key === 'resident_number' ? form[key].trim() : form[key];
     if (value) return value;
     return editing && text(editing[key]) !== '' ? '' : null;
