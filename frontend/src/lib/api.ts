@@ -17,7 +17,7 @@ export interface ApiRequest {
   files: UploadFilePayload[];
 }
 
-export interface ApiResponse<T = any> {
+export interface ApiResponse<T = unknown> {
   data: T;
   status: number;
 }
@@ -75,13 +75,11 @@ async function invokeThroughLoopback(cmd: string, args: Record<string, unknown>)
 
 /**
  * Calls one of the program's commands. Resolves with the command's result;
- * rejects with its error text. `options` is accepted for callers that pass
- * channel options; neither channel has any.
+ * rejects with its error text.
  */
-export async function invokeCommand<T = any>(
+export async function invokeCommand<T = unknown>(
   cmd: string,
   args: Record<string, unknown> = {},
-  _options?: unknown,
 ): Promise<T> {
   try {
     const handler = nativeHandler();
@@ -138,7 +136,7 @@ export async function formDataToPayload(body: unknown): Promise<{ body: unknown;
   return { body: body || {}, files: [] };
 }
 
-export async function sendApiRequest<T = any>(
+export async function sendApiRequest<T = unknown>(
   method: string,
   path: string,
   body?: unknown,
@@ -163,17 +161,23 @@ export async function sendApiRequest<T = any>(
   }
 }
 
+/** A GET whose reply is JSON of type T. */
+function get<T = unknown>(path: string, config?: RequestConfig & { responseType?: 'json' }): Promise<ApiResponse<T>>;
+/** A GET whose reply is a binary, returned as a blob of its type. */
+function get(path: string, config: RequestConfig & { responseType: 'blob' }): Promise<ApiResponse<Blob>>;
+function get(path: string, config?: RequestConfig) {
+  return sendApiRequest('GET', path, {}, config);
+}
+
 export const ApiClient = {
-  get<T = any>(path: string, config?: RequestConfig) {
-    return sendApiRequest<T>('GET', path, {}, config);
-  },
-  post<T = any>(path: string, body?: unknown, config?: RequestConfig) {
+  get,
+  post<T = unknown>(path: string, body?: unknown, config?: RequestConfig) {
     return sendApiRequest<T>('POST', path, body, config);
   },
-  put<T = any>(path: string, body?: unknown, config?: RequestConfig) {
+  put<T = unknown>(path: string, body?: unknown, config?: RequestConfig) {
     return sendApiRequest<T>('PUT', path, body, config);
   },
-  delete<T = any>(path: string, config?: RequestConfig) {
+  delete<T = unknown>(path: string, config?: RequestConfig) {
     return sendApiRequest<T>('DELETE', path, {}, config);
   },
 };

@@ -21,7 +21,6 @@ import Typography from '@mui/material/Typography';
 import AddIcon from '@mui/icons-material/Add';
 import DeleteIcon from '@mui/icons-material/Delete';
 import SearchIcon from '@mui/icons-material/Search';
-import { ApiClient } from '../../lib/api';
 import { localDateString, type DateRange } from '../../lib/dates';
 import { formatNumber, formatWonOrZero } from '../../lib/format';
 import { sortNewestFirst } from '../../lib/sort';
@@ -43,34 +42,13 @@ import {
   newJournalForm,
   reviewLabel,
   type AccountChoice,
-  type JournalAccount,
   type JournalForm,
   type JournalLineForm,
   type Severity,
 } from './journalForm';
 import { replyDetail } from '../../lib/errors';
-
-export interface JournalEntryRow {
-  id: number;
-  entry_date: string;
-  entry_number: string;
-  description: string;
-  total_amount: number;
-  entry_type: string;
-  is_approved: number;
-  created_date?: string;
-}
-
-export interface JournalDetailRow {
-  id: number;
-  account_id: number;
-  account_code: string | null;
-  account_name: string | null;
-  debit_amount: number;
-  credit_amount: number;
-  description: string;
-  line_order: number;
-}
+import { addJournalEntry, journalDetails, listJournal, reviewJournalEntry, type JournalDetailRow, type JournalEntryRow } from '../../api/journal';
+import { listAccounts } from '../../api/accounts';
 
 interface Message {
   open: boolean;
@@ -170,9 +148,7 @@ export default function JournalPage() {
     if (!range) return;
     const ticket = ++latestLoad.current;
     try {
-      const { data } = await ApiClient.get<JournalEntryRow[]>('/api/journal/', {
-        params: { start_date: range.startDate, end_date: range.endDate, limit: LIST_LIMIT },
-      });
+      const data = await listJournal({ start_date: range.startDate, end_date: range.endDate, limit: LIST_LIMIT });
       if (ticket !== latestLoad.current) return;
       setEntries(sortNewestFirst(Array.isArray(data) ? data : [], 'entry_date'));
       setListed(range);
@@ -201,10 +177,10 @@ export default function JournalPage() {
     setForm(newJournalForm(localDateString()));
     try {
       const [income, expense] = await Promise.all([
-        ApiClient.get<JournalAccount[]>('/api/accounts/', { params: { account_type: 'income' } }),
-        ApiClient.get<JournalAccount[]>('/api/accounts/', { params: { account_type: 'expense' } }),
+        listAccounts('income'),
+        listAccounts('expense'),
       ]);
-      setChoices(accountChoices(income.data ?? [], expense.data ?? []));
+      setChoices(accountChoices(income, expense));
     } catch (error) {
       console.error('계정 목록 로드 실패:', error);
       notify('계정 목록을 불러오지 못했습니다.', 'error');
@@ -236,7 +212,7 @@ export default function JournalPage() {
       return;
     }
     try {
-      await ApiClient.post('/api/journal/', journalRequest(form));
+      await addJournalEntry(journalRequest(form));
       notify('분개가 등록되었습니다.', 'success');
       setFormOpen(false);
       await reload();
@@ -247,7 +223,7 @@ export default function JournalPage() {
 
   const openDetails = async (entry: JournalEntryRow) => {
     try {
-      const { data } = await ApiClient.get<JournalDetailRow[]>(`/api/journal/${entry.id}/details`);
+      const data = await journalDetails(entry.id);
       setDetailLines(Array.isArray(data) ? data : []);
       setDetailEntry(entry);
       setDetailOpen(true);
@@ -259,7 +235,7 @@ export default function JournalPage() {
 
   const switchReview = async (id: number, approve: boolean) => {
     try {
-      await ApiClient.put(`/api/journal/${id}/review`, { is_approved: approve });
+      await reviewJournalEntry(id, approve);
       notify(approve ? '검토완료로 변경했습니다.' : '검토중으로 되돌렸습니다.', 'success');
       setDetailEntry((open) => (open && open.id === id ? { ...open, is_approved: approve ? 1 : 0 } : open));
       await reload();

@@ -4,6 +4,7 @@ import type { AlertColor } from '@mui/material/Alert';
 import { errorDetail, replyDetail } from '../../lib/errors';
 import { localDateString } from '../../lib/dates';
 import type { SheetRow } from '../../components/excel/readSheetRows';
+import type { AccountRow } from '../../api/accounts';
 
 export interface PaymentMethod {
   value: string;
@@ -21,19 +22,8 @@ export const PAYMENT_METHODS: readonly PaymentMethod[] = [
 
 export const DEFAULT_PAYMENT_METHOD = 'cash';
 
-/** An account offered by an entry form (the items routes). */
-export interface AccountItem {
-  id: number;
-  name: string | null;
-  code?: string | null;
-}
-
-/** An account of the chart as listed by /api/accounts/. */
-export interface AccountListRow {
-  id: number;
-  account_name: string | null;
-  [key: string]: unknown;
-}
+/** What the imports read of an account of the chart. */
+export type AccountListRow = Pick<AccountRow, 'id' | 'account_name'>;
 
 export interface Notice {
   open: boolean;
