@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { EMPTY_CHURCH_PROFILE, fiscalYearOptions, profileFromReply } from './churchProfile';
-import { DEFAULT_LEGAL_BASIS } from './legalBasis';
+import { DEFAULT_LEGAL_BASIS } from '../../api/church';
 
 describe('church profile form', () => {
   it('offers ten years from two before the current year', () => {

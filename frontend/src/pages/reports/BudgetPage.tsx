@@ -29,7 +29,6 @@ import A4PrintDocument, { type A4Column } from '../../components/print/A4PrintDo
 import PrintButton from '../../components/print/PrintButton';
 import OneLineText from '../../components/OneLineText';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
-import { ApiClient } from '../../lib/api';
 import { errorDetail } from '../../lib/errors';
 import {
   FILTER_LABELS,
@@ -45,21 +44,13 @@ import {
   typeLabel,
   varianceLabel,
   type BudgetEdits,
-  type BudgetMonth,
-  type BudgetRow,
-  type BudgetSummary,
   type TypeFilter,
 } from './budgetForm';
+import { deleteBudget, fetchBudgets, saveBudget, type BudgetMonth, type BudgetRow, type BudgetSummary } from '../../api/budgets';
 
 interface Message {
   severity: AlertColor;
   text: string;
-}
-
-interface BudgetOverview {
-  rows?: BudgetRow[];
-  summary?: BudgetSummary;
-  monthly?: BudgetMonth[];
 }
 
 // The year the UI started in: the screen opens on it until the data period says otherwise.
@@ -130,7 +121,7 @@ export default function BudgetPage() {
     const ticket = ++latest.current;
     setLoading(true);
     try {
-      const { data } = await ApiClient.get<BudgetOverview>('/api/budgets/', { params: { year } });
+      const data = await fetchBudgets(year);
       if (ticket !== latest.current) return;
       const loaded = Array.isArray(data?.rows) ? data.rows : [];
       setRows(loaded);
@@ -185,7 +176,7 @@ export default function BudgetPage() {
     }
     setSaving(true);
     try {
-      await ApiClient.post('/api/budgets/', {
+      await saveBudget({
         account_id: row.account_id,
         budget_year: selectedYear,
         planned_amount: planned,
@@ -209,7 +200,7 @@ export default function BudgetPage() {
     try {
       await Promise.all(
         changed.map((row) =>
-          ApiClient.post('/api/budgets/', {
+          saveBudget({
             account_id: row.account_id,
             budget_year: selectedYear,
             planned_amount: Math.max(0, planNumber(edits[row.account_id]?.plan)),
@@ -230,7 +221,7 @@ export default function BudgetPage() {
     if (row.budget_id === null || row.budget_id === undefined) return;
     setSaving(true);
     try {
-      await ApiClient.delete(`/api/budgets/${row.budget_id}`);
+      await deleteBudget(row.budget_id);
       setMessage({ severity: 'success', text: '예산을 삭제했습니다.' });
       void load(selectedYear);
     } catch (error) {
