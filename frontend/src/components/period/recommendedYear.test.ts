@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { DataPeriod } from '../../lib/dataPeriod';
+import type { DataPeriod } from '../../api/dataPeriod';
 import { recommendedYear } from './recommendedYear';
 
 const thisYear = new Date().getFullYear();

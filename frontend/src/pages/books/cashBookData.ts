@@ -3,7 +3,7 @@ import type { DataTableColumn } from '../../components/DataTable';
 import type { A4Column } from '../../components/print/A4PrintDocument';
 import type { ExportColumn } from '../../components/excel/exportWorkbook';
 import { formatWon } from '../../lib/format';
-import type { CashBookRow, CashSummary } from '../../api/cashbook';
+import type { CashSummary } from '../../api/cashbook';
 
 export const EMPTY_CASH_SUMMARY: CashSummary = { total_income: 0, total_expense: 0, net_change: 0, current_balance: 0 };
 

@@ -18,7 +18,7 @@ import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
 import type { ExportColumn } from '../../components/excel/exportWorkbook';
 import type { SheetRow } from '../../components/excel/readSheetRows';
 import { errorDetail } from '../../lib/errors';
-import { loadDataPeriod } from '../../lib/dataPeriod';
+import { loadDataPeriod } from '../../api/dataPeriod';
 import { normalizeDateRange } from '../../lib/dates';
 import { formatWon } from '../../lib/format';
 import { sortNewestFirst } from '../../lib/sort';

@@ -2,7 +2,6 @@
 import type { DataTableColumn } from '../../components/DataTable';
 import type { ExportColumn } from '../../components/excel/exportWorkbook';
 import { formatWon } from '../../lib/format';
-import type { DonationRow } from '../../api/donations';
 import type { MemberRow } from '../../api/members';
 
 /** What the member select shows of a member. */

@@ -7,7 +7,7 @@ import Paper from '@mui/material/Paper';
 import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
 import { errorDetail } from '../../lib/errors';
-import { loadDataPeriod } from '../../lib/dataPeriod';
+import { loadDataPeriod } from '../../api/dataPeriod';
 import { localDateString } from '../../lib/dates';
 import { formatNumber } from '../../lib/format';
 import PrintButton from '../../components/print/PrintButton';

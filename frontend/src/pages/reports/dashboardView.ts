@@ -1,40 +1,7 @@
 // The figures of the start screen computed from one dashboard reply.
 import { formatNumber, formatShortWon } from '../../lib/format';
 import { errorMessage, replyDetail } from '../../lib/errors';
-
-export interface DashboardMonth {
-  month: number;
-  label: string;
-  income: number;
-  expense: number;
-  balance: number;
-}
-
-export interface RecentDonation {
-  date: string | null;
-  donor_name: string;
-  amount: number;
-}
-
-export interface TopAccount {
-  name: string;
-  amount: number;
-}
-
-export interface DashboardSummary {
-  year: number;
-  total_income: number;
-  total_expense: number;
-  balance: number;
-  donation_count: number;
-  expense_count: number;
-  month_income: number;
-  month_expense: number;
-  member_count: number;
-  monthly: DashboardMonth[];
-  recent_donations: RecentDonation[];
-  top_accounts: TopAccount[];
-}
+import type { DashboardSummary } from '../../api/reports';
 
 export const CHART_COLORS = ['#4CAF50', '#2196F3', '#FF9800', '#9C27B0', '#F44336', '#00BCD4', '#795548'];
 
