@@ -1,4 +1,14 @@
-import { describe, expect, it } from 'vitest';
+import { afterAll, describe, expect, it, vi } from 'vitest';
+
+// The form's start year is read when the module loads: the day is pinned before it.
+vi.hoisted(() => {
+  vi.useFakeTimers({ toFake: ['Date'] });
+  vi.setSystemTime(new Date(2024, 11, 31, 23, 59));
+});
+afterAll(() => {
+  vi.useRealTimers();
+});
+
 import { EMPTY_CHURCH_PROFILE, fiscalYearOptions, profileFromReply } from './churchProfile';
 import { DEFAULT_LEGAL_BASIS } from '../../api/church';
 
@@ -16,7 +26,7 @@ describe('church profile form', () => {
       address: '',
       registration_number: '',
       legal_basis: DEFAULT_LEGAL_BASIS,
-      fiscal_year: new Date().getFullYear(),
+      fiscal_year: 2024,
     });
   });
 

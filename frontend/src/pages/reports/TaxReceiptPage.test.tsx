@@ -17,7 +17,6 @@ vi.mock('../../components/print/PrintButton', () => ({
 }));
 
 import TaxReceiptPage from './TaxReceiptPage';
-import { localDateString } from '../../lib/dates';
 import { memberCaption, receiptAmount, statementDate } from './taxReceiptForm';
 import { formatNumber } from '../../lib/format';
 
@@ -48,11 +47,15 @@ function serve({ profile = { name: '은혜교회', pastor: '', legal_basis: '' }
 }
 
 beforeEach(() => {
+  // The issue date saved with a printed receipt is the local day of the print.
+  vi.useFakeTimers({ toFake: ['Date'] });
+  vi.setSystemTime(new Date(2025, 0, 1, 0, 30));
   api.get.mockReset();
   api.post.mockReset();
 });
 afterEach(() => {
   cleanup();
+  vi.useRealTimers();
   vi.restoreAllMocks();
 });
 
@@ -133,7 +136,7 @@ describe('receipt screen', { timeout: 30000 }, () => {
       member_id: 1,
       total_amount: 150000,
       receipt_number: '7',
-      issue_date: localDateString(),
+      issue_date: '2025-01-01',
       memo: '김철수 2024년 기부금영수증',
     });
   });
