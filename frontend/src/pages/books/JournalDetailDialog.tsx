@@ -39,35 +39,35 @@ export interface JournalDetailDialogProps {
 
 export default function JournalDetailDialog({ open, entry, lines, onClose, onSwitch }: JournalDetailDialogProps) {
   return (
-      <Dialog open={open} onClose={onClose} maxWidth="md" fullWidth>
-        <DialogTitle>분개장 상세 — {entry?.entry_number}</DialogTitle>
-        <DialogContent>
-          {entry && (
-            <Box sx={{ mb: 2 }}>
-              <Typography>
-                <strong>날짜:</strong> {entry.entry_date}
-              </Typography>
-              <Typography>
-                <strong>적요:</strong> {entry.description}
-              </Typography>
-              <Typography>
-                <strong>금액:</strong> {formatWonOrZero(entry.total_amount)}
-              </Typography>
-            </Box>
-          )}
-          <Divider sx={{ mb: 2 }} />
-          <DataTable columns={DETAIL_COLUMNS} data={lines} formatters={DETAIL_FORMATTERS} />
-        </DialogContent>
-        <DialogActions>
-          {entry && (
-            <ReviewButton
-              entry={entry}
-              size="medium"
-              onSwitch={(approve) => onSwitch(entry.id, approve)}
-            />
-          )}
-          <Button onClick={onClose}>닫기</Button>
-        </DialogActions>
-      </Dialog>
+    <Dialog open={open} onClose={onClose} maxWidth="md" fullWidth>
+      <DialogTitle>분개장 상세 — {entry?.entry_number}</DialogTitle>
+      <DialogContent>
+        {entry && (
+          <Box sx={{ mb: 2 }}>
+            <Typography>
+              <strong>날짜:</strong> {entry.entry_date}
+            </Typography>
+            <Typography>
+              <strong>적요:</strong> {entry.description}
+            </Typography>
+            <Typography>
+              <strong>금액:</strong> {formatWonOrZero(entry.total_amount)}
+            </Typography>
+          </Box>
+        )}
+        <Divider sx={{ mb: 2 }} />
+        <DataTable columns={DETAIL_COLUMNS} data={lines} formatters={DETAIL_FORMATTERS} />
+      </DialogContent>
+      <DialogActions>
+        {entry && (
+          <ReviewButton
+            entry={entry}
+            size="medium"
+            onSwitch={(approve) => onSwitch(entry.id, approve)}
+          />
+        )}
+        <Button onClick={onClose}>닫기</Button>
+      </DialogActions>
+    </Dialog>
   );
 }
