@@ -8,6 +8,9 @@ bash scripts/setup.sh
 echo "== native tests"
 (cd build && ctest --output-on-failure -j"$(nproc)")
 
+echo "== UI lint"
+(cd frontend && npm run --silent lint)
+
 echo "== UI unit tests"
 (cd frontend && npx vitest run)
 

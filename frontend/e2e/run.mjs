@@ -45,7 +45,7 @@ async function runFiles(files, width, env) {
 
 const only = process.argv.slice(2);
 const fixtureDir = mkdtempSync(join(tmpdir(), 'selvane-fixture-'));
-let status = 1;
+let status;
 try {
   await build({
     configFile: false,

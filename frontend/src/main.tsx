@@ -2,8 +2,8 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import CssBaseline from '@mui/material/CssBaseline';
 import { ThemeProvider } from '@mui/material/styles';
-import App from './shell/App';
-import { appTheme } from './shell/theme';
+import App from './app/App';
+import { appTheme } from './lib/theme';
 import './index.css';
 
 createRoot(document.getElementById('root')!).render(

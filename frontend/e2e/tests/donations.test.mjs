@@ -20,11 +20,10 @@ async function openScreen(browser, period = { start: START, end: END }) {
 
 describe('offerings screen', () => {
   let browser;
-  let income;
   let member;
   before(async () => {
     browser = await launch();
-    income = await account(BASE, 'income', `헌금${tag}`);
+    await account(BASE, 'income', `헌금${tag}`);
     member = await api(BASE, 'POST', '/api/members', { body: { name: `홍${tag}`, phone: '010-2222-3333' } });
   });
   after(() => browser.close());

@@ -62,13 +62,12 @@ describe('screens that show what they name', () => {
   let own;
   let browser;
   let income;
-  let expense;
   before(async () => {
     own = await startOwnBridge();
     browser = await launch(own.base);
     await browser.warm('/');
     income = await leafAccount(own.base, 'income', `${TAG}헌금`);
-    expense = await leafAccount(own.base, 'expense', `${TAG}관리`);
+    await leafAccount(own.base, 'expense', `${TAG}관리`);
   });
   after(async () => {
     await browser.close();

@@ -13,8 +13,9 @@ import TextField from '@mui/material/TextField';
 import Box from '@mui/material/Box';
 import EditIcon from '@mui/icons-material/Edit';
 import DeleteIcon from '@mui/icons-material/Delete';
+import { cellOf, shownCell, type CellFormatter, type Row } from '../lib/rows';
 
-export type Row = Record<string, any>;
+export type { Row };
 
 export interface DataTableColumn {
   id: string;
@@ -38,7 +39,7 @@ export interface ServerPagination {
 export interface DataTableProps<T extends Row = Row> {
   columns: readonly DataTableColumn[];
   data: readonly T[];
-  formatters?: Record<string, (value: any) => ReactNode>;
+  formatters?: Record<string, CellFormatter<T>>;
   onRowDoubleClick?: (row: T) => void;
   onEdit?: (row: T) => void;
   onDelete?: (row: T) => void;
@@ -66,7 +67,7 @@ export function sortRows<T extends Row>(rows: readonly T[], column: string | nul
   if (!column) return [...rows];
   const sign = direction === 'asc' ? 1 : -1;
   // Array sort is stable: equal rows keep their order.
-  return [...rows].sort((x, y) => sign * compareCells(x[column], y[column]));
+  return [...rows].sort((x, y) => sign * compareCells(cellOf(x, column), cellOf(y, column)));
 }
 
 /**
@@ -95,7 +96,7 @@ export default function DataTable<T extends Row = Row>({
   const [sortDirection, setSortDirection] = useState<'asc' | 'desc'>('asc');
   const [search, setSearch] = useState('');
 
-  const rows = Array.isArray(data) ? data : [];
+  const rows = useMemo(() => (Array.isArray(data) ? data : []), [data]);
   const prepared = useMemo(
     () => (server ? rows : sortRows(searchRows(rows, search), sortColumn, sortDirection)),
     [server, rows, search, sortColumn, sortDirection],
@@ -121,8 +122,7 @@ export default function DataTable<T extends Row = Row>({
   };
 
   const cell = (row: T, id: string) => {
-    const format = formatters[id];
-    return format ? format(row[id]) : row[id];
+    return shownCell(row, id, formatters[id]);
   };
 
   return (
@@ -179,7 +179,7 @@ export default function DataTable<T extends Row = Row>({
             ) : (
               shown.map((row, index) => (
                 <TableRow
-                  key={row.id ?? `row-${index}`}
+                  key={String(cellOf(row, 'id') ?? `row-${index}`)}
                   hover
                   onDoubleClick={onRowDoubleClick ? () => onRowDoubleClick(row) : undefined}
                   sx={onRowDoubleClick ? { cursor: 'pointer' } : undefined}

@@ -3,7 +3,9 @@ import Alert, { type AlertColor } from '@mui/material/Alert';
 import Button from '@mui/material/Button';
 import Snackbar from '@mui/material/Snackbar';
 import FileDownloadIcon from '@mui/icons-material/FileDownload';
-import { ApiClient, bytesToBase64, errorDetail, errorText } from '../../shell/api';
+import { bytesToBase64 } from '../../lib/api';
+import { saveWorkbook } from '../../api/exchange';
+import { errorDetail, errorText } from '../../lib/errors';
 import {
   XLSX_MIME_TYPE,
   buildExportWorkbook,
@@ -56,10 +58,7 @@ export default function ExcelExportButton({
       const bytes = buildExportWorkbook({ title, subtitle, data, columns, filename });
       const name = exportFileName(filename);
       try {
-        const { data: saved } = await ApiClient.post<{ path?: string }>('/api/export/excel', {
-          filename: name,
-          content_base64: bytesToBase64(bytes),
-        });
+        const saved = await saveWorkbook(name, bytesToBase64(bytes));
         setNotice({ severity: 'success', text: `엑셀 파일을 저장했습니다.\n${saved?.path ?? ''}` });
       } catch (saveError) {
         downloadBytes(bytes, name, XLSX_MIME_TYPE);

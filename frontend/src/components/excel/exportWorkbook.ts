@@ -1,5 +1,5 @@
 import * as XLSX from '@e965/xlsx';
-import { localDateString } from '../../shell/dates';
+import { localDateString } from '../../lib/dates';
 
 export const XLSX_MIME_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 const FORMATS: Record<string, string> = { currency: '#,##0"원"', number: '#,##0' };

@@ -1,4 +1,4 @@
-import { normalizeDateRange, type DateRange } from '../../shell/dates';
+import { normalizeDateRange, type DateRange } from '../../lib/dates';
 
 const DAY = /^(\d{4})-(\d{2})-(\d{2})$/;
 

@@ -1,4 +1,4 @@
-import type { DataPeriod } from '../../shell/dataPeriod';
+import type { DataPeriod } from '../../api/dataPeriod';
 
 /** The year the data period recommends; the current year when it names none (or 0). */
 export function recommendedYear(period: DataPeriod | null | undefined): number {

@@ -1,5 +1,5 @@
 import { useEffect } from 'react';
-import { loadDataPeriod, type DataPeriod } from '../../shell/dataPeriod';
+import { loadDataPeriod, type DataPeriod } from '../../api/dataPeriod';
 
 /**
  * Once, on opening, hands the data period to `apply` (not when `wanted` is

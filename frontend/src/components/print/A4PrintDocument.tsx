@@ -2,6 +2,7 @@
 // summary, a bordered table and a page footer; pages are cut by the measured
 // heights of the rows, so a row that wraps never pushes another off its page.
 import { useEffect, useLayoutEffect, useReducer, useRef, useState, type ReactNode } from 'react';
+import { cellOf, shownCell, type CellFormatter, type Row } from '../../lib/rows';
 import { ensurePrintRuntimeStyle } from './printLayout';
 import { DEFAULT_PAGE_ROWS, sizesByCount, sizesByHeight, splitBySizes, type PageSpace } from './printPages';
 
@@ -13,12 +14,12 @@ export interface A4Column {
   width?: string;
 }
 
-export interface A4PrintDocumentProps<T extends Record<string, any> = Record<string, any>> {
+export interface A4PrintDocumentProps<T extends Row = Row> {
   title: ReactNode;
   subtitle?: ReactNode;
   columns?: readonly A4Column[];
   data?: readonly T[];
-  formatters?: Record<string, (value: any, row: T) => ReactNode>;
+  formatters?: Record<string, CellFormatter<T>>;
   /** The most rows a page holds; fewer when taller rows fill it first. */
   pageRows?: number;
   summary?: ReactNode;
@@ -70,7 +71,7 @@ function measure(doc: HTMLElement, rowCount: number): { heights: number[]; space
 /** Whether two page cuts are the same. */
 const sameSizes = (a: readonly number[], b: readonly number[]) => a.length === b.length && a.every((n, k) => n === b[k]);
 
-export default function A4PrintDocument<T extends Record<string, any>>({
+export default function A4PrintDocument<T extends Row>({
   title,
   subtitle = '',
   columns = [],
@@ -139,12 +140,11 @@ export default function A4PrintDocument<T extends Record<string, any>>({
               </thead>
               <tbody>
                 {pageRowsShown.map((row, rowIndex) => (
-                  <tr key={row.id ?? rowIndex} className={rowClassName?.(row)}>
+                  <tr key={String(cellOf(row, 'id') ?? rowIndex)} className={rowClassName?.(row)}>
                     {columns.map((column) => {
-                      const format = formatters[column.id];
                       return (
                         <td key={column.id} style={{ textAlign: column.align ?? 'left' }}>
-                          {format ? format(row[column.id], row) : row[column.id]}
+                          {shownCell(row, column.id, formatters[column.id])}
                         </td>
                       );
                     })}

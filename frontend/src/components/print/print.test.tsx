@@ -53,6 +53,8 @@ describe('A4PrintDocument', () => {
   ];
 
   it('prints an empty list as one page with title, subtitle, header row and 1 / 1', () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date(2024, 11, 31, 23, 59));
     const { container } = render(<A4PrintDocument title="헌금 목록" subtitle="2024년" columns={columns} data={[]} />);
     const pages = container.querySelectorAll('.a4-page');
     expect(pages).toHaveLength(1);
@@ -61,7 +63,7 @@ describe('A4PrintDocument', () => {
     expect(Array.from(pages[0].querySelectorAll('th')).map((th) => th.textContent)).toEqual(['날짜', '금액']);
     expect(pages[0].querySelectorAll('tbody tr')).toHaveLength(0);
     const footer = Array.from(pages[0].querySelectorAll('.a4-page-footer > *')).map((e) => e.textContent);
-    expect(footer).toEqual([`출력일: ${new Date().toLocaleDateString('ko-KR')}`, '1 / 1', '셀바네(Selvane) 교회재정 프로그램']);
+    expect(footer).toEqual(['출력일: 2024. 12. 31.', '1 / 1', '셀바네(Selvane) 교회재정 프로그램']);
   });
 
   it('splits 37 rows into pages of 18, 18 and 1 with the summary on the first only', () => {

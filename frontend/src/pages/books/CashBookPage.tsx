@@ -5,11 +5,10 @@ import Button from '@mui/material/Button';
 import Paper from '@mui/material/Paper';
 import Snackbar from '@mui/material/Snackbar';
 import SearchIcon from '@mui/icons-material/Search';
-import { ApiClient } from '../../shell/api';
-import { normalizeDateRange } from '../../shell/dates';
-import { formatWon } from '../../shell/format';
-import { sortOldestFirst } from '../../shell/sort';
-import { useSessionState } from '../../shell/useSessionState';
+import { normalizeDateRange } from '../../lib/dates';
+import { formatWon } from '../../lib/format';
+import { sortOldestFirst } from '../../lib/sort';
+import { useSessionState } from '../../lib/useSessionState';
 import DataTable from '../../components/DataTable';
 import PageHeader from '../../components/PageHeader';
 import { StatCard, StatCardRow } from '../../components/StatCard';
@@ -30,9 +29,8 @@ import {
   EMPTY_CASH_SUMMARY,
   cashSummaryOf,
   countOf,
-  type CashBookRow,
-  type CashSummary,
 } from './cashBookData';
+import { cashBookSummary, countCashBook, listCashBook, type CashBookRow, type CashSummary } from '../../api/cashbook';
 
 interface Message {
   open: boolean;
@@ -62,14 +60,12 @@ export default function CashBookPage() {
     try {
       const params = { start_date: start, end_date: end };
       const [list, count] = await Promise.all([
-        ApiClient.get<CashBookRow[]>('/api/cashbook/', {
-          params: { ...params, limit: perPage, offset: pageNo * perPage },
-        }),
-        ApiClient.get('/api/cashbook/count', { params }),
+        listCashBook({ ...params, limit: perPage, offset: pageNo * perPage }),
+        countCashBook(params),
       ]);
-      setRows(sortOldestFirst(Array.isArray(list.data) ? list.data : [], 'transaction_date'));
+      setRows(sortOldestFirst(Array.isArray(list) ? list : [], 'transaction_date'));
       setListed({ start, end });
-      setTotal(countOf(count.data));
+      setTotal(countOf(count));
     } catch (error) {
       console.error('현금출납부 로드 실패:', error);
     }
@@ -77,10 +73,7 @@ export default function CashBookPage() {
 
   const loadSummary = async (start: string, end: string) => {
     try {
-      const { data } = await ApiClient.get('/api/cashbook/summary', {
-        params: { start_date: start, end_date: end },
-      });
-      setSummary(cashSummaryOf(data));
+      setSummary(cashSummaryOf(await cashBookSummary({ start_date: start, end_date: end })));
     } catch (error) {
       console.error('현금 요약 로드 실패:', error);
     }

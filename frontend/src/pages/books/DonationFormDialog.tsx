@@ -1,28 +1,20 @@
 // The offering entry dialog: add (no row) or change (the row).
 import Box from '@mui/material/Box';
-import type { AccountItem } from './entryShared';
 import {
   donationFormFrom,
   donationSaveBody,
   donorFollowsMember,
   type DonationForm,
-  type DonationRow,
-  type DonationSaveBody,
 } from './donationForm';
 import type { EntryDialogProps } from './entryListScreen';
 import EntryFormDialog, { type EntryFormKind } from './EntryFormDialog';
 import ChoiceField from './ChoiceField';
 import { useListWhileOpen } from './useListWhileOpen';
-
-interface MemberOption {
-  id: number;
-  name: string | null;
-  member_code?: string | null;
-  phone?: string | null;
-}
+import { DONATIONS, type DonationRow, type DonationSaveBody } from '../../api/donations';
+import { listMembers, type MemberRow } from '../../api/members';
 
 /** A member by name, with the code and phone beside it. */
-function memberText(member: MemberOption) {
+function memberText(member: MemberRow) {
   return (
     <>
       {member.name}
@@ -35,7 +27,7 @@ function memberText(member: MemberOption) {
 }
 
 function donationFormKind(
-  members: readonly MemberOption[],
+  members: readonly MemberRow[],
   row: DonationRow | null | undefined,
 ): EntryFormKind<DonationRow, DonationForm, DonationSaveBody> {
   // A member's name by id: from the list, else (an inactive member) as the edited row names them.
@@ -47,7 +39,7 @@ function donationFormKind(
     editTitle: '헌금 수정',
     itemLabel: '헌금 항목',
     methodLabel: '납입방법',
-    savePath: '/api/donations/',
+    book: DONATIONS,
     formFrom: donationFormFrom,
     saveBody: donationSaveBody,
     follow: (previous, next) => donorFollowsMember(previous, next, nameOf),
@@ -65,7 +57,7 @@ function donationFormKind(
 }
 
 export default function DonationFormDialog(props: EntryDialogProps<DonationRow>) {
-  const members = useListWhileOpen<MemberOption>('/api/members/', '교인 목록 로드 실패', props.open, props.row);
-  const items = useListWhileOpen<AccountItem>('/api/donations/items', '헌금 항목 로드 실패', props.open, props.row);
+  const members = useListWhileOpen(listMembers, '교인 목록 로드 실패', props.open, props.row);
+  const items = useListWhileOpen(DONATIONS.items, '헌금 항목 로드 실패', props.open, props.row);
   return <EntryFormDialog {...props} kind={donationFormKind(members, props.row)} items={items} />;
 }

@@ -1,13 +1,14 @@
 // 헌금 관리: the offerings of a period, paged on the server.
-import { ApiClient } from '../../shell/api';
 import type { SheetRow } from '../../components/excel/readSheetRows';
 import EntryListScreen from './entryListScreen';
 import DonationFormDialog from './DonationFormDialog';
 import { importDonationRows, type ImportMember } from './donationImport';
-import type { DonationRow } from './donationForm';
-import { groupedAmount, type AccountListRow } from './entryShared';
-import { listOf, runImport } from './entryImport';
+import { groupedAmount } from './entryShared';
+import { runImport } from './entryImport';
 import { exportColumns, listColumns } from './entryColumns';
+import { listAccounts } from '../../api/accounts';
+import { DONATIONS, type DonationRow, type DonationSaveBody } from '../../api/donations';
+import { listMembers } from '../../api/members';
 
 export { PAYMENT_METHODS } from './entryShared';
 export { DonationFormDialog };
@@ -19,14 +20,11 @@ const EXPORT_COLUMNS = exportColumns(PARTY);
 function importDonations(rows: SheetRow[]) {
   return runImport(
     async () => {
-      const [memberReply, accountReply] = await Promise.all([
-        ApiClient.get<ImportMember[]>('/api/members/'),
-        ApiClient.get<AccountListRow[]>('/api/accounts/', { params: { account_type: 'income' } }),
-      ]);
-      return { members: listOf<ImportMember>(memberReply), accounts: listOf<AccountListRow>(accountReply) };
+      const [members, accounts] = await Promise.all([listMembers(), listAccounts('income')]);
+      return { members: members as ImportMember[], accounts };
     },
     ({ members, accounts }) =>
-      importDonationRows(rows, members, accounts, (body) => ApiClient.post('/api/donations/', body)),
+      importDonationRows(rows, members, accounts, (body) => DONATIONS.add(body as DonationSaveBody)),
   );
 }
 
@@ -38,8 +36,7 @@ export default function DonationsPage() {
       addColor="success"
       startKey="donation_startDate"
       endKey="donation_endDate"
-      listPath="/api/donations/"
-      countPath="/api/donations/count"
+      book={DONATIONS}
       listFailureText="헌금 목록 로드 실패"
       tableColumns={TABLE_COLUMNS}
       printTitle="헌금 관리 목록"
@@ -50,7 +47,6 @@ export default function DonationsPage() {
       deleteQuestion={(row) =>
         `헌금 ${row.member_name || row.donor_name || ''} ${groupedAmount(row.amount)}원을 삭제하시겠습니까?`
       }
-      deletePath={(row) => `/api/donations/${row.id}`}
       deletedText="헌금이 삭제되었습니다."
       importRows={importDonations}
       renderDialog={(props) => <DonationFormDialog {...props} />}

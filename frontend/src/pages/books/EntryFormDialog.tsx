@@ -12,11 +12,11 @@ import DialogTitle from '@mui/material/DialogTitle';
 import Grid from '@mui/material/Grid';
 import MenuItem from '@mui/material/MenuItem';
 import TextField from '@mui/material/TextField';
-import { ApiClient } from '../../shell/api';
-import { PAYMENT_METHODS, saveFailureText, type AccountItem } from './entryShared';
+import { PAYMENT_METHODS, saveFailureText } from './entryShared';
 import type { EntryFormFields } from './entryForm';
 import type { EntryDialogProps } from './entryListScreen';
 import ChoiceField, { type FieldChange } from './ChoiceField';
+import type { AccountItem, EntryBook } from '../../api/entries';
 
 const HALF = { xs: 12, sm: 6 };
 
@@ -41,8 +41,8 @@ export interface EntryFormKind<Row, F extends EntryFormFields, B> {
   editTitle: string;
   itemLabel: string;
   methodLabel: string;
-  /** POST goes here; PUT to it followed by the row's id. */
-  savePath: string;
+  /** The book the form saves into. */
+  book: Pick<EntryBook<Row, B>, 'add' | 'update'>;
   formFrom: (row: Row | null) => F;
   saveBody: (form: F) => { error: string } | { body: B };
   /** The screen's fields after the date, and before the memo. */
@@ -99,8 +99,8 @@ export default function EntryFormDialog<Row extends { id: number }, F extends En
       return;
     }
     try {
-      if (row) await ApiClient.put(`${kind.savePath}${row.id}`, checked.body);
-      else await ApiClient.post(kind.savePath, checked.body);
+      if (row) await kind.book.update(row.id, checked.body);
+      else await kind.book.add(checked.body);
       onSaved();
     } catch (failure) {
       setError(saveFailureText(editing, failure));

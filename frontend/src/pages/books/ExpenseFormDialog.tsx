@@ -1,6 +1,6 @@
 // The expense entry dialog: add (no row) or change (the row).
-import type { AccountItem } from './entryShared';
-import { expenseFormFrom, expenseSaveBody, type ExpenseForm, type ExpenseRow, type ExpenseSaveBody } from './expenseForm';
+import { EXPENSES, type ExpenseRow, type ExpenseSaveBody } from '../../api/expenses';
+import { expenseFormFrom, expenseSaveBody, type ExpenseForm } from './expenseForm';
 import type { EntryDialogProps } from './entryListScreen';
 import EntryFormDialog, { type EntryFormKind } from './EntryFormDialog';
 import { useListWhileOpen } from './useListWhileOpen';
@@ -10,7 +10,7 @@ const EXPENSE_FORM: EntryFormKind<ExpenseRow, ExpenseForm, ExpenseSaveBody> = {
   editTitle: '지출 수정',
   itemLabel: '지출 항목',
   methodLabel: '지급방법',
-  savePath: '/api/expenses/',
+  book: EXPENSES,
   formFrom: expenseFormFrom,
   saveBody: expenseSaveBody,
   partyFields: [
@@ -21,6 +21,6 @@ const EXPENSE_FORM: EntryFormKind<ExpenseRow, ExpenseForm, ExpenseSaveBody> = {
 };
 
 export default function ExpenseFormDialog(props: EntryDialogProps<ExpenseRow>) {
-  const items = useListWhileOpen<AccountItem>('/api/expenses/items', '지출 항목 로드 실패', props.open, props.row);
+  const items = useListWhileOpen(EXPENSES.items, '지출 항목 로드 실패', props.open, props.row);
   return <EntryFormDialog {...props} kind={EXPENSE_FORM} items={items} />;
 }

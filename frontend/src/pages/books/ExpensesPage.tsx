@@ -1,13 +1,13 @@
 // 지출 관리: the expenses of a period, paged on the server.
-import { ApiClient } from '../../shell/api';
 import type { SheetRow } from '../../components/excel/readSheetRows';
 import EntryListScreen from './entryListScreen';
 import ExpenseFormDialog from './ExpenseFormDialog';
 import { importExpenseRows } from './expenseImport';
-import type { ExpenseRow } from './expenseForm';
-import { groupedAmount, type AccountListRow } from './entryShared';
-import { listOf, runImport } from './entryImport';
+import { groupedAmount } from './entryShared';
+import { runImport } from './entryImport';
 import { exportColumns, listColumns } from './entryColumns';
+import { listAccounts } from '../../api/accounts';
+import { EXPENSES, type ExpenseRow, type ExpenseSaveBody } from '../../api/expenses';
 
 export { PAYMENT_METHODS } from './entryShared';
 export { ExpenseFormDialog };
@@ -18,11 +18,8 @@ const EXPORT_COLUMNS = exportColumns({ id: 'department', label: '부서' });
 
 function importExpenses(rows: SheetRow[]) {
   return runImport(
-    async () =>
-      listOf<AccountListRow>(
-        await ApiClient.get<AccountListRow[]>('/api/accounts/', { params: { account_type: 'expense' } }),
-      ),
-    (accounts) => importExpenseRows(rows, accounts, (body) => ApiClient.post('/api/expenses/', body)),
+    () => listAccounts('expense'),
+    (accounts) => importExpenseRows(rows, accounts, (body) => EXPENSES.add(body as ExpenseSaveBody)),
   );
 }
 
@@ -34,8 +31,7 @@ export default function ExpensesPage() {
       addColor="error"
       startKey="expense_startDate"
       endKey="expense_endDate"
-      listPath="/api/expenses/"
-      countPath="/api/expenses/count"
+      book={EXPENSES}
       listFailureText="지출 목록 로드 실패"
       tableColumns={TABLE_COLUMNS}
       printTitle="지출 관리 목록"
@@ -46,7 +42,6 @@ export default function ExpensesPage() {
       deleteQuestion={(row) =>
         `지출 ${row.item_name || row.department || ''} ${groupedAmount(row.amount)}원을 삭제하시겠습니까?`
       }
-      deletePath={(row) => `/api/expenses/${row.id}`}
       deletedText="지출이 삭제되었습니다."
       importRows={importExpenses}
       renderDialog={(props) => <ExpenseFormDialog {...props} />}

@@ -2,8 +2,7 @@ import { useEffect, useState } from 'react';
 import Box from '@mui/material/Box';
 import Paper from '@mui/material/Paper';
 import Typography from '@mui/material/Typography';
-import { ApiClient } from '../../shell/api';
-import { formatWon } from '../../shell/format';
+import { formatWon } from '../../lib/format';
 import DataTable from '../../components/DataTable';
 import { StatCard, StatCardRow } from '../../components/StatCard';
 import ExcelExportButton from '../../components/excel/ExcelExportButton';
@@ -15,9 +14,9 @@ import {
   FAMILY_DONATION_COLUMNS,
   FAMILY_DONATION_EXPORT_COLUMNS,
   familyDonationTable,
-  type FamilyDonationSummary,
   type FamilyDonationTable,
 } from './familyDonationsData';
+import { familyDonations } from '../../api/donations';
 
 const FORMATTERS = {
   amount: (value: number) => formatWon(value),
@@ -38,10 +37,8 @@ export default function FamilyDonationsPage() {
     const range = rangeToLoad(startDate, endDate);
     if (!range) return;
     let live = true;
-    ApiClient.get<FamilyDonationSummary[]>('/api/donations/member-summary', {
-      params: { start_date: range.startDate, end_date: range.endDate },
-    })
-      .then(({ data }) => {
+    familyDonations({ start_date: range.startDate, end_date: range.endDate })
+      .then((data) => {
         if (live) setTable(familyDonationTable(data));
       })
       .catch((error) => console.error('가족별 헌금 조회 실패:', error));

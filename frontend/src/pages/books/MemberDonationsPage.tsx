@@ -6,9 +6,8 @@ import MenuItem from '@mui/material/MenuItem';
 import Paper from '@mui/material/Paper';
 import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
-import { ApiClient } from '../../shell/api';
-import { formatWon } from '../../shell/format';
-import { sortNewestFirst } from '../../shell/sort';
+import { formatWon } from '../../lib/format';
+import { sortNewestFirst } from '../../lib/sort';
 import DataTable from '../../components/DataTable';
 import { StatCard, StatCardRow } from '../../components/StatCard';
 import ExcelExportButton from '../../components/excel/ExcelExportButton';
@@ -24,9 +23,10 @@ import {
   memberChoiceLabel,
   memberDonationSummary,
   type MemberChoice,
-  type MemberDonationRow,
   type MemberDonationSummary,
 } from './memberDonationsData';
+import { memberDonations, type DonationRow } from '../../api/donations';
+import { listMembers } from '../../api/members';
 
 const EMPTY_SUMMARY: MemberDonationSummary = { total_amount: 0, donation_count: 0 };
 
@@ -35,7 +35,7 @@ export default function MemberDonationsPage() {
   const [memberId, setMemberId] = useState('');
   const [startDate, setStartDate] = useState('');
   const [endDate, setEndDate] = useState('');
-  const [donations, setDonations] = useState<MemberDonationRow[]>([]);
+  const [donations, setDonations] = useState<DonationRow[]>([]);
   const [summary, setSummary] = useState<MemberDonationSummary>(EMPTY_SUMMARY);
 
   useOpeningPeriod((period) => {
@@ -45,8 +45,8 @@ export default function MemberDonationsPage() {
 
   useEffect(() => {
     let live = true;
-    ApiClient.get<MemberChoice[]>('/api/members/')
-      .then(({ data }) => {
+    listMembers()
+      .then((data) => {
         if (live) setMembers(Array.isArray(data) ? data : []);
       })
       .catch((error) => console.error('교인 목록 로드 실패:', error));
@@ -64,10 +64,8 @@ export default function MemberDonationsPage() {
     const range = rangeToLoad(startDate, endDate);
     if (!range) return;
     let live = true;
-    ApiClient.get<MemberDonationRow[]>(`/api/donations/by-member/${memberId}`, {
-      params: { start_date: range.startDate, end_date: range.endDate },
-    })
-      .then(({ data }) => {
+    memberDonations(memberId, { start_date: range.startDate, end_date: range.endDate })
+      .then((data) => {
         if (!live) return;
         const rows = sortNewestFirst(Array.isArray(data) ? data : [], 'date');
         setDonations(rows);

@@ -2,27 +2,8 @@
 import type { DataTableColumn } from '../../components/DataTable';
 import type { A4Column } from '../../components/print/A4PrintDocument';
 import type { ExportColumn } from '../../components/excel/exportWorkbook';
-import { formatWon } from '../../shell/format';
-
-export interface CashBookRow {
-  [key: string]: unknown;
-  id: number;
-  transaction_date: string;
-  transaction_type: string;
-  description: string;
-  income_amount: number;
-  expense_amount: number;
-  balance: number;
-  reference_type: string | null;
-  memo: string | null;
-}
-
-export interface CashSummary {
-  total_income: number;
-  total_expense: number;
-  net_change: number;
-  current_balance: number;
-}
+import { formatWon } from '../../lib/format';
+import type { CashSummary } from '../../api/cashbook';
 
 export const EMPTY_CASH_SUMMARY: CashSummary = { total_income: 0, total_expense: 0, net_change: 0, current_balance: 0 };
 

@@ -1,31 +1,13 @@
 // The offering entry form: its fields as text, filled from a row, checked and
 // turned into the body of POST or PUT /api/donations/.
 import { fieldText } from './entryShared';
-import { checkedSaveBody, newEntryFields, storedEntryFields, type EntryFormFields, type EntryRow } from './entryForm';
-
-export interface DonationRow extends EntryRow {
-  donation_date?: string | null;
-  member_id?: number | null;
-  member_name?: string | null;
-  donor_name?: string | null;
-  worship_service?: string | null;
-}
+import { checkedSaveBody, newEntryFields, storedEntryFields, type EntryFormFields } from './entryForm';
+import type { DonationRow, DonationSaveBody } from '../../api/donations';
 
 export interface DonationForm extends EntryFormFields {
   member_id: string;
   donor_name: string;
   worship_service: string;
-}
-
-export interface DonationSaveBody {
-  donation_date: string;
-  member_id: number | null;
-  donor_name: string;
-  account_id: number;
-  amount: number;
-  payment_method: string;
-  worship_service: string | null;
-  memo: string;
 }
 
 /** The form of a new offering (no row) or of the row being changed. */

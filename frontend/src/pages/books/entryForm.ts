@@ -2,6 +2,7 @@
 // memo): their start, their filling from a row, their check and their part of
 // the save body. Each form adds its own fields around them.
 import { DEFAULT_PAYMENT_METHOD, entryDefaultDate, fieldText, isPositiveAmount, wholeAmount } from './entryShared';
+import type { EntryRow } from '../../api/entries';
 
 export interface EntryFormFields {
   date: string;
@@ -11,19 +12,6 @@ export interface EntryFormFields {
   amount: string;
   payment_method: string;
   memo: string;
-}
-
-/** What every listed entry has; each list adds its own columns. */
-export interface EntryRow {
-  id: number;
-  date?: string | null;
-  account_id?: number | null;
-  account_name?: string | null;
-  account_code?: string | null;
-  item_name?: string | null;
-  amount?: number | null;
-  payment_method?: string | null;
-  memo?: string | null;
 }
 
 /** The shared fields of a new entry: today, in cash, otherwise empty. */

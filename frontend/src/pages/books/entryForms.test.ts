@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { ApiError } from '../../shell/api';
+import { ApiError } from '../../lib/api';
 import { donationFormFrom, donationSaveBody, donorFollowsMember, type DonationForm } from './donationForm';
 import { expenseFormFrom, expenseSaveBody, type ExpenseForm } from './expenseForm';
 import { PAYMENT_METHODS, importAmount, importSummary, saveFailureText, wholeAmount } from './entryShared';

@@ -75,7 +75,3 @@ export async function runImport<L>(
   return importSummary(await importRows(lists));
 }
 
-/** The rows of a list reply; anything but an array is no rows. */
-export function listOf<T>(reply: { data: unknown }): T[] {
-  return Array.isArray(reply.data) ? (reply.data as T[]) : [];
-}

@@ -1,9 +1,10 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
-import { ApiError } from '../../shell/api';
+import { ApiError } from '../../lib/api';
 import { importDonationRows, type ImportMember } from './donationImport';
 import { importExpenseRows } from './expenseImport';
-import { listOf, runImport } from './entryImport';
+import { runImport } from './entryImport';
+import { listOf } from '../../api/replies';
 
 const MEMBERS: ImportMember[] = [
   { id: 1, name: '김철수', member_code: 'M0001', phone: '010-1234-5678' },

@@ -17,13 +17,14 @@ import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
 import type { ExportColumn } from '../../components/excel/exportWorkbook';
 import type { SheetRow } from '../../components/excel/readSheetRows';
-import { ApiClient, errorDetail } from '../../shell/api';
-import { loadDataPeriod } from '../../shell/dataPeriod';
-import { normalizeDateRange } from '../../shell/dates';
-import { formatWon } from '../../shell/format';
-import { sortNewestFirst } from '../../shell/sort';
-import { useSessionState } from '../../shell/useSessionState';
+import { errorDetail } from '../../lib/errors';
+import { loadDataPeriod } from '../../api/dataPeriod';
+import { normalizeDateRange } from '../../lib/dates';
+import { formatWon } from '../../lib/format';
+import { sortNewestFirst } from '../../lib/sort';
+import { useSessionState } from '../../lib/useSessionState';
 import { CLOSED_NOTICE, type Notice } from './entryShared';
+import type { EntryBook } from '../../api/entries';
 
 export const FIRST_ROWS_PER_PAGE = 50;
 
@@ -44,9 +45,8 @@ export interface EntryListScreenProps<T extends { id: number }> {
   addColor: 'success' | 'error';
   startKey: string;
   endKey: string;
-  /** e.g. "/api/donations/" (list) and "/api/donations/count". */
-  listPath: string;
-  countPath: string;
+  /** The book listed, counted and deleted from. */
+  book: Pick<EntryBook<T, unknown>, 'list' | 'count' | 'remove'>;
   listFailureText: string;
   tableColumns: readonly DataTableColumn[];
   printTitle: string;
@@ -55,7 +55,6 @@ export interface EntryListScreenProps<T extends { id: number }> {
   exportColumns: readonly ExportColumn[];
   importColumns: readonly string[];
   deleteQuestion: (row: T) => string;
-  deletePath: (row: T) => string;
   deletedText: string;
   /** Imports the sheet's rows; answers the message bar's text and severity. */
   importRows: (rows: SheetRow[]) => Promise<Pick<Notice, 'text' | 'severity'>>;
@@ -86,12 +85,12 @@ export default function EntryListScreen<T extends { id: number }>(props: EntryLi
     const serial = ++loadSerial.current;
     try {
       const [list, count] = await Promise.all([
-        ApiClient.get<T[]>(props.listPath, { params: { ...params, limit: size, offset: atPage * size } }),
-        ApiClient.get<{ count?: number }>(props.countPath, { params }),
+        props.book.list({ ...params, limit: size, offset: atPage * size }),
+        props.book.count(params),
       ]);
       if (serial !== loadSerial.current) return;
-      const pageRows = Array.isArray(list.data) ? list.data : [];
-      const counted = Number(count.data?.count) || 0;
+      const pageRows = Array.isArray(list) ? list : [];
+      const counted = Number(count?.count) || 0;
       // A page left empty (its rows were deleted) gives way to the last page that has rows.
       const lastPage = Math.max(0, Math.ceil(counted / size) - 1);
       if (pageRows.length === 0 && atPage > lastPage) {
@@ -169,7 +168,7 @@ export default function EntryListScreen<T extends { id: number }>(props: EntryLi
   const remove = async (row: T) => {
     if (!window.confirm(props.deleteQuestion(row))) return;
     try {
-      await ApiClient.delete(props.deletePath(row));
+      await props.book.remove(row.id);
       setNotice({ open: true, text: props.deletedText, severity: 'success' });
       reload();
     } catch (error) {

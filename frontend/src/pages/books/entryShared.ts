@@ -1,9 +1,10 @@
 // What the offerings and expenses screens share: payment methods, the amount
 // rules of their forms and imports, cell reading and the import summary.
 import type { AlertColor } from '@mui/material/Alert';
-import { errorDetail } from '../../shell/api';
-import { localDateString } from '../../shell/dates';
+import { errorDetail, replyDetail } from '../../lib/errors';
+import { localDateString } from '../../lib/dates';
 import type { SheetRow } from '../../components/excel/readSheetRows';
+import type { AccountRow } from '../../api/accounts';
 
 export interface PaymentMethod {
   value: string;
@@ -21,19 +22,8 @@ export const PAYMENT_METHODS: readonly PaymentMethod[] = [
 
 export const DEFAULT_PAYMENT_METHOD = 'cash';
 
-/** An account offered by an entry form (the items routes). */
-export interface AccountItem {
-  id: number;
-  name: string | null;
-  code?: string | null;
-}
-
-/** An account of the chart as listed by /api/accounts/. */
-export interface AccountListRow {
-  id: number;
-  account_name: string | null;
-  [key: string]: unknown;
-}
+/** What the imports read of an account of the chart. */
+export type AccountListRow = Pick<AccountRow, 'id' | 'account_name'>;
 
 export interface Notice {
   open: boolean;
@@ -124,8 +114,7 @@ export function importSummary({ successes, failures, warnings }: ImportTally): {
 
 /** The warning of a row the server refused. */
 export function postFailureWarning(n: number, error: unknown): string {
-  const detail = (error as { response?: { data?: { detail?: unknown } } } | undefined)?.response?.data?.detail;
-  return `행 ${n}: ${typeof detail === 'string' && detail ? detail : '업로드 실패'}`;
+  return `행 ${n}: ${replyDetail(error) || '업로드 실패'}`;
 }
 
 /** Amounts in the delete question: ko-KR grouping. */

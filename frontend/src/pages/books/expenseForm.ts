@@ -1,28 +1,12 @@
 // The expense entry form: its fields as text, filled from a row, checked and
 // turned into the body of POST or PUT /api/expenses/.
 import { fieldText } from './entryShared';
-import { checkedSaveBody, newEntryFields, storedEntryFields, type EntryFormFields, type EntryRow } from './entryForm';
-
-export interface ExpenseRow extends EntryRow {
-  expense_date?: string | null;
-  vendor_name?: string | null;
-  department?: string | null;
-  description?: string | null;
-}
+import { checkedSaveBody, newEntryFields, storedEntryFields, type EntryFormFields } from './entryForm';
+import type { ExpenseRow, ExpenseSaveBody } from '../../api/expenses';
 
 export interface ExpenseForm extends EntryFormFields {
   vendor_name: string;
   description: string;
-}
-
-export interface ExpenseSaveBody {
-  expense_date: string;
-  vendor_name: string;
-  description: string;
-  account_id: number;
-  amount: number;
-  payment_method: string;
-  memo: string;
 }
 
 /** The form of a new expense (no row) or of the row being changed. */

@@ -1,19 +1,7 @@
 // Regroups the per-family summary reply into the rows of the family screen.
 import type { DataTableColumn } from '../../components/DataTable';
 import type { ExportColumn } from '../../components/excel/exportWorkbook';
-
-export interface FamilyAccountTotal {
-  account_name?: string | null;
-  total?: number | null;
-  count?: number | null;
-}
-
-export interface FamilyDonationSummary {
-  family_name?: string | null;
-  donations?: FamilyAccountTotal[] | null;
-  total_amount?: number;
-  donation_count?: number;
-}
+import type { FamilyDonationSummary } from '../../api/donations';
 
 export interface FamilyDonationRow {
   [key: string]: unknown;

@@ -1,5 +1,7 @@
 // The manual journal entry form: its lines, totals, checks and request body,
 // and the texts the journal list shows for an entry's type and review flag.
+import type { JournalSaveRequest } from '../../api/journal';
+import type { AccountRow } from '../../api/accounts';
 
 export interface JournalLineForm {
   account_id: string;
@@ -14,12 +16,8 @@ export interface JournalForm {
   entries: JournalLineForm[];
 }
 
-export interface JournalAccount {
-  id: number;
-  account_code: string;
-  account_name: string;
-  level?: number | null;
-}
+/** What an account choice shows of an account of the chart. */
+export type JournalAccount = Pick<AccountRow, 'id' | 'account_code' | 'account_name'> & { level?: number | null };
 
 export interface AccountChoice {
   kind: 'none' | 'heading' | 'account';
@@ -32,12 +30,6 @@ export type Severity = 'success' | 'info' | 'warning' | 'error';
 export interface FormProblem {
   text: string;
   severity: Severity;
-}
-
-export interface JournalSaveRequest {
-  entry_date: string;
-  description: string;
-  entries: { account_id: number; debit_amount: number; credit_amount: number; description: string }[];
 }
 
 /** Two totals closer than this count as balanced. */

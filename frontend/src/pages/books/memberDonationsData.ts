@@ -1,27 +1,11 @@
 // Texts and sums of the per-member offering screen.
 import type { DataTableColumn } from '../../components/DataTable';
 import type { ExportColumn } from '../../components/excel/exportWorkbook';
-import { formatWon } from '../../shell/format';
+import { formatWon } from '../../lib/format';
+import type { MemberRow } from '../../api/members';
 
-export interface MemberChoice {
-  id: number;
-  name: string;
-  phone?: string | null;
-  address?: string | null;
-}
-
-export interface MemberDonationRow {
-  [key: string]: unknown;
-  id: number;
-  date: string | null;
-  donation_date: string | null;
-  account_name: string | null;
-  amount: number;
-  worship_service: string | null;
-  payment_method: string | null;
-  memo: string | null;
-  member_id: number | null;
-}
+/** What the member select shows of a member. */
+export type MemberChoice = Pick<MemberRow, 'id' | 'name'> & Partial<Pick<MemberRow, 'phone' | 'address'>>;
 
 export function memberChoiceLabel(member: MemberChoice): string {
   return `${member.name} (${member.phone || '연락처 없음'})`;
@@ -40,7 +24,7 @@ export interface MemberDonationSummary {
   donation_count: number;
 }
 
-export function memberDonationSummary(rows: readonly { amount: unknown }[]): MemberDonationSummary {
+export function memberDonationSummary(rows: readonly { amount?: unknown }[]): MemberDonationSummary {
   return {
     total_amount: rows.reduce((sum, row) => sum + (Number(row.amount) || 0), 0),
     donation_count: rows.length,

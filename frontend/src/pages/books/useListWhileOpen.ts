@@ -1,16 +1,16 @@
 // A list an entry dialog offers, loaded each time it opens (or is given
 // another row); a reply that comes after it closed is dropped.
 import { useEffect, useState } from 'react';
-import { ApiClient } from '../../shell/api';
 
-export function useListWhileOpen<T>(path: string, failureText: string, open: boolean, row: unknown): T[] {
+/** `load` must be one function for the screen's life (a module's call), not one made each render. */
+export function useListWhileOpen<T>(load: () => Promise<T[]>, failureText: string, open: boolean, row: unknown): T[] {
   const [list, setList] = useState<T[]>([]);
 
   useEffect(() => {
     if (!open) return;
     let live = true;
-    ApiClient.get<T[]>(path)
-      .then(({ data }) => live && setList(Array.isArray(data) ? data : []))
+    load()
+      .then((data) => live && setList(Array.isArray(data) ? data : []))
       .catch((failure) => {
         console.error(failureText, failure);
         if (live) setList([]);
@@ -18,7 +18,7 @@ export function useListWhileOpen<T>(path: string, failureText: string, open: boo
     return () => {
       live = false;
     };
-  }, [open, row, path, failureText]);
+  }, [open, row, load, failureText]);
 
   return list;
 }

@@ -3,8 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 const api = vi.hoisted(() => ({ get: vi.fn(), post: vi.fn(), invoke: vi.fn() }));
 
-vi.mock('../../shell/api', async (original) => {
-  const real = await original<typeof import('../../shell/api')>();
+vi.mock('../../lib/api', async (original) => {
+  const real = await original<typeof import('../../lib/api')>();
   return {
     ...real,
     ApiClient: { get: api.get, post: api.post },
@@ -13,8 +13,9 @@ vi.mock('../../shell/api', async (original) => {
 });
 
 import SystemSettingsPage from './SystemSettingsPage';
-import { failureText, importSuccessText, resetSuccessText } from './systemSettingsTexts';
-import { ApiError } from '../../shell/api';
+import { importSuccessText, resetSuccessText } from './systemSettingsTexts';
+import { errorDetail as failureText } from '../../lib/errors';
+import { ApiError } from '../../lib/api';
 
 configure({ asyncUtilTimeout: 5000 });
 

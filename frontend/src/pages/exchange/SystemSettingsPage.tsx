@@ -14,7 +14,7 @@ import DeleteForeverIcon from '@mui/icons-material/DeleteForever';
 import InfoIcon from '@mui/icons-material/Info';
 import MoveToInboxIcon from '@mui/icons-material/MoveToInbox';
 import RestoreIcon from '@mui/icons-material/Restore';
-import { ApiClient, invokeCommand } from '../../shell/api';
+import { errorDetail } from '../../lib/errors';
 import { useReveal } from '../../components/useReveal';
 import {
   DEFAULT_YEAR_KEY,
@@ -26,18 +26,23 @@ import {
   RESTORE_DONE,
   RESTORE_START_DIR,
   dummySuccessText,
-  failureText,
   importSuccessText,
   importedYear,
   modifiedText,
   resetSuccessText,
 } from './systemSettingsTexts';
-
-interface BackupInfo {
-  size_mb?: number | string;
-  last_modified?: string;
-  backup_directory?: string;
-}
+import {
+  addTestData,
+  backupInfo,
+  importVersion31,
+  revealFolder,
+  pickRestoreFile,
+  readFileAsBase64,
+  resetBooks,
+  restoreBackup,
+  saveBackup,
+  type BackupInfo,
+} from '../../api/exchange';
 
 interface Message {
   type: 'success' | 'error';
@@ -67,7 +72,7 @@ export default function SystemSettingsPage() {
 
   const loadInfo = useCallback(async () => {
     try {
-      const { data } = await ApiClient.get<BackupInfo>('/api/backup/info');
+      const data = await backupInfo();
       setInfo(data ?? null);
     } catch (error) {
       console.error('데이터베이스 정보를 불러오지 못했습니다:', error);
@@ -82,18 +87,18 @@ export default function SystemSettingsPage() {
     setBusy(true);
     setMessage(null);
     try {
-      const { data } = await ApiClient.post('/api/backup/save');
+      const data = await saveBackup();
       setMessage({ type: 'success', text: `백업 완료: ${data?.saved_path ?? ''}` });
-      await invokeCommand('open_folder', { path: data?.backup_directory ?? '' });
+      await revealFolder(data?.backup_directory ?? '');
     } catch (error) {
-      setMessage({ type: 'error', text: `백업 실패: ${failureText(error)}` });
+      setMessage({ type: 'error', text: `백업 실패: ${errorDetail(error)}` });
     } finally {
       setBusy(false);
     }
   };
 
   const openFolder = () => {
-    void invokeCommand('open_folder', { path: info?.backup_directory ?? '' }).catch((error) =>
+    void revealFolder(info?.backup_directory ?? '').catch((error) =>
       console.error('백업 폴더를 열지 못했습니다:', error),
     );
   };
@@ -101,9 +106,7 @@ export default function SystemSettingsPage() {
   const restore = async () => {
     let chosen: string | null;
     try {
-      chosen = await invokeCommand<string | null>('pick_restore_file', {
-        defaultDir: info?.backup_directory || RESTORE_START_DIR,
-      });
+      chosen = await pickRestoreFile(info?.backup_directory || RESTORE_START_DIR);
     } catch {
       return;
     }
@@ -112,20 +115,12 @@ export default function SystemSettingsPage() {
     setBusy(true);
     setMessage(null);
     try {
-      const [filename, content] = await invokeCommand<[string, string]>('read_file_as_base64', { path: chosen });
-      await invokeCommand('api_request', {
-        request: {
-          method: 'POST',
-          path: '/api/backup/restore',
-          params: {},
-          body: {},
-          files: [{ filename, content_base64: content }],
-        },
-      });
+      const [filename, content] = await readFileAsBase64(chosen);
+      await restoreBackup({ filename, content_base64: content });
       setMessage({ type: 'success', text: RESTORE_DONE });
       await loadInfo();
     } catch (error) {
-      setMessage({ type: 'error', text: `복원 실패: ${failureText(error)}` });
+      setMessage({ type: 'error', text: `복원 실패: ${errorDetail(error)}` });
     } finally {
       setBusy(false);
     }
@@ -146,13 +141,13 @@ export default function SystemSettingsPage() {
     try {
       const form = new FormData();
       form.append('file', file);
-      const { data } = await ApiClient.post('/api/backup/import-v31', form);
+      const data = await importVersion31(form);
       const year = importedYear(data);
       if (year !== null) localStorage.setItem(DEFAULT_YEAR_KEY, year);
       setMessage({ type: 'success', text: importSuccessText(data) });
       await loadInfo();
     } catch (error) {
-      setMessage({ type: 'error', text: `V3.1 DB 가져오기 실패: ${failureText(error)}` });
+      setMessage({ type: 'error', text: `V3.1 DB 가져오기 실패: ${errorDetail(error)}` });
     } finally {
       setBusy(false);
       clearChooser();
@@ -164,12 +159,12 @@ export default function SystemSettingsPage() {
     setBusy(true);
     setMessage(null);
     try {
-      const { data } = await ApiClient.post('/api/backup/reset-clean');
+      const data = await resetBooks();
       localStorage.removeItem(DEFAULT_YEAR_KEY);
       setMessage({ type: 'success', text: resetSuccessText(data) });
       await loadInfo();
     } catch (error) {
-      setMessage({ type: 'error', text: `DB 초기화 실패: ${failureText(error)}` });
+      setMessage({ type: 'error', text: `DB 초기화 실패: ${errorDetail(error)}` });
     } finally {
       setBusy(false);
     }
@@ -180,11 +175,11 @@ export default function SystemSettingsPage() {
     setBusy(true);
     setMessage(null);
     try {
-      const { data } = await ApiClient.post('/api/settings/generate-dummy-data');
+      const data = await addTestData();
       setMessage({ type: 'success', text: dummySuccessText(data) });
       await loadInfo();
     } catch (error) {
-      setMessage({ type: 'error', text: `더미 데이터 생성 실패: ${failureText(error)}` });
+      setMessage({ type: 'error', text: `더미 데이터 생성 실패: ${errorDetail(error)}` });
     } finally {
       setBusy(false);
     }

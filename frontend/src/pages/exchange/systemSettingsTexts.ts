@@ -27,16 +27,6 @@ function countOf(counts: Counts, key: string): string {
   return value == null || value === '' ? '0' : String(value);
 }
 
-/** The text of a failed call: a bare text as it is, else the client's detail, else the message. */
-export function failureText(error: unknown): string {
-  if (typeof error === 'string') return error;
-  const detail = (error as { response?: { data?: { detail?: unknown } } } | null)?.response?.data?.detail;
-  if (typeof detail === 'string' && detail) return detail;
-  const message = (error as { message?: unknown } | null)?.message;
-  if (typeof message === 'string') return message;
-  return String(error);
-}
-
 /** The year to keep after an import, as text; null when the reply names none. */
 export function importedYear(reply: unknown): string | null {
   const year = asObject(asObject(reply).data_period).recommended_year;

@@ -24,7 +24,6 @@ import DeleteIcon from '@mui/icons-material/Delete';
 import EditIcon from '@mui/icons-material/Edit';
 import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
-import { ApiClient } from '../../shell/api';
 import {
   ACCOUNT_IMPORT_COLUMNS,
   ACCOUNT_TABS,
@@ -39,21 +38,15 @@ import {
   parentOptions,
   sortOrderValue,
   type AccountForm,
-  type AccountRow,
-  type AccountType,
-  type SheetRow,
 } from './accountTree';
+import { addAccount, deleteAccount, listAccounts, nextAccountCode, updateAccount, type AccountRow, type AccountType } from '../../api/accounts';
+import type { SheetRow } from '../../components/excel/readSheetRows';
+import { replyDetail } from '../../lib/errors';
 
 interface Notice {
   open: boolean;
   text: string;
   severity: AlertColor;
-}
-
-/** The reply's error text, when the failure carries one. */
-function replyText(error: unknown): string {
-  const detail = (error as { response?: { data?: { detail?: unknown } } } | null)?.response?.data?.detail;
-  return typeof detail === 'string' ? detail : '';
 }
 
 export default function AccountsPage() {
@@ -75,7 +68,7 @@ export default function AccountsPage() {
   const load = useCallback(async () => {
     const ticket = ++loads.current;
     try {
-      const { data } = await ApiClient.get<AccountRow[]>('/api/accounts/', { params: { account_type: accountType } });
+      const data = await listAccounts(accountType);
       if (ticket === loads.current) setAccounts(Array.isArray(data) ? data : []);
     } catch (error) {
       console.error('관항목 데이터 로드 실패:', error);
@@ -93,8 +86,8 @@ export default function AccountsPage() {
     let live = true;
     const params: Record<string, unknown> = { account_type: accountType, level: form.level };
     if (form.parent_id !== null) params.parent_id = form.parent_id;
-    ApiClient.get<{ next_code: string }>('/api/accounts/next-code', { params })
-      .then(({ data }) => {
+    nextAccountCode(params)
+      .then((data) => {
         if (!live) return;
         setProposedCode(data.next_code);
         setForm((current) => ({ ...current, account_code: data.next_code }));
@@ -140,7 +133,7 @@ export default function AccountsPage() {
     }
     try {
       if (editMode && editing) {
-        await ApiClient.put(`/api/accounts/${editing.id}`, {
+        await updateAccount(editing.id, {
           account_code: form.account_code,
           account_name: form.account_name,
           sort_order: form.sort_order,
@@ -148,7 +141,7 @@ export default function AccountsPage() {
         });
         notify('관항목이 수정되었습니다', 'success');
       } else {
-        await ApiClient.post('/api/accounts/', {
+        await addAccount({
           account_code: form.account_code,
           account_name: form.account_name,
           account_type: accountType,
@@ -162,7 +155,7 @@ export default function AccountsPage() {
       setDialogOpen(false);
       await load();
     } catch (error) {
-      notify(replyText(error) || '저장 실패', 'error');
+      notify(replyDetail(error) || '저장 실패', 'error');
       if (!editMode) setRefusedAdds((n) => n + 1);
     }
   };
@@ -170,7 +163,7 @@ export default function AccountsPage() {
   const remove = async (account: AccountRow) => {
     if (!window.confirm(`"${account.account_name}" 항목을 삭제하시겠습니까?`)) return;
     try {
-      const { data } = await ApiClient.delete<{ status?: string }>(`/api/accounts/${account.id}`);
+      const data = await deleteAccount(account.id);
       notify(
         data?.status === 'deactivated'
           ? '사용 중인 기록이 있어 관항목을 비활성화했습니다'
@@ -179,13 +172,13 @@ export default function AccountsPage() {
       );
       await load();
     } catch (error) {
-      notify(replyText(error) || '삭제 실패', 'error');
+      notify(replyDetail(error) || '삭제 실패', 'error');
     }
   };
 
   const upload = async (rows: SheetRow[]) => {
     try {
-      const { success, failed } = await importAccounts(rows, accountType, (body) => ApiClient.post('/api/accounts/', body));
+      const { success, failed } = await importAccounts(rows, accountType, addAccount);
       notify(`업로드 완료: 성공 ${success}개, 실패 ${failed}개`, 'success');
       await load();
     } catch {

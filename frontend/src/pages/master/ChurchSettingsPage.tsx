@@ -13,11 +13,11 @@ import Typography from '@mui/material/Typography';
 import DeleteIcon from '@mui/icons-material/Delete';
 import PhotoCameraIcon from '@mui/icons-material/PhotoCamera';
 import SaveIcon from '@mui/icons-material/Save';
-import { ApiClient, errorDetail } from '../../shell/api';
-import { EMPTY_CHURCH_PROFILE, FISCAL_YEAR_OPTIONS, profileFromReply, type ChurchProfile } from './churchProfile';
+import { errorDetail } from '../../lib/errors';
+import { EMPTY_CHURCH_PROFILE, FISCAL_YEAR_OPTIONS, profileFromReply } from './churchProfile';
+import { fetchChurchProfile, fetchChurchSeal, saveChurchProfile, saveChurchSeal, type ChurchProfile } from '../../api/church';
 import { useReveal } from '../../components/useReveal';
 
-export { DEFAULT_LEGAL_BASIS } from './legalBasis';
 
 interface Message {
   severity: AlertColor;
@@ -46,16 +46,16 @@ export default function ChurchSettingsPage() {
 
   useEffect(() => {
     let live = true;
-    ApiClient.get<Partial<ChurchProfile>>('/api/settings/church')
-      .then(({ data }) => {
+    fetchChurchProfile()
+      .then((data) => {
         if (live) setForm(profileFromReply(data));
       })
       .catch((error) => console.error('교회 설정 로드 실패:', error))
       .finally(() => {
         if (live) setLoaded(true);
       });
-    ApiClient.get<Blob>('/api/settings/church-seal', { responseType: 'blob' })
-      .then(({ data }) => {
+    fetchChurchSeal()
+      .then((data) => {
         if (live) setSealPreview(URL.createObjectURL(data));
       })
       .catch(() => undefined);
@@ -91,11 +91,11 @@ export default function ChurchSettingsPage() {
     setSaving(true);
     setMessage({ severity: 'success', text: '' });
     try {
-      await ApiClient.put('/api/settings/church', { ...form, fiscal_year: Number(form.fiscal_year) });
+      await saveChurchProfile({ ...form, fiscal_year: Number(form.fiscal_year) });
       if (sealFile) {
         const upload = new FormData();
         upload.append('file', sealFile);
-        await ApiClient.post('/api/settings/church-seal', upload);
+        await saveChurchSeal(upload);
         setSealFile(null);
       }
       setMessage({ severity: 'success', text: '교회 정보가 저장됐습니다.' });

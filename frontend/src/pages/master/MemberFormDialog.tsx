@@ -13,7 +13,7 @@ import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
 import PhotoCameraIcon from '@mui/icons-material/PhotoCamera';
 import DeleteIcon from '@mui/icons-material/Delete';
-import { ApiClient, errorDetail } from '../../shell/api';
+import { errorDetail } from '../../lib/errors';
 import {
   DEPENDENT_RELATIONS,
   EMPTY_MEMBER,
@@ -25,8 +25,8 @@ import {
   memberFormError,
   memberSaveRequest,
   type MemberForm,
-  type MemberRow,
 } from './memberForm';
+import { addMember, deleteMemberPhoto, memberPhoto, saveMemberPhoto, updateMember, type MemberRow } from '../../api/members';
 
 export interface MemberFormDialogProps {
   open: boolean;
@@ -72,8 +72,8 @@ export default function MemberFormDialog({ open, member, members, onClose, onSav
     created.current = null;
     written.current = false;
     if (member?.photo_path) {
-      ApiClient.get<Blob>(`/api/members/${member.id}/photo`, { responseType: 'blob' })
-        .then(({ data }) => {
+      memberPhoto(member.id)
+        .then((data) => {
           if (live) setPreview(URL.createObjectURL(data));
         })
         .catch(() => undefined);
@@ -137,24 +137,23 @@ export default function MemberFormDialog({ open, member, members, onClose, onSav
       const body = memberSaveRequest(form, editing);
       let id: number;
       if (editing) {
-        await ApiClient.put(`/api/members/${editing.id}`, body);
+        await updateMember(editing.id, body);
         id = editing.id;
         written.current = true;
       } else if (created.current !== null) {
         id = created.current;
-        await ApiClient.put(`/api/members/${id}`, body);
+        await updateMember(id, body);
       } else {
-        const { data } = await ApiClient.post<{ id: number }>('/api/members/', body);
-        id = data.id;
+        id = (await addMember(body)).id;
         created.current = id;
         written.current = true;
       }
       if (pendingFile) {
         const upload = new FormData();
         upload.append('file', pendingFile);
-        await ApiClient.post(`/api/members/${id}/photo`, upload);
+        await saveMemberPhoto(id, upload);
       } else if (removePhoto && editing?.photo_path) {
-        await ApiClient.delete(`/api/members/${id}/photo`);
+        await deleteMemberPhoto(id);
       }
       setSaving(false);
       written.current = false;

@@ -13,16 +13,16 @@ import AddIcon from '@mui/icons-material/Add';
 import DataTable, { type DataTableColumn } from '../../components/DataTable';
 import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
-import { ApiClient, errorDetail } from '../../shell/api';
+import { errorDetail } from '../../lib/errors';
 import MemberFormDialog from './MemberFormDialog';
 import {
   familySummaryText,
   importMembers,
   importNotice,
   linkedFamilyMembers,
-  type MemberRow,
-  type SheetRow,
 } from './memberForm';
+import { addMember, deleteMember, listMembers, type MemberRow } from '../../api/members';
+import type { SheetRow } from '../../components/excel/readSheetRows';
 
 interface Notice {
   open: boolean;
@@ -62,8 +62,7 @@ export default function MembersPage() {
 
   const load = useCallback(async () => {
     try {
-      const { data } = await ApiClient.get<MemberRow[]>('/api/members/');
-      setMembers(Array.isArray(data) ? data : []);
+      setMembers(await listMembers());
     } catch {
       setNotice({ open: true, text: '교인 데이터를 불러오지 못했습니다.', severity: 'error' });
     }
@@ -99,7 +98,7 @@ export default function MembersPage() {
       return;
     }
     try {
-      await ApiClient.delete(`/api/members/${deleting.id}`);
+      await deleteMember(deleting.id);
       setDeleteOpen(false);
       setDeleting(null);
       await load();
@@ -112,7 +111,7 @@ export default function MembersPage() {
   const upload = async (rows: SheetRow[]) => {
     const outcome = await importMembers(
       rows,
-      (body) => ApiClient.post('/api/members/', body),
+      addMember,
       (error) => errorDetail(error),
     );
     await load();

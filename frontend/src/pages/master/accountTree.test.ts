@@ -7,8 +7,8 @@ import {
   importRequest,
   parentOptions,
   sortOrderValue,
-  type AccountRow,
 } from './accountTree';
+import type { AccountRow } from '../../api/accounts';
 
 function account(id: number, code: string, name: string, level: number, parent_id: number | null, sort_order: number | null = 0): AccountRow {
   return { id, account_code: code, account_name: name, account_type: 'income', description: null, level, parent_id, sort_order };

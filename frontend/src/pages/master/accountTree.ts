@@ -1,18 +1,7 @@
 // The chart of accounts as the screen shows, exports and imports it.
 import { koreanCollator } from '../../components/DataTable';
-
-export type AccountType = 'income' | 'expense';
-
-export interface AccountRow {
-  id: number;
-  account_code: string;
-  account_name: string;
-  account_type: string;
-  description: string | null;
-  level: number;
-  parent_id: number | null;
-  sort_order: number | null;
-}
+import type { SheetRow } from '../../components/excel/readSheetRows';
+import type { AccountRow, AccountType } from '../../api/accounts';
 
 export interface AccountForm {
   level: number;
@@ -116,8 +105,6 @@ export function exportNames(type: AccountType) {
     subtitle: '관/항/목 계층을 계정코드 순서로 정리한 목록',
   };
 }
-
-export type SheetRow = Record<string, unknown>;
 
 const empty = (value: unknown) => value === undefined || value === null || value === '';
 

@@ -1,6 +1,16 @@
-import { describe, expect, it } from 'vitest';
+import { afterAll, describe, expect, it, vi } from 'vitest';
+
+// The form's start year is read when the module loads: the day is pinned before it.
+vi.hoisted(() => {
+  vi.useFakeTimers({ toFake: ['Date'] });
+  vi.setSystemTime(new Date(2024, 11, 31, 23, 59));
+});
+afterAll(() => {
+  vi.useRealTimers();
+});
+
 import { EMPTY_CHURCH_PROFILE, fiscalYearOptions, profileFromReply } from './churchProfile';
-import { DEFAULT_LEGAL_BASIS } from './legalBasis';
+import { DEFAULT_LEGAL_BASIS } from '../../api/church';
 
 describe('church profile form', () => {
   it('offers ten years from two before the current year', () => {
@@ -16,7 +26,7 @@ describe('church profile form', () => {
       address: '',
       registration_number: '',
       legal_basis: DEFAULT_LEGAL_BASIS,
-      fiscal_year: new Date().getFullYear(),
+      fiscal_year: 2024,
     });
   });
 

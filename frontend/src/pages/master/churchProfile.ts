@@ -1,15 +1,5 @@
 // The church profile form: its defaults and how a stored profile fills it.
-import { DEFAULT_LEGAL_BASIS } from './legalBasis';
-
-export interface ChurchProfile {
-  name: string;
-  pastor: string;
-  phone: string;
-  address: string;
-  registration_number: string;
-  legal_basis: string;
-  fiscal_year: number;
-}
+import { DEFAULT_LEGAL_BASIS, type ChurchProfile } from '../../api/church';
 
 export const CURRENT_YEAR = new Date().getFullYear();
 

@@ -9,8 +9,8 @@ import {
   importNotice,
   memberFormError,
   memberSaveRequest,
-  type MemberRow,
 } from './memberForm';
+import type { MemberRow } from '../../api/members';
 
 function member(over: Partial<MemberRow>): MemberRow {
   return {

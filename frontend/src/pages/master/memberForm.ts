@@ -1,24 +1,8 @@
 // The member dialog's rules: relations, the family summary and count preview,
 // the saved body, and the workbook import of new members.
 import { koreanCollator } from '../../components/DataTable';
-
-export interface MemberRow {
-  id: number;
-  member_code: string;
-  name: string;
-  phone: string;
-  address: string;
-  family_count: number;
-  family_head_id: number | null;
-  family_head_name: string | null;
-  family_relation: string | null;
-  birth_date: string | null;
-  baptism_date: string | null;
-  registration_date: string | null;
-  notes: string | null;
-  photo_path: string | null;
-  resident_number: string | null;
-}
+import type { SheetRow } from '../../components/excel/readSheetRows';
+import type { MemberRow, MemberSaveRequest } from '../../api/members';
 
 export interface MemberForm {
   name: string;
@@ -32,19 +16,6 @@ export interface MemberForm {
   notes: string;
   resident_number: string;
   family_count: number;
-}
-
-export interface MemberSaveRequest {
-  name: string;
-  phone: string;
-  address: string;
-  family_relation: string | null;
-  family_head_id: number | null;
-  birth_date: string | null;
-  baptism_date: string | null;
-  registration_date: string | null;
-  notes: string | null;
-  resident_number: string | null;
 }
 
 export const FAMILY_RELATIONS: readonly { value: string; label: string }[] = [
@@ -132,7 +103,8 @@ export function memberFormError(form: MemberForm): string {
   return '';
 }
 
-const CLEARABLE = ['birth_date', 'baptism_date', 'registration_date', 'notes', 'resident_number'] as const;
+/** The fields a save may clear (sent as null when empty). */
+type Clearable = 'birth_date' | 'baptism_date' | 'registration_date' | 'notes' | 'resident_number';
 
 /**
  * The saved body. An empty optional field is sent as null; when an edited
@@ -140,7 +112,7 @@ const CLEARABLE = ['birth_date', 'baptism_date', 'registration_date', 'notes', '
  * route keeps the stored value on null and the user meant to clear it.
  */
 export function memberSaveRequest(form: MemberForm, editing: MemberRow | null = null): MemberSaveRequest {
-  const optional = (key: (typeof CLEARABLE)[number]) => {
+  const optional = (key: Clearable) => {
     const value = key === 'notes' || key === 'resident_number' ? form[key].trim() : form[key];
     if (value) return value;
     return editing && text(editing[key]) !== '' ? '' : null;
@@ -164,8 +136,6 @@ export function memberSaveRequest(form: MemberForm, editing: MemberRow | null = 
 export function linkedFamilyMembers(members: readonly MemberRow[], head: MemberRow): MemberRow[] {
   return members.filter((member) => member.family_head_id === head.id && member.id !== head.id);
 }
-
-export type SheetRow = Record<string, unknown>;
 
 const present = (value: unknown) => value !== undefined && value !== null && String(value).trim() !== '';
 

@@ -12,7 +12,7 @@ import TableHead from '@mui/material/TableHead';
 import TableRow from '@mui/material/TableRow';
 import Tooltip from '@mui/material/Tooltip';
 import Typography from '@mui/material/Typography';
-import { formatWon } from '../../shell/format';
+import { formatWon } from '../../lib/format';
 import {
   ANNUAL_EXPORT_COLUMNS,
   ANNUAL_EXPORT_NAME,

@@ -4,36 +4,20 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import Alert, { type AlertColor } from '@mui/material/Alert';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
-import Card from '@mui/material/Card';
-import CardContent from '@mui/material/CardContent';
-import Chip from '@mui/material/Chip';
-import CircularProgress from '@mui/material/CircularProgress';
 import FormControl from '@mui/material/FormControl';
 import Grid from '@mui/material/Grid';
 import InputLabel from '@mui/material/InputLabel';
-import LinearProgress from '@mui/material/LinearProgress';
 import MenuItem from '@mui/material/MenuItem';
 import Paper from '@mui/material/Paper';
 import Select from '@mui/material/Select';
-import Table from '@mui/material/Table';
-import TableBody from '@mui/material/TableBody';
-import TableCell from '@mui/material/TableCell';
-import TableContainer from '@mui/material/TableContainer';
-import TableHead from '@mui/material/TableHead';
-import TableRow from '@mui/material/TableRow';
 import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
 import RefreshIcon from '@mui/icons-material/Refresh';
 import SaveIcon from '@mui/icons-material/Save';
-import A4PrintDocument, { type A4Column } from '../../components/print/A4PrintDocument';
 import PrintButton from '../../components/print/PrintButton';
-import OneLineText from '../../components/OneLineText';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
-import { ApiClient, errorDetail } from '../../shell/api';
+import { errorDetail } from '../../lib/errors';
 import {
-  FILTER_LABELS,
-  budgetPrintRows,
-  budgetPrintSummary,
   changedRows,
   editsFromRows,
   filterRows,
@@ -41,76 +25,22 @@ import {
   formatWon,
   parseBudgetYear,
   planNumber,
-  typeLabel,
-  varianceLabel,
   type BudgetEdits,
-  type BudgetMonth,
-  type BudgetRow,
-  type BudgetSummary,
   type TypeFilter,
 } from './budgetForm';
+import { deleteBudget, fetchBudgets, saveBudget, type BudgetMonth, type BudgetRow, type BudgetSummary } from '../../api/budgets';
+import BudgetMonthlyTable from './BudgetMonthlyTable';
+import BudgetPlanTable from './BudgetPlanTable';
+import BudgetPrint from './BudgetPrint';
+import BudgetStatCard from './BudgetStatCard';
 
 interface Message {
   severity: AlertColor;
   text: string;
 }
 
-interface BudgetOverview {
-  rows?: BudgetRow[];
-  summary?: BudgetSummary;
-  monthly?: BudgetMonth[];
-}
-
 // The year the UI started in: the screen opens on it until the data period says otherwise.
 const START_YEAR = new Date().getFullYear();
-
-const PRINT_COLUMNS: readonly A4Column[] = [
-  { id: 'type', label: '구분', width: '10%' },
-  { id: 'account_code', label: '코드', width: '13%' },
-  { id: 'account_name', label: '항목', width: '24%' },
-  { id: 'planned', label: '예산', align: 'right', width: '13%' },
-  { id: 'actual', label: '실적', align: 'right', width: '13%' },
-  { id: 'variance', label: '차이', align: 'right', width: '12%' },
-  { id: 'rate', label: '집행률', align: 'right', width: '8%' },
-  { id: 'notes', label: '비고', width: '17%' },
-];
-
-const PRINT_FORMATTERS = {
-  planned: (v: unknown) => formatWon(v),
-  actual: (v: unknown) => formatWon(v),
-  variance: (v: unknown) => formatWon(v),
-  rate: (v: unknown) => formatPercent(v),
-};
-
-// The row's 저장 and 삭제 stay at the right edge of the table while its other
-// columns scroll sideways in a narrow window.
-const ACTION_CELL = {
-  position: 'sticky',
-  right: 0,
-  zIndex: 1,
-  boxShadow: 'inset 1px 0 0 rgba(0, 0, 0, 0.12)',
-} as const;
-
-function BudgetStatCard(props: { title: string; value: unknown; note: string; color: string; format?: (v: unknown) => string }) {
-  const { title, value, note, color, format = formatWon } = props;
-  return (
-    <Grid size={{ xs: 12, md: 3 }}>
-      <Card variant="outlined" sx={{ height: '100%' }}>
-        <CardContent>
-          <Typography variant="body2" color="text.secondary">
-            {title}
-          </Typography>
-          <OneLineText variant="h5" sx={{ fontWeight: 700, color, my: 0.5 }}>
-            {format(value)}
-          </OneLineText>
-          <Typography variant="caption" color="text.secondary">
-            {note}
-          </Typography>
-        </CardContent>
-      </Card>
-    </Grid>
-  );
-}
 
 export default function BudgetPage() {
   const [selectedYear, setSelectedYear] = useState(START_YEAR);
@@ -129,7 +59,7 @@ export default function BudgetPage() {
     const ticket = ++latest.current;
     setLoading(true);
     try {
-      const { data } = await ApiClient.get<BudgetOverview>('/api/budgets/', { params: { year } });
+      const data = await fetchBudgets(year);
       if (ticket !== latest.current) return;
       const loaded = Array.isArray(data?.rows) ? data.rows : [];
       setRows(loaded);
@@ -184,7 +114,7 @@ export default function BudgetPage() {
     }
     setSaving(true);
     try {
-      await ApiClient.post('/api/budgets/', {
+      await saveBudget({
         account_id: row.account_id,
         budget_year: selectedYear,
         planned_amount: planned,
@@ -208,7 +138,7 @@ export default function BudgetPage() {
     try {
       await Promise.all(
         changed.map((row) =>
-          ApiClient.post('/api/budgets/', {
+          saveBudget({
             account_id: row.account_id,
             budget_year: selectedYear,
             planned_amount: Math.max(0, planNumber(edits[row.account_id]?.plan)),
@@ -229,7 +159,7 @@ export default function BudgetPage() {
     if (row.budget_id === null || row.budget_id === undefined) return;
     setSaving(true);
     try {
-      await ApiClient.delete(`/api/budgets/${row.budget_id}`);
+      await deleteBudget(row.budget_id);
       setMessage({ severity: 'success', text: '예산을 삭제했습니다.' });
       void load(selectedYear);
     } catch (error) {
@@ -241,34 +171,7 @@ export default function BudgetPage() {
 
   const shown = filterRows(rows, filter);
   const netBudget = Number(summary.net_budget ?? 0);
-  const printed = budgetPrintSummary(rows, edits);
 
-  const printDocument = (
-    <A4PrintDocument
-      title={`${selectedYear}년 예산관리`}
-      subtitle={`구분: ${FILTER_LABELS[filter]} / 총 ${shown.length}개 항목`}
-      pageRows={22}
-      columns={PRINT_COLUMNS}
-      data={budgetPrintRows(shown, edits)}
-      formatters={PRINT_FORMATTERS}
-      summary={
-        <Box sx={{ display: 'grid', gridTemplateColumns: 'repeat(4, 1fr)', gap: 1 }}>
-          <span>
-            수입 예산: <strong>{formatWon(printed.income_budget)}</strong>
-          </span>
-          <span>
-            수입 실적: <strong>{formatWon(printed.income_actual)}</strong>
-          </span>
-          <span>
-            지출 예산: <strong>{formatWon(printed.expense_budget)}</strong>
-          </span>
-          <span>
-            지출 실적: <strong>{formatWon(printed.expense_actual)}</strong>
-          </span>
-        </Box>
-      }
-    />
-  );
 
   return (
     <Box>
@@ -288,7 +191,7 @@ export default function BudgetPage() {
           <Button variant="outlined" startIcon={<RefreshIcon />} onClick={applyYear}>
             조회
           </Button>
-          <PrintButton title={`${selectedYear}년 예산 관리`} content={printDocument} />
+          <PrintButton title={`${selectedYear}년 예산 관리`} content={<BudgetPrint year={selectedYear} filter={filter} rows={rows} shown={shown} edits={edits} />} />
           <Button
             variant="contained"
             startIcon={<SaveIcon />}
@@ -353,133 +256,18 @@ export default function BudgetPage() {
             새로고침
           </Button>
         </Box>
-        {loading ? (
-          <Box sx={{ display: 'flex', justifyContent: 'center', py: 4 }}>
-            <CircularProgress />
-          </Box>
-        ) : (
-          <TableContainer>
-            <Table size="small" sx={{ '& th, & td': { px: 1 } }}>
-              <TableHead>
-                <TableRow sx={{ bgcolor: '#f5f5f5' }}>
-                  <TableCell>구분</TableCell>
-                  <TableCell>코드</TableCell>
-                  <TableCell>항목</TableCell>
-                  <TableCell align="right">예산</TableCell>
-                  <TableCell align="right">실적</TableCell>
-                  <TableCell align="right">차이</TableCell>
-                  <TableCell>집행률</TableCell>
-                  <TableCell>비고</TableCell>
-                  <TableCell align="center" sx={{ ...ACTION_CELL, bgcolor: '#f5f5f5' }}>
-                    작업
-                  </TableCell>
-                </TableRow>
-              </TableHead>
-              <TableBody>
-                {shown.map((row) => {
-                  const income = row.account_type === 'income';
-                  const variance = varianceLabel(row);
-                  const rate = Number(row.execution_rate ?? 0) || 0;
-                  return (
-                    <TableRow key={row.account_id} data-account-id={row.account_id}>
-                      <TableCell>
-                        <Chip size="small" variant="outlined" color={income ? 'success' : 'error'} label={typeLabel(row)} />
-                      </TableCell>
-                      <TableCell>{row.account_code}</TableCell>
-                      <TableCell sx={{ fontWeight: 600, minWidth: 120 }}>{row.account_name}</TableCell>
-                      <TableCell align="right">
-                        <TextField
-                          type="number"
-                          size="small"
-                          value={edits[row.account_id]?.plan ?? ''}
-                          onChange={(e) => setEdit(row.account_id, { plan: e.target.value })}
-                          slotProps={{ htmlInput: { min: 0, step: 1000, style: { textAlign: 'right' }, 'aria-label': '예산' } }}
-                          sx={{ minWidth: 150 }}
-                        />
-                      </TableCell>
-                      <TableCell align="right" sx={{ whiteSpace: 'nowrap' }}>
-                        {formatWon(row.actual_amount)}
-                      </TableCell>
-                      <TableCell align="right" sx={{ whiteSpace: 'nowrap' }}>
-                        <Typography variant="body2" sx={{ fontWeight: 600, color: `${variance.color}.main` }}>
-                          {formatWon(Math.abs(Number(row.variance ?? 0) || 0))}
-                        </Typography>
-                        <Typography variant="caption" color="text.secondary">
-                          {variance.label}
-                        </Typography>
-                      </TableCell>
-                      <TableCell sx={{ minWidth: 110 }}>
-                        <LinearProgress
-                          variant="determinate"
-                          value={Math.min(Math.max(rate, 0), 100)}
-                          color={income ? 'success' : 'error'}
-                        />
-                        <Typography variant="caption">{formatPercent(row.execution_rate)}</Typography>
-                      </TableCell>
-                      <TableCell>
-                        <TextField
-                          size="small"
-                          fullWidth
-                          value={edits[row.account_id]?.notes ?? ''}
-                          onChange={(e) => setEdit(row.account_id, { notes: e.target.value })}
-                          slotProps={{ htmlInput: { 'aria-label': '비고' } }}
-                          sx={{ minWidth: 180 }}
-                        />
-                      </TableCell>
-                      <TableCell align="center" sx={{ ...ACTION_CELL, bgcolor: 'background.paper' }}>
-                        <Button size="small" variant="contained" disabled={saving} onClick={() => void saveRow(row)}>
-                          저장
-                        </Button>
-                        <Button
-                          size="small"
-                          disabled={saving || row.budget_id === null || row.budget_id === undefined}
-                          onClick={() => void deleteRow(row)}
-                        >
-                          삭제
-                        </Button>
-                      </TableCell>
-                    </TableRow>
-                  );
-                })}
-              </TableBody>
-            </Table>
-          </TableContainer>
-        )}
+        <BudgetPlanTable
+          rows={shown}
+          edits={edits}
+          loading={loading}
+          saving={saving}
+          onEdit={setEdit}
+          onSave={(row) => void saveRow(row)}
+          onDelete={(row) => void deleteRow(row)}
+        />
       </Paper>
 
-      <Paper sx={{ p: 2 }}>
-        <Typography variant="h6" sx={{ fontWeight: 700, mb: 1 }}>
-          월별 집행 현황
-        </Typography>
-        <TableContainer>
-          <Table size="small">
-            <TableHead>
-              <TableRow sx={{ bgcolor: '#f5f5f5' }}>
-                <TableCell>월</TableCell>
-                <TableCell align="right">수입 예산</TableCell>
-                <TableCell align="right">수입 실적</TableCell>
-                <TableCell align="right">수입률</TableCell>
-                <TableCell align="right">지출 예산</TableCell>
-                <TableCell align="right">지출 실적</TableCell>
-                <TableCell align="right">지출률</TableCell>
-              </TableRow>
-            </TableHead>
-            <TableBody>
-              {monthly.map((m) => (
-                <TableRow key={m.month}>
-                  <TableCell>{m.month}월</TableCell>
-                  <TableCell align="right">{formatWon(m.income_planned)}</TableCell>
-                  <TableCell align="right">{formatWon(m.income_actual)}</TableCell>
-                  <TableCell align="right">{formatPercent(m.income_rate)}</TableCell>
-                  <TableCell align="right">{formatWon(m.expense_planned)}</TableCell>
-                  <TableCell align="right">{formatWon(m.expense_actual)}</TableCell>
-                  <TableCell align="right">{formatPercent(m.expense_rate)}</TableCell>
-                </TableRow>
-              ))}
-            </TableBody>
-          </Table>
-        </TableContainer>
-      </Paper>
+      <BudgetMonthlyTable monthly={monthly} />
     </Box>
   );
 }

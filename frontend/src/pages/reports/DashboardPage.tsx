@@ -36,9 +36,8 @@ import {
 } from 'recharts';
 import OneLineText from '../../components/OneLineText';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
-import { ApiClient } from '../../shell/api';
-import { formatNumber, formatShortWon } from '../../shell/format';
-import { WIDE_WINDOW } from '../../shell/theme';
+import { formatNumber, formatShortWon } from '../../lib/format';
+import { WIDE_WINDOW } from '../../lib/theme';
 import {
   dashboardYears,
   isCurrentMonth,
@@ -46,9 +45,9 @@ import {
   sliceColor,
   sliceLabel,
   statCards,
-  type DashboardSummary,
   type StatCard,
 } from './dashboardView';
+import { fetchDashboard, type DashboardSummary } from '../../api/reports';
 
 const CARD_ICONS = [TrendingUpIcon, TrendingDownIcon, AccountBalanceIcon, PeopleIcon];
 
@@ -141,8 +140,8 @@ export default function DashboardPage() {
     // Only the reply to the latest choice is taken.
     const request = ++latest.current;
     setError(null);
-    ApiClient.get<DashboardSummary>('/api/reports/dashboard', { params: { year } }).then(
-      ({ data }) => {
+    fetchDashboard(year).then(
+      (data) => {
         if (request === latest.current) setSummary(data);
       },
       (failure) => {

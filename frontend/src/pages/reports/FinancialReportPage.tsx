@@ -30,9 +30,9 @@ import OneLineText from '../../components/OneLineText';
 import { rangeToLoad } from '../../components/period/rangeToLoad';
 import { recommendedYear } from '../../components/period/recommendedYear';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
-import { ApiClient, errorDetail } from '../../shell/api';
-import { normalizeDateRange } from '../../shell/dates';
-import { formatNumber } from '../../shell/format';
+import { errorDetail } from '../../lib/errors';
+import { normalizeDateRange } from '../../lib/dates';
+import { formatNumber } from '../../lib/format';
 import PrintFooter from './PrintFooter';
 import {
   EMPTY_REPORT,
@@ -48,9 +48,8 @@ import {
   reportExportRows,
   reportPrintRows,
   reportYears,
-  type PeriodAccountRow,
-  type PeriodReport,
 } from './financialReportData';
+import { fetchPeriodReport, type PeriodAccountRow, type PeriodReport } from '../../api/reports';
 
 const INCOME = '#2E7D32';
 const EXPENSE = '#C62828';
@@ -139,9 +138,7 @@ export default function FinancialReportPage() {
     setLoading(true);
     setError('');
     try {
-      const { data } = await ApiClient.get<PeriodReport>('/api/reports/period', {
-        params: { start_date: range.startDate, end_date: range.endDate },
-      });
+      const data = await fetchPeriodReport({ start_date: range.startDate, end_date: range.endDate });
       if (ticket === latest.current) setReport(overlayReport(data));
     } catch (failure) {
       if (ticket === latest.current) {

@@ -6,7 +6,7 @@ import Tab from '@mui/material/Tab';
 import Tabs from '@mui/material/Tabs';
 import Typography from '@mui/material/Typography';
 import DataTable, { type DataTableColumn } from '../../components/DataTable';
-import { formatWon } from '../../shell/format';
+import { formatWon } from '../../lib/format';
 import { ITEM_EXPORT_COLUMNS, itemExportName, itemGroups, itemTotals, ratioBarStyle, type ItemTab } from './itemSummary';
 import {
   DateFields,

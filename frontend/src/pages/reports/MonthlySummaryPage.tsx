@@ -12,8 +12,8 @@ import Select from '@mui/material/Select';
 import Tooltip from '@mui/material/Tooltip';
 import Typography from '@mui/material/Typography';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
-import { errorDetail } from '../../shell/api';
-import { formatWon } from '../../shell/format';
+import { errorDetail } from '../../lib/errors';
+import { formatWon } from '../../lib/format';
 import {
   MONTHLY_EXPORT_COLUMNS,
   loadMonths,

@@ -8,7 +8,7 @@ import TableHead from '@mui/material/TableHead';
 import TableRow from '@mui/material/TableRow';
 import Typography from '@mui/material/Typography';
 import DataTable, { type DataTableColumn } from '../../components/DataTable';
-import { formatWon } from '../../shell/format';
+import { formatWon } from '../../lib/format';
 import { PERIOD_EXPORT_COLUMNS, periodSummary } from './periodSummary';
 import {
   BLUE,

@@ -27,8 +27,9 @@ import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
 import { recommendedYear } from '../../components/period/recommendedYear';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
-import { ApiClient, errorDetail } from '../../shell/api';
-import { normalizeDateRange } from '../../shell/dates';
+import { ApiClient } from '../../lib/api';
+import { errorDetail } from '../../lib/errors';
+import { normalizeDateRange } from '../../lib/dates';
 import PrintFooter from './PrintFooter';
 import SettlementPrint from './SettlementPrint';
 import {
@@ -45,12 +46,14 @@ import {
   settlementPeriodRange,
   yearOptions,
   type AccountGroup,
-  type DonationRow,
-  type ExpenseRow,
   type PeriodType,
   type SettlementFigures,
 } from './settlementData';
-import { SETTLEMENT_IMPORT_COLUMNS, importNotice, importSettlementRows, type SheetRow } from './settlementImport';
+import { SETTLEMENT_IMPORT_COLUMNS, importNotice, importSettlementRows } from './settlementImport';
+import type { SheetRow } from '../../components/excel/readSheetRows';
+import { donationsOf } from '../../api/donations';
+import { expensesOf } from '../../api/expenses';
+import { openingBalance } from '../../api/reports';
 
 interface Message {
   text: string;
@@ -185,12 +188,12 @@ export default function SettlementPage() {
     try {
       const params = { start_date: startDate, end_date: endDate };
       const [donations, expenses, opening] = await Promise.all([
-        ApiClient.get<DonationRow[]>('/api/donations/', { params }),
-        ApiClient.get<ExpenseRow[]>('/api/expenses/', { params }),
-        ApiClient.get<{ opening_balance?: number }>('/api/reports/opening-balance', { params: { date: startDate } }),
+        donationsOf(params),
+        expensesOf(params),
+        openingBalance(startDate),
       ]);
       if (ticket === latest.current) {
-        setFigures(settlementFigures(donations.data, expenses.data, opening.data));
+        setFigures(settlementFigures(donations, expenses, opening));
         setShown({ label: chosenLabel.current, start: startDate, end: endDate });
       }
     } catch (error) {

@@ -3,8 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 const api = vi.hoisted(() => ({ get: vi.fn(), post: vi.fn() }));
 
-vi.mock('../../shell/api', async (original) => {
-  const real = await original<typeof import('../../shell/api')>();
+vi.mock('../../lib/api', async (original) => {
+  const real = await original<typeof import('../../lib/api')>();
   return { ...real, ApiClient: { get: api.get, post: api.post } };
 });
 // The print itself is the shared button's job; here only its after-print hook matters.
@@ -17,9 +17,8 @@ vi.mock('../../components/print/PrintButton', () => ({
 }));
 
 import TaxReceiptPage from './TaxReceiptPage';
-import { localDateString } from '../../shell/dates';
 import { memberCaption, receiptAmount, statementDate } from './taxReceiptForm';
-import { formatNumber } from '../../shell/format';
+import { formatNumber } from '../../lib/format';
 
 configure({ asyncUtilTimeout: 5000 });
 
@@ -48,11 +47,15 @@ function serve({ profile = { name: '은혜교회', pastor: '', legal_basis: '' }
 }
 
 beforeEach(() => {
+  // The issue date saved with a printed receipt is the local day of the print.
+  vi.useFakeTimers({ toFake: ['Date'] });
+  vi.setSystemTime(new Date(2025, 0, 1, 0, 30));
   api.get.mockReset();
   api.post.mockReset();
 });
 afterEach(() => {
   cleanup();
+  vi.useRealTimers();
   vi.restoreAllMocks();
 });
 
@@ -133,7 +136,7 @@ describe('receipt screen', { timeout: 30000 }, () => {
       member_id: 1,
       total_amount: 150000,
       receipt_number: '7',
-      issue_date: localDateString(),
+      issue_date: '2025-01-01',
       memo: '김철수 2024년 기부금영수증',
     });
   });

@@ -6,10 +6,10 @@ import MenuItem from '@mui/material/MenuItem';
 import Paper from '@mui/material/Paper';
 import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
-import { ApiClient, errorDetail } from '../../shell/api';
-import { loadDataPeriod } from '../../shell/dataPeriod';
-import { localDateString } from '../../shell/dates';
-import { formatNumber } from '../../shell/format';
+import { errorDetail } from '../../lib/errors';
+import { loadDataPeriod } from '../../api/dataPeriod';
+import { localDateString } from '../../lib/dates';
+import { formatNumber } from '../../lib/format';
 import PrintButton from '../../components/print/PrintButton';
 import {
   CONFIRM_PRINTED,
@@ -27,11 +27,14 @@ import {
   serialFromReply,
   statementDate,
   yearOptions,
-  type ChurchProfile,
+  type ReceiptChurch,
   type ReceiptMember,
 } from './taxReceiptForm';
 import { TAX_RECEIPT_PRINT_CSS } from './taxReceiptPrintCss';
 import { useReveal } from '../../components/useReveal';
+import { fetchChurchProfile, fetchChurchSeal } from '../../api/church';
+import { listMembers } from '../../api/members';
+import { nextReceiptNumber, receiptSummary, saveReceipt } from '../../api/receipts';
 
 const NBSP = '\u00a0';
 const GAP = NBSP.repeat(4);
@@ -68,7 +71,7 @@ interface ReceiptFormProps {
   year: number;
   serial: string;
   total: number;
-  profile: ChurchProfile;
+  profile: ReceiptChurch;
   seal: string | null;
   today: Date;
 }
@@ -233,7 +236,7 @@ export default function TaxReceiptPage() {
   const [count, setCount] = useState(0);
   const [total, setTotal] = useState(0);
   const [serial, setSerial] = useState('');
-  const [profile, setProfile] = useState<ChurchProfile>(EMPTY_PROFILE);
+  const [profile, setProfile] = useState<ReceiptChurch>(EMPTY_PROFILE);
   const [seal, setSeal] = useState<string | null>(null);
   // A refused save of a printed receipt: its number is on paper but registered nowhere.
   const [saveFailure, setSaveFailure] = useState('');
@@ -251,14 +254,14 @@ export default function TaxReceiptPage() {
       setYear(y);
       setYears(yearOptions(y));
     });
-    ApiClient.get<ReceiptMember[]>('/api/members/')
-      .then(({ data }) => alive && setMembers(Array.isArray(data) ? data : []))
+    listMembers()
+      .then((data) => alive && setMembers(Array.isArray(data) ? data : []))
       .catch((error) => console.error('교인 목록 로드 실패:', error));
-    ApiClient.get('/api/settings/church')
-      .then(({ data }) => alive && setProfile(readProfile(data)))
+    fetchChurchProfile()
+      .then((data) => alive && setProfile(readProfile(data)))
       .catch((error) => console.error('교회 설정 로드 실패:', error));
-    ApiClient.get<Blob>('/api/settings/church-seal', { responseType: 'blob' })
-      .then(({ data }) => {
+    fetchChurchSeal()
+      .then((data) => {
         if (!alive || !data || data.size === 0) return;
         sealUrl = URL.createObjectURL(data);
         setSeal(sealUrl);
@@ -278,8 +281,8 @@ export default function TaxReceiptPage() {
     const fallback = firstSerial(year);
     setSerial(fallback);
     const params = { year, member_id: member };
-    ApiClient.get('/api/tax-receipts/summary', { params })
-      .then(({ data }) => {
+    receiptSummary(params)
+      .then((data) => {
         if (!alive) return;
         setCount(Number(data?.donation_count) || 0);
         setTotal(Number(data?.total_amount) || 0);
@@ -290,8 +293,8 @@ export default function TaxReceiptPage() {
         setCount(0);
         setTotal(0);
       });
-    ApiClient.get('/api/tax-receipts/next-serial', { params })
-      .then(({ data }) => alive && setSerial(serialFromReply(data, fallback)))
+    nextReceiptNumber(params)
+      .then((data) => alive && setSerial(serialFromReply(data, fallback)))
       .catch(() => alive && setSerial(fallback));
     return () => {
       alive = false;
@@ -307,7 +310,7 @@ export default function TaxReceiptPage() {
     setSaveFailure('');
     try {
       const body = receiptSaveBody(year, chosen, total, shown, localDateString());
-      const { data } = await ApiClient.post('/api/tax-receipts', body);
+      const data = await saveReceipt(body);
       if (data?.receipt_number) setSerial(String(data.receipt_number));
     } catch (error) {
       console.error('기부금영수증 저장 실패:', error);
@@ -315,8 +318,7 @@ export default function TaxReceiptPage() {
       return;
     }
     try {
-      const { data } = await ApiClient.get('/api/tax-receipts/next-serial', { params: { year, member_id: member } });
-      setSerial(serialFromReply(data, shown));
+      setSerial(serialFromReply(await nextReceiptNumber({ year, member_id: member }), shown));
     } catch {
       // the number shown stays
     }

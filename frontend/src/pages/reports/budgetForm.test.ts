@@ -10,8 +10,8 @@ import {
   formatWon,
   parseBudgetYear,
   varianceLabel,
-  type BudgetRow,
 } from './budgetForm';
+import type { BudgetRow } from '../../api/budgets';
 
 const ROWS: BudgetRow[] = [
   { account_id: 1, account_type: 'expense', account_code: '510101', account_name: '관리비', budget_id: 9, planned_amount: 1200000.4, notes: '연간' },

@@ -1,40 +1,7 @@
 // The budget screen's editing rules: plan and notes edits per account, which
 // rows are changed, the year check and the labels of a row.
-import { formatWholeWon } from '../../shell/format';
-
-export interface BudgetRow {
-  account_id: number;
-  account_code?: string | null;
-  account_name?: string | null;
-  account_type?: string | null;
-  budget_id?: number | null;
-  planned_amount?: number | null;
-  actual_amount?: number | null;
-  variance?: number | null;
-  execution_rate?: number | null;
-  notes?: string | null;
-}
-
-export interface BudgetSummary {
-  income_budget?: number;
-  income_actual?: number;
-  expense_budget?: number;
-  expense_actual?: number;
-  net_budget?: number;
-  net_actual?: number;
-  income_rate?: number;
-  expense_rate?: number;
-}
-
-export interface BudgetMonth {
-  month: number;
-  income_planned?: number;
-  income_actual?: number;
-  income_rate?: number;
-  expense_planned?: number;
-  expense_actual?: number;
-  expense_rate?: number;
-}
+import { formatWholeWon } from '../../lib/format';
+import type { BudgetRow } from '../../api/budgets';
 
 export interface BudgetEdit {
   plan: string;

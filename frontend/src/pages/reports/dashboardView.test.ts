@@ -8,8 +8,8 @@ import {
   sliceLabel,
   spendRatio,
   statCards,
-  type DashboardSummary,
 } from './dashboardView';
+import type { DashboardSummary } from '../../api/reports';
 
 function summary(over: Partial<DashboardSummary> = {}): DashboardSummary {
   return {

@@ -1,39 +1,7 @@
 // The figures of the start screen computed from one dashboard reply.
-import { formatNumber, formatShortWon } from '../../shell/format';
-
-export interface DashboardMonth {
-  month: number;
-  label: string;
-  income: number;
-  expense: number;
-  balance: number;
-}
-
-export interface RecentDonation {
-  date: string | null;
-  donor_name: string;
-  amount: number;
-}
-
-export interface TopAccount {
-  name: string;
-  amount: number;
-}
-
-export interface DashboardSummary {
-  year: number;
-  total_income: number;
-  total_expense: number;
-  balance: number;
-  donation_count: number;
-  expense_count: number;
-  month_income: number;
-  month_expense: number;
-  member_count: number;
-  monthly: DashboardMonth[];
-  recent_donations: RecentDonation[];
-  top_accounts: TopAccount[];
-}
+import { formatNumber, formatShortWon } from '../../lib/format';
+import { errorMessage, replyDetail } from '../../lib/errors';
+import type { DashboardSummary } from '../../api/reports';
 
 export const CHART_COLORS = ['#4CAF50', '#2196F3', '#FF9800', '#9C27B0', '#F44336', '#00BCD4', '#795548'];
 
@@ -103,9 +71,5 @@ export function isCurrentMonth(chosenYear: number, month: number, now: Date = ne
 
 /** The text shown for a failed load: the reply's detail, else the message, else the general text. */
 export function loadErrorText(error: unknown): string {
-  const detail = (error as { response?: { data?: { detail?: unknown } } } | null)?.response?.data?.detail;
-  if (typeof detail === 'string' && detail) return detail;
-  const message = (error as { message?: unknown } | null)?.message;
-  if (typeof message === 'string' && message) return message;
-  return '데이터베이스 오류가 발생했습니다.';
+  return replyDetail(error) || errorMessage(error) || '데이터베이스 오류가 발생했습니다.';
 }

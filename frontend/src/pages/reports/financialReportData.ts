@@ -2,39 +2,8 @@
 // accounts worth listing, and the rows of its export and print.
 import type { ExportColumn } from '../../components/excel/exportWorkbook';
 import type { A4Column } from '../../components/print/A4PrintDocument';
-import { formatWonOrZero } from '../../shell/format';
-
-export interface PeriodMonth {
-  month?: number;
-  year?: number;
-  name?: string;
-  label?: string;
-  income?: number;
-  expense?: number;
-  balance?: number;
-}
-
-export interface PeriodAccountRow {
-  account_code?: string | null;
-  account_name?: string | null;
-  level?: number;
-  account_type?: string;
-  amount?: number;
-  count?: number;
-}
-
-export interface PeriodReport {
-  start_date?: string;
-  end_date?: string;
-  total_income: number;
-  total_expense: number;
-  balance: number;
-  donation_count: number;
-  expense_count: number;
-  monthly: PeriodMonth[];
-  accounts: PeriodAccountRow[];
-  [key: string]: unknown;
-}
+import { formatWonOrZero } from '../../lib/format';
+import type { PeriodAccountRow, PeriodMonth, PeriodReport } from '../../api/reports';
 
 export const EMPTY_REPORT: PeriodReport = {
   total_income: 0,

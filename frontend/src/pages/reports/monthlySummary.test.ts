@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 const get = vi.fn();
-vi.mock('../../shell/api', async (original) => ({
-  ...(await original<typeof import('../../shell/api')>()),
+vi.mock('../../lib/api', async (original) => ({
+  ...(await original<typeof import('../../lib/api')>()),
   ApiClient: { get: (...args: unknown[]) => get(...args) },
 }));
 

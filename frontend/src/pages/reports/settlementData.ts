@@ -3,8 +3,10 @@
 // and the rows of its transaction export. Everything is computed here from
 // the raw offering and expense lists.
 import type { ExportColumn } from '../../components/excel/exportWorkbook';
-import { formatWonOrZero } from '../../shell/format';
-import { sortNewestFirst } from '../../shell/sort';
+import { formatWonOrZero } from '../../lib/format';
+import { sortNewestFirst } from '../../lib/sort';
+import type { DonationRow } from '../../api/donations';
+import type { ExpenseRow } from '../../api/expenses';
 
 export type PeriodType = 'monthly' | 'quarterly' | 'half-yearly' | 'yearly';
 
@@ -52,34 +54,6 @@ export const halfOfMonth = (month: number) => (month <= 6 ? 1 : 2);
 
 /** Nine years around the given one, oldest first: Y-5 to Y+3. */
 export const yearOptions = (year: number) => Array.from({ length: 9 }, (_, k) => year - 5 + k);
-
-export interface DonationRow {
-  id?: number;
-  date?: string | null;
-  donation_date?: string | null;
-  donor_name?: string | null;
-  member_name?: string | null;
-  account_name?: string | null;
-  amount?: number | null;
-  payment_method?: string | null;
-  worship_service?: string | null;
-  memo?: string | null;
-  [key: string]: unknown;
-}
-
-export interface ExpenseRow {
-  id?: number;
-  date?: string | null;
-  expense_date?: string | null;
-  vendor_name?: string | null;
-  department?: string | null;
-  description?: string | null;
-  account_name?: string | null;
-  amount?: number | null;
-  payment_method?: string | null;
-  memo?: string | null;
-  [key: string]: unknown;
-}
 
 export interface AccountGroup {
   name: string;
@@ -171,8 +145,8 @@ const either = (first: unknown, second: unknown, fallback: unknown = '') =>
 
 /** Every offering, then every expense, as rows of the export (headers the import reads back). */
 export function settlementExportRows(
-  offerings: readonly DonationRow[],
-  expenses: readonly ExpenseRow[],
+  offerings: readonly Partial<DonationRow>[],
+  expenses: readonly Partial<ExpenseRow>[],
 ): Record<string, unknown>[] {
   return [
     ...offerings.map((row) => ({

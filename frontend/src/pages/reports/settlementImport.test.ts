@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { ApiError } from '../../shell/api';
+import { ApiError } from '../../lib/api';
 import { importAmount, importDay, importNotice, importSettlementRows, type ImportClient } from './settlementImport';
 
 const INCOME = [

@@ -3,9 +3,8 @@
 // another; rows that cannot be booked are counted and described.
 import * as XLSX from '@e965/xlsx';
 import type { AlertColor } from '@mui/material/Alert';
-import { errorDetail } from '../../shell/api';
-
-export type SheetRow = Record<string, unknown>;
+import { errorDetail } from '../../lib/errors';
+import type { SheetRow } from '../../components/excel/readSheetRows';
 
 export interface ImportAccount {
   id: number;
@@ -22,8 +21,8 @@ export interface ImportMember {
 
 /** The client calls the import makes; the screen passes `ApiClient`. */
 export interface ImportClient {
-  get(path: string, config?: { params?: Record<string, unknown> }): Promise<{ data: any }>;
-  post(path: string, body?: unknown): Promise<{ data: any }>;
+  get(path: string, config?: { params?: Record<string, unknown> }): Promise<{ data: unknown }>;
+  post(path: string, body?: unknown): Promise<{ data: unknown }>;
 }
 
 export interface ImportResult {

@@ -14,26 +14,10 @@ import type { ExportColumn } from '../../components/excel/exportWorkbook';
 import DateRangeFields from '../../components/period/DateRangeFields';
 import { rangeToLoad } from '../../components/period/rangeToLoad';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
-import { ApiClient, errorDetail } from '../../shell/api';
-import { formatWon } from '../../shell/format';
-
-export interface DonationRow {
-  id: number;
-  donation_date: string;
-  account_name: string | null;
-  amount: number;
-  member_name?: string | null;
-  [key: string]: unknown;
-}
-
-export interface ExpenseRow {
-  id: number;
-  expense_date: string;
-  account_name: string | null;
-  amount: number;
-  description?: string | null;
-  [key: string]: unknown;
-}
+import { errorDetail } from '../../lib/errors';
+import { formatWon } from '../../lib/format';
+import { donationsOf, type DonationRow } from '../../api/donations';
+import { expensesOf, type ExpenseRow } from '../../api/expenses';
 
 export interface Books {
   donations: DonationRow[];
@@ -80,16 +64,12 @@ export function groupByAccount(rows: readonly { account_name?: string | null; am
   return [...groups.values()];
 }
 
-function listOf<T>(data: unknown): T[] {
-  return Array.isArray(data) ? (data as T[]) : [];
-}
-
 /** Every offering, then every expense, of the range (no limit: the replies hold the whole range). */
 export async function fetchBooks(startDate: string, endDate: string): Promise<Books> {
   const params = { start_date: startDate, end_date: endDate };
-  const donations = await ApiClient.get('/api/donations/', { params });
-  const expenses = await ApiClient.get('/api/expenses/', { params });
-  return { donations: listOf<DonationRow>(donations.data), expenses: listOf<ExpenseRow>(expenses.data) };
+  const donations = await donationsOf(params);
+  const expenses = await expensesOf(params);
+  return { donations, expenses };
 }
 
 const pad = (n: number) => String(n).padStart(2, '0');

@@ -1,6 +1,7 @@
 // Texts and rules of the annual donation receipt (official A4 form).
 
-import { DEFAULT_LEGAL_BASIS } from '../master/legalBasis';
+import { DEFAULT_LEGAL_BASIS, type ChurchProfile } from '../../api/church';
+import type { ReceiptSaveBody } from '../../api/receipts';
 
 /** Deduction basis printed when the church profile names none. */
 export { DEFAULT_LEGAL_BASIS };
@@ -22,15 +23,10 @@ export interface ReceiptMember {
   resident_number?: string | null;
 }
 
-export interface ChurchProfile {
-  name: string;
-  pastor: string;
-  address: string;
-  registration_number: string;
-  legal_basis: string;
-}
+/** The parts of the church profile a receipt prints. */
+export type ReceiptChurch = Pick<ChurchProfile, 'name' | 'pastor' | 'address' | 'registration_number' | 'legal_basis'>;
 
-export const EMPTY_PROFILE: ChurchProfile = {
+export const EMPTY_PROFILE: ReceiptChurch = {
   name: '',
   pastor: '',
   address: '',
@@ -41,7 +37,7 @@ export const EMPTY_PROFILE: ChurchProfile = {
 const text = (value: unknown) => (typeof value === 'string' ? value : value == null ? '' : String(value));
 
 /** The profile reply with every field as text ('' when missing). */
-export function readProfile(data: unknown): ChurchProfile {
+export function readProfile(data: unknown): ReceiptChurch {
   const row = (data && typeof data === 'object' ? data : {}) as Record<string, unknown>;
   return {
     name: text(row.name),
@@ -87,21 +83,12 @@ export function receiptAmount(value: unknown, format: (n: number) => string): st
   return format(value == null || value === '' || !Number.isFinite(n) ? 0 : n);
 }
 
-export function legalBasisOf(profile: ChurchProfile): string {
+export function legalBasisOf(profile: ReceiptChurch): string {
   return profile.legal_basis || DEFAULT_LEGAL_BASIS;
 }
 
-export function recipientOf(profile: ChurchProfile): string {
+export function recipientOf(profile: ReceiptChurch): string {
   return profile.pastor || profile.name;
-}
-
-export interface ReceiptSaveBody {
-  tax_year: number;
-  member_id: number;
-  total_amount: number;
-  receipt_number: string;
-  issue_date: string;
-  memo: string;
 }
 
 export function receiptSaveBody(

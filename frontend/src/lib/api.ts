@@ -2,6 +2,8 @@
 // the program through the window's script-message handler; when it is served
 // by the loopback bridge (browser tests) it posts to /__invoke instead.
 
+import { errorText } from './errors';
+
 export interface UploadFilePayload {
   filename: string;
   content_base64: string;
@@ -15,7 +17,7 @@ export interface ApiRequest {
   files: UploadFilePayload[];
 }
 
-export interface ApiResponse<T = any> {
+export interface ApiResponse<T = unknown> {
   data: T;
   status: number;
 }
@@ -39,16 +41,6 @@ declare global {
   interface Window {
     webkit?: { messageHandlers?: { selvane?: ScriptMessageHandler } };
   }
-}
-
-/** The text of a failure, whatever shape it arrived in. */
-export function errorText(error: unknown): string {
-  if (typeof error === 'string') return error;
-  if (error && typeof error === 'object' && 'message' in error) {
-    const message = (error as { message?: unknown }).message;
-    if (typeof message === 'string') return message;
-  }
-  return String(error);
 }
 
 export class ApiError extends Error {
@@ -83,13 +75,11 @@ async function invokeThroughLoopback(cmd: string, args: Record<string, unknown>)
 
 /**
  * Calls one of the program's commands. Resolves with the command's result;
- * rejects with its error text. `options` is accepted for callers that pass
- * channel options; neither channel has any.
+ * rejects with its error text.
  */
-export async function invokeCommand<T = any>(
+export async function invokeCommand<T = unknown>(
   cmd: string,
   args: Record<string, unknown> = {},
-  _options?: unknown,
 ): Promise<T> {
   try {
     const handler = nativeHandler();
@@ -146,7 +136,7 @@ export async function formDataToPayload(body: unknown): Promise<{ body: unknown;
   return { body: body || {}, files: [] };
 }
 
-export async function sendApiRequest<T = any>(
+export async function sendApiRequest<T = unknown>(
   method: string,
   path: string,
   body?: unknown,
@@ -171,23 +161,23 @@ export async function sendApiRequest<T = any>(
   }
 }
 
+/** A GET whose reply is JSON of type T. */
+function get<T = unknown>(path: string, config?: RequestConfig & { responseType?: 'json' }): Promise<ApiResponse<T>>;
+/** A GET whose reply is a binary, returned as a blob of its type. */
+function get(path: string, config: RequestConfig & { responseType: 'blob' }): Promise<ApiResponse<Blob>>;
+function get(path: string, config?: RequestConfig) {
+  return sendApiRequest('GET', path, {}, config);
+}
+
 export const ApiClient = {
-  get<T = any>(path: string, config?: RequestConfig) {
-    return sendApiRequest<T>('GET', path, {}, config);
-  },
-  post<T = any>(path: string, body?: unknown, config?: RequestConfig) {
+  get,
+  post<T = unknown>(path: string, body?: unknown, config?: RequestConfig) {
     return sendApiRequest<T>('POST', path, body, config);
   },
-  put<T = any>(path: string, body?: unknown, config?: RequestConfig) {
+  put<T = unknown>(path: string, body?: unknown, config?: RequestConfig) {
     return sendApiRequest<T>('PUT', path, body, config);
   },
-  delete<T = any>(path: string, config?: RequestConfig) {
+  delete<T = unknown>(path: string, config?: RequestConfig) {
     return sendApiRequest<T>('DELETE', path, {}, config);
   },
 };
-
-/** What screens show for a failed call: the detail, else the message. */
-export function errorDetail(error: unknown): string {
-  const detail = (error as ApiError | undefined)?.response?.data?.detail;
-  return typeof detail === 'string' ? detail : errorText(error);
-}

@@ -1,10 +1,10 @@
-type Row = Record<string, any>;
+import { cellOf, type Row } from './rows';
 
 const keyText = (row: Row, key: string) => {
-  const value = row?.[key];
+  const value = cellOf(row, key);
   return value === undefined || value === null || value === '' ? '' : String(value);
 };
-const rowId = (row: Row) => Number(row?.id) || 0;
+const rowId = (row: Row) => Number(cellOf(row, 'id')) || 0;
 
 function sortBy<T extends Row>(list: readonly T[] | null | undefined, key: string, direction: 1 | -1): T[] {
   return [...(list ?? [])].sort(

@@ -9,7 +9,6 @@ import {
   invokeCommand,
   sendApiRequest,
 } from './api';
-import { defaultDataPeriod, loadDataPeriod } from './dataPeriod';
 
 const text = (s: string) => new TextEncoder().encode(s);
 
@@ -187,24 +186,5 @@ describe('invokeCommand through the window message handler', () => {
     await expect(invokeCommand('api_request', {})).rejects.toBe('database lock poisoned');
     postMessage.mockRejectedValue(new Error('boom'));
     await expect(invokeCommand('api_request', {})).rejects.toBe('boom');
-  });
-});
-
-describe('loadDataPeriod', () => {
-  it('resolves with the native period', async () => {
-    const period = { recommended_year: 2023, start_date: '2023-01-01', end_date: '2023-12-31', counts: {} };
-    const sent = loopback(() => ({ ok: true, value: { data: period } }));
-    expect(await loadDataPeriod()).toEqual(period);
-    expect(sent[0].args.request.path).toBe('/api/settings/data-period');
-  });
-
-  it.each([
-    [{ ok: false, error: 'Unsupported API route: GET /api/settings/data-period' }],
-    [{ ok: true, value: { data: null } }],
-  ])('falls back to the current year on %j', async (answer) => {
-    loopback(() => answer);
-    const log = vi.spyOn(console, 'error').mockImplementation(() => {});
-    expect(await loadDataPeriod()).toEqual(defaultDataPeriod());
-    expect(log.mock.calls[0][0]).toBe('기본 조회 기간을 불러오지 못했습니다:');
   });
 });

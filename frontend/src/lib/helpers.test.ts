@@ -1,7 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { localDateString, normalizeDateRange } from './dates';
-import { defaultDataPeriod } from './dataPeriod';
 import { formatNumber, formatShortWon, formatWholeWon, formatWon, formatWonOrZero } from './format';
 import { sortNewestFirst, sortOldestFirst } from './sort';
 
@@ -22,17 +21,6 @@ describe('localDateString', () => {
   it('writes the local calendar day, padded', () => {
     expect(localDateString(new Date(2026, 0, 5, 0, 30))).toBe('2026-01-05');
     expect(localDateString(new Date(2026, 11, 31, 23, 59))).toBe('2026-12-31');
-  });
-});
-
-describe('defaultDataPeriod', () => {
-  it('covers the current local year', () => {
-    const year = new Date().getFullYear();
-    expect(defaultDataPeriod()).toEqual({
-      recommended_year: year,
-      start_date: `${year}-01-01`,
-      end_date: `${year}-12-31`,
-    });
   });
 });
 

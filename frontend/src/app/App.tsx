@@ -1,24 +1,19 @@
 import type { ReactNode } from 'react';
 import Box from '@mui/material/Box';
-import { BrowserRouter, Route, Routes } from 'react-router-dom';
+import { BrowserRouter, useRoutes, type RouteObject } from 'react-router-dom';
 import AppHeader from './AppHeader';
 import { MENU_ITEMS } from './menu';
-import { SCREENS } from './screens';
 import Sidebar from './Sidebar';
 
-function Screen({ name }: { name: string }) {
-  const Component = SCREENS[name];
-  return Component ? <Component /> : null;
-}
+/** The route table: one route per menu entry, showing that entry's screen. */
+export const APP_ROUTES: readonly RouteObject[] = MENU_ITEMS.map(({ path, screen: Screen }) => ({
+  path,
+  element: <Screen />,
+}));
 
+/** The screen of the current route. */
 export function AppRoutes() {
-  return (
-    <Routes>
-      {MENU_ITEMS.map(({ path, screen }) => (
-        <Route key={path} path={path} element={<Screen name={screen} />} />
-      ))}
-    </Routes>
-  );
+  return useRoutes([...APP_ROUTES]);
 }
 
 /** The frame around the content area: sidebar, header and the scrolling content. */

@@ -1,4 +1,4 @@
-import { ApiClient } from './api';
+import { ApiClient } from '../lib/api';
 
 export interface DataPeriod {
   recommended_year: number;

@@ -1,0 +1,203 @@
+// The manual journal entry dialog: date, description and two or more lines
+// of debit or credit, with their totals; 등록 is offered once they balance.
+import { useMemo, type Dispatch, type SetStateAction } from 'react';
+import Box from '@mui/material/Box';
+import Button from '@mui/material/Button';
+import Dialog from '@mui/material/Dialog';
+import DialogActions from '@mui/material/DialogActions';
+import DialogContent from '@mui/material/DialogContent';
+import DialogTitle from '@mui/material/DialogTitle';
+import IconButton from '@mui/material/IconButton';
+import MenuItem from '@mui/material/MenuItem';
+import Table from '@mui/material/Table';
+import TableBody from '@mui/material/TableBody';
+import TableCell from '@mui/material/TableCell';
+import TableHead from '@mui/material/TableHead';
+import TableRow from '@mui/material/TableRow';
+import TextField from '@mui/material/TextField';
+import Typography from '@mui/material/Typography';
+import AddIcon from '@mui/icons-material/Add';
+import DeleteIcon from '@mui/icons-material/Delete';
+import { formatNumber } from '../../lib/format';
+import { emptyLine, journalTotals, type AccountChoice, type JournalForm, type JournalLineForm } from './journalForm';
+
+export interface JournalEntryDialogProps {
+  open: boolean;
+  form: JournalForm;
+  setForm: Dispatch<SetStateAction<JournalForm>>;
+  /** The accounts the line selects offer, grouped under their headings. */
+  choices: readonly AccountChoice[];
+  onClose: () => void;
+  /** 등록: the page checks and saves the form. */
+  onSave: () => void;
+}
+
+export default function JournalEntryDialog({ open, form, setForm, choices, onClose, onSave }: JournalEntryDialogProps) {
+  const setLine = (index: number, patch: Partial<JournalLineForm>) =>
+    setForm((previous) => ({
+      ...previous,
+      entries: previous.entries.map((line, k) => (k === index ? { ...line, ...patch } : line)),
+    }));
+
+  const addLine = () => setForm((previous) => ({ ...previous, entries: [...previous.entries, emptyLine()] }));
+
+  const removeLine = (index: number) =>
+    setForm((previous) =>
+      previous.entries.length <= 2
+        ? previous
+        : { ...previous, entries: previous.entries.filter((_, k) => k !== index) },
+    );
+
+  const totals = useMemo(() => journalTotals(form.entries), [form.entries]);
+
+  const difference = totals.filled ? (
+    totals.balanced ? (
+      <Typography component="span" sx={{ ml: 2, color: 'success.main' }}>
+        균형 ✓
+      </Typography>
+    ) : (
+      <Typography component="span" sx={{ ml: 2, color: 'error.main' }}>
+        차이: {formatNumber(totals.difference)}
+      </Typography>
+    )
+  ) : null;
+
+  return (
+    <Dialog open={open} onClose={onClose} maxWidth="md" fullWidth>
+      <DialogTitle>분개 등록</DialogTitle>
+      <DialogContent>
+        <Box sx={{ display: 'flex', gap: 2, mt: 1, mb: 2 }}>
+          <TextField
+            label="날짜"
+            type="date"
+            size="small"
+            value={form.entry_date}
+            onChange={(event) => setForm((previous) => ({ ...previous, entry_date: event.target.value }))}
+            slotProps={{ inputLabel: { shrink: true } }}
+            sx={{ width: 200 }}
+          />
+          <TextField
+            label="적요"
+            required
+            fullWidth
+            size="small"
+            value={form.description}
+            onChange={(event) => setForm((previous) => ({ ...previous, description: event.target.value }))}
+          />
+        </Box>
+        <Typography variant="subtitle1" sx={{ fontWeight: 'bold', mb: 1 }}>
+          분개 항목
+        </Typography>
+        <Table size="small" className="journal-form-lines">
+          <TableHead>
+            <TableRow>
+              <TableCell sx={{ width: '35%' }}>계정 과목</TableCell>
+              <TableCell align="right" sx={{ width: '18%' }}>
+                차변 (Dr)
+              </TableCell>
+              <TableCell align="right" sx={{ width: '18%' }}>
+                대변 (Cr)
+              </TableCell>
+              <TableCell sx={{ width: '22%' }}>적요</TableCell>
+              <TableCell sx={{ width: '7%' }} />
+            </TableRow>
+          </TableHead>
+          <TableBody>
+            {form.entries.map((line, index) => (
+              <TableRow key={index}>
+                <TableCell>
+                  <TextField
+                    select
+                    fullWidth
+                    size="small"
+                    label="계정 선택"
+                    value={line.account_id}
+                    onChange={(event) => setLine(index, { account_id: event.target.value })}
+                  >
+                    {choices.map((choice) =>
+                      choice.kind === 'heading' ? (
+                        <MenuItem
+                          key={choice.value}
+                          value={choice.value}
+                          disabled
+                          sx={{ fontWeight: 'bold', color: 'text.secondary', fontSize: '0.8rem' }}
+                        >
+                          {choice.label}
+                        </MenuItem>
+                      ) : (
+                        <MenuItem key={choice.value || 'none'} value={choice.value}>
+                          {choice.label}
+                        </MenuItem>
+                      ),
+                    )}
+                  </TextField>
+                </TableCell>
+                <TableCell align="right">
+                  <TextField
+                    type="number"
+                    size="small"
+                    value={line.debit_amount}
+                    onChange={(event) => setLine(index, { debit_amount: event.target.value })}
+                    slotProps={{ htmlInput: { min: 0, style: { textAlign: 'right' }, 'aria-label': '차변' } }}
+                  />
+                </TableCell>
+                <TableCell align="right">
+                  <TextField
+                    type="number"
+                    size="small"
+                    value={line.credit_amount}
+                    onChange={(event) => setLine(index, { credit_amount: event.target.value })}
+                    slotProps={{ htmlInput: { min: 0, style: { textAlign: 'right' }, 'aria-label': '대변' } }}
+                  />
+                </TableCell>
+                <TableCell>
+                  <TextField
+                    size="small"
+                    fullWidth
+                    value={line.description}
+                    onChange={(event) => setLine(index, { description: event.target.value })}
+                    slotProps={{ htmlInput: { 'aria-label': '항목 적요' } }}
+                  />
+                </TableCell>
+                <TableCell>
+                  <IconButton
+                    color="error"
+                    size="small"
+                    aria-label="행 삭제"
+                    disabled={form.entries.length <= 2}
+                    onClick={() => removeLine(index)}
+                  >
+                    <DeleteIcon fontSize="small" />
+                  </IconButton>
+                </TableCell>
+              </TableRow>
+            ))}
+            <TableRow>
+              <TableCell colSpan={5}>
+                <Button size="small" startIcon={<AddIcon />} onClick={addLine}>
+                  행 추가
+                </Button>
+              </TableCell>
+            </TableRow>
+            <TableRow className="journal-form-totals">
+              <TableCell sx={{ fontWeight: 'bold' }}>합 계</TableCell>
+              <TableCell align="right" sx={{ fontWeight: 'bold' }}>
+                {formatNumber(totals.debit)}
+              </TableCell>
+              <TableCell align="right" sx={{ fontWeight: 'bold' }}>
+                {formatNumber(totals.credit)}
+              </TableCell>
+              <TableCell colSpan={2}>{difference}</TableCell>
+            </TableRow>
+          </TableBody>
+        </Table>
+      </DialogContent>
+      <DialogActions>
+        <Button onClick={onClose}>취소</Button>
+        <Button variant="contained" disabled={!totals.filled || !totals.balanced} onClick={onSave}>
+          등록
+        </Button>
+      </DialogActions>
+    </Dialog>
+  );
+}

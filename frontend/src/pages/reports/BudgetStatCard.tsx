@@ -1,0 +1,28 @@
+// One of the budget screen's four cards: a figure with its note under it.
+import Card from '@mui/material/Card';
+import CardContent from '@mui/material/CardContent';
+import Grid from '@mui/material/Grid';
+import Typography from '@mui/material/Typography';
+import OneLineText from '../../components/OneLineText';
+import { formatWon } from './budgetForm';
+
+export default function BudgetStatCard(props: { title: string; value: unknown; note: string; color: string; format?: (v: unknown) => string }) {
+  const { title, value, note, color, format = formatWon } = props;
+  return (
+    <Grid size={{ xs: 12, md: 3 }}>
+      <Card variant="outlined" sx={{ height: '100%' }}>
+        <CardContent>
+          <Typography variant="body2" color="text.secondary">
+            {title}
+          </Typography>
+          <OneLineText variant="h5" sx={{ fontWeight: 700, color, my: 0.5 }}>
+            {format(value)}
+          </OneLineText>
+          <Typography variant="caption" color="text.secondary">
+            {note}
+          </Typography>
+        </CardContent>
+      </Card>
+    </Grid>
+  );
+}
