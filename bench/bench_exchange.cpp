@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "book_generator.h"
-#include "main/api.h"
+#include "main/router.h"
 #include "store/errors.h"
 
 using namespace selvane;

@@ -17,7 +17,7 @@
 
 #include "books/donations.h"
 #include "books/expenses.h"
-#include "main/api.h"
+#include "main/router.h"
 #include "main/app.h"
 #include "store/values.h"
 

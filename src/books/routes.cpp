@@ -4,7 +4,7 @@
 #include "books/expenses.h"
 #include "books/family_summary.h"
 #include "books/journal.h"
-#include "main/api.h"
+#include "api/route.h"
 
 namespace selvane {
 

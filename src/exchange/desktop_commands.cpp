@@ -1,7 +1,7 @@
 // The bodies of the three desktop commands besides api_request.
 #include "exchange/files.h"
 #include "exchange/snapshot.h"
-#include "main/commands.h"
+#include "exchange/commands.h"
 #include "platform/desktop.h"
 #include "store/errors.h"
 

@@ -1,9 +1,11 @@
+// The route table of the request channel and the dispatch of one request.
+#include "main/router.h"
+
 #include <algorithm>
 #include <exception>
 #include <map>
 
 #include "books/stale_balances.h"
-#include "main/api.h"
 #include "store/unicode_upper.h"
 #include "store/errors.h"
 #include "store/values.h"
@@ -202,15 +204,6 @@ std::string normalize_path(const std::string& raw) {
 }
 
 }  // namespace
-
-Reply bin(std::string bytes, std::string content_type) {
-    Reply r(nullptr);
-    r.bytes = std::move(bytes);
-    r.content_type = std::move(content_type);
-    return r;
-}
-
-std::string to_wire(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 std::string reply_envelope(const Reply& reply) {
     std::string out = "{\"data\":" + to_wire(reply.data);

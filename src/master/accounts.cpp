@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "main/api.h"
+#include "api/route.h"
 #include "master/master.h"
 #include "store/values.h"
 

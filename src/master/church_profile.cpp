@@ -1,7 +1,7 @@
 // The church profile (printed on donation receipts) and the seal image.
 #include <map>
 
-#include "main/api.h"
+#include "api/route.h"
 #include "master/master.h"
 #include "master/uploads.h"
 #include "store/errors.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <map>
 
-#include "main/api.h"
+#include "api/route.h"
 #include "master/master.h"
 #include "master/uploads.h"
 #include "store/values.h"
