@@ -8,7 +8,7 @@
 #include "exchange/files.h"
 #include "platform/desktop.h"
 #include "store/errors.h"
-#include "store/schema.h"
+#include "main/open_books.h"
 #include "store/values.h"
 
 namespace selvane {
@@ -43,13 +43,14 @@ Result<std::unique_ptr<AppState>> setup_app(const std::filesystem::path& root) {
         if (fd < 0 && errno != EEXIST) return os_error(errno);
         if (fd >= 0) ::close(fd);
     }
-    auto db = TRY(open_db(db_path.string()));
+    auto db = TRY(open_books(db_path.string()));
     // Scratch files of backups, downloads and saves that a killed process left.
     for (const char* dir : {".", "backups", "exports"}) remove_stale_scratch(root / dir);
     auto app = std::make_unique<AppState>();
     app->db_path = db_path;
     app->root = root;
     app->db = std::move(db);
+    app->open_books = open_books;
     return app;
 }
 

@@ -1,7 +1,7 @@
+// The repair of stored receipt numbers that every opening of the books runs.
 #include <vector>
 
 #include "reports/receipt_numbers.h"
-#include "store/schema.h"
 #include "store/values.h"
 
 namespace selvane {
