@@ -125,7 +125,6 @@ public:
             return a.kind == Match::PrefixSuffix && b.kind != Match::PrefixSuffix;
         });
         for (size_t n = 0; n < routes_.size(); ++n) index_[routes_[n].method + " " + routes_[n].path] = n;
-        bind_count_routes();
         bind_master_routes(*this);
         bind_books_routes(*this);
         bind_reports_routes(*this);
@@ -172,21 +171,6 @@ public:
     }
 
 private:
-    void bind_count_routes() {
-        on("GET /api/donations/count", [](Ctx& c) -> Result<Reply> {
-            auto [start, end] = date_range(c.params, start_year(), today_s());
-            return count_rows(c.db(), "donations", "donation_date", start, end, i(c.params, "member_id"));
-        });
-        on("GET /api/expenses/count", [](Ctx& c) -> Result<Reply> {
-            auto [start, end] = date_range(c.params, start_year(), today_s());
-            return count_rows(c.db(), "expenses", "expense_date", start, end, std::nullopt);
-        });
-        on("GET /api/cashbook/count", [](Ctx& c) -> Result<Reply> {
-            auto [start, end] = date_range(c.params, month_start(), today_s());
-            return count_rows(c.db(), "cash_book", "transaction_date", start, end, std::nullopt);
-        });
-    }
-
     std::vector<Route> routes_;
     std::map<std::string, size_t> index_;
 };

@@ -262,19 +262,16 @@ std::pair<std::optional<int64_t>, int64_t> list_limit(const json& params) {
 }
 
 Result<json> count_rows(Db& db, const char* table, const char* date_col, const std::string& start,
-                        const std::string& end, std::optional<int64_t> member_id) {
-    json rows;
-    if (std::string_view(table) == "donations" && member_id) {
-        std::string sql = std::string("SELECT COUNT(*) cnt FROM ") + table +
-                          " WHERE member_id=? AND substr(" + date_col + ",1,10) BETWEEN ? AND ?";
-        rows = TRY(qs(db, sql, {*member_id, start, end}));
-    } else {
-        std::string sql = std::string("SELECT COUNT(*) cnt FROM ") + table + " WHERE substr(" +
-                          date_col + ",1,10) BETWEEN ? AND ?";
-        rows = TRY(qs(db, sql, {start, end}));
-    }
+                        const std::string& end, const RowFilter& filter) {
+    std::string sql = std::string("SELECT COUNT(*) cnt FROM ") + table + " WHERE ";
+    if (!filter.condition.empty()) sql += filter.condition + " AND ";
+    sql += std::string("substr(") + date_col + ",1,10) BETWEEN ? AND ?";
+    SqlParams params = filter.params;
+    params.push_back(start);
+    params.push_back(end);
+    json rows = TRY(qs(db, sql, params));
     int64_t count = 0;
-    if (!rows.empty()) count = i(rows[0], "cnt").value_or(0);
+    if (!rows.empty() && rows[0]["cnt"].is_number_integer()) count = rows[0]["cnt"].get<int64_t>();
     return json{{"count", count}, {"start_date", start}, {"end_date", end}};
 }
 

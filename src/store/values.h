@@ -46,8 +46,15 @@ std::pair<std::string, std::string> date_range(const json& params, const std::st
 // (limit or none, offset)
 std::pair<std::optional<int64_t>, int64_t> list_limit(const json& params);
 
+// A further condition on counted rows: SQL text and its parameters.
+struct RowFilter {
+    std::string condition;  // empty: none
+    SqlParams params;
+};
+// {count, start_date, end_date}: the rows of `table` whose day (first ten
+// characters of `date_col`) lies in [start, end] and that meet `filter`.
 Result<json> count_rows(Db& db, const char* table, const char* date_col, const std::string& start,
-                        const std::string& end, std::optional<int64_t> member_id);
+                        const std::string& end, const RowFilter& filter = {});
 Result<std::string> required_date(const json& body, const char* first, const char* second);
 Status ensure_account(Db& db, int64_t account_id, const char* account_type);
 
