@@ -19,6 +19,7 @@
 
 #include "book_generator.h"
 #include "main/router.h"
+#include "store/base64.h"
 #include "store/errors.h"
 
 using namespace selvane;

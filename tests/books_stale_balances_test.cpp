@@ -4,10 +4,12 @@
 #include <random>
 
 #include "books/stale_balances.h"
-#include "main/open_books.h"
-#include "store/schema.h"
 #include "books_fixture.h"
 #include "exchange_helpers.h"
+#include "main/open_books.h"
+#include "store/base64.h"
+#include "store/queries.h"
+#include "store/schema.h"
 
 namespace selvane::testing {
 namespace {

@@ -4,10 +4,11 @@
 #include <fstream>
 #include <thread>
 
-#include "test_support.h"
+#include "api/fields.h"
 #include "main/open_books.h"
+#include "store/queries.h"
 #include "store/schema.h"
-#include "store/values.h"
+#include "test_support.h"
 
 using namespace selvane;
 using selvane::testing::AppFixture;

@@ -1,7 +1,9 @@
 // The count routes of the offering, expense and cash-book lists.
 #include "books/record_counts.h"
 
-#include "store/values.h"
+#include "api/fields.h"
+#include "store/dates.h"
+#include "store/queries.h"
 
 namespace selvane {
 

@@ -6,7 +6,7 @@
 #include "exchange/files.h"
 #include "exchange/snapshot.h"
 #include "store/errors.h"
-#include "store/values.h"
+#include "store/os_files.h"
 
 namespace selvane {
 

@@ -6,7 +6,6 @@
 #include "exchange/upload.h"
 #include "reports/data_period.h"
 #include "store/errors.h"
-#include "store/values.h"
 
 namespace selvane {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "exchange/files.h"
+#include "store/base64.h"
 #include "store/errors.h"
 
 namespace selvane {

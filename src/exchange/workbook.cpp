@@ -2,11 +2,13 @@
 // the test-data route.
 #include <cerrno>
 
+#include "api/fields.h"
 #include "exchange/exchange.h"
 #include "exchange/files.h"
 #include "platform/desktop.h"
+#include "store/base64.h"
 #include "store/errors.h"
-#include "store/values.h"
+#include "store/os_files.h"
 
 namespace selvane {
 

@@ -6,10 +6,10 @@
 #include <cerrno>
 
 #include "exchange/files.h"
+#include "main/open_books.h"
 #include "platform/desktop.h"
 #include "store/errors.h"
-#include "main/open_books.h"
-#include "store/values.h"
+#include "store/os_files.h"
 
 namespace selvane {
 

@@ -6,9 +6,9 @@
 #include <map>
 
 #include "books/stale_balances.h"
-#include "store/unicode_upper.h"
+#include "store/base64.h"
 #include "store/errors.h"
-#include "store/values.h"
+#include "store/unicode_upper.h"
 
 namespace selvane {
 

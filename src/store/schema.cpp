@@ -5,7 +5,6 @@
 
 #include "store/errors.h"
 #include "store/os_files.h"
-#include "store/values.h"
 
 namespace fs = std::filesystem;
 
