@@ -6,6 +6,7 @@
 
 #include "main/api.h"
 #include "store/filenames.h"  // kDbFileName, kTemplateFileName
+#include "main/router.h"
 
 namespace selvane {
 

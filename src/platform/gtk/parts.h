@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "main/api.h"
+#include "main/router.h"
 #include "platform/desktop.h"
 
 namespace selvane::gtk {
