@@ -1,4 +1,4 @@
-// Pieces of the GTK window layer; only src/platform/gtk includes this.
+// Pieces of the GTK window layer; only src/desktop includes this.
 #pragma once
 
 #include <gtk/gtk.h>
