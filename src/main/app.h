@@ -4,9 +4,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "main/api.h"
-#include "store/filenames.h"  // kDbFileName, kTemplateFileName
 #include "main/router.h"
+#include "store/filenames.h"  // kDbFileName, kTemplateFileName
 
 namespace selvane {
 
