@@ -18,7 +18,8 @@
 #include <unistd.h>
 
 #include "book_generator.h"
-#include "main/api.h"
+#include "main/router.h"
+#include "store/base64.h"
 #include "store/errors.h"
 
 using namespace selvane;

@@ -17,9 +17,9 @@
 
 #include "books/donations.h"
 #include "books/expenses.h"
-#include "main/api.h"
 #include "main/app.h"
-#include "store/values.h"
+#include "main/router.h"
+#include "store/dates.h"
 
 namespace selvane::bench {
 

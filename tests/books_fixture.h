@@ -7,7 +7,9 @@
 #include <string>
 
 #include "books/stale_balances.h"
-#include "store/values.h"
+#include "api/fields.h"
+#include "store/dates.h"
+#include "store/queries.h"
 #include "test_support.h"
 
 namespace selvane::testing {

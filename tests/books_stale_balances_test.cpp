@@ -4,9 +4,12 @@
 #include <random>
 
 #include "books/stale_balances.h"
-#include "store/schema.h"
 #include "books_fixture.h"
 #include "exchange_helpers.h"
+#include "main/open_books.h"
+#include "store/base64.h"
+#include "store/queries.h"
+#include "store/schema.h"
 
 namespace selvane::testing {
 namespace {
@@ -162,7 +165,7 @@ TEST_F(StaleBalances, RestoreTakesASettledSafetyCopyAndRepairsTheRestoredFile) {
     // The file to restore was left with a mark and the stale rows under it.
     fs::path other = root_ / "other.db";
     {
-        auto d = open_db(other.string());
+        auto d = open_books(other.string());
         ASSERT_TRUE(d.ok()) << d.text();
         ::selvane::testing::sql(*d.value(), R"SQL(
 INSERT INTO cash_book (transaction_date, transaction_type, description, income_amount, expense_amount, balance)

@@ -6,6 +6,7 @@
 
 #include "exchange_helpers.h"
 #include "platform/desktop.h"
+#include "store/base64.h"
 
 namespace selvane::testing {
 namespace {

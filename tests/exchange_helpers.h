@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "store/base64.h"
 #include "store/db.h"
 #include "store/errors.h"
 #include "test_support.h"

@@ -1,5 +1,6 @@
 #include "exchange_helpers.h"
 #include "main/app.h"
+#include "store/base64.h"
 
 namespace selvane::testing {
 namespace {

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "exchange_helpers.h"
+#include "store/base64.h"
 
 namespace selvane::testing {
 namespace {

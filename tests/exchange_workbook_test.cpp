@@ -2,6 +2,7 @@
 
 #include "exchange/exchange.h"
 #include "exchange_helpers.h"
+#include "store/base64.h"
 
 namespace selvane::testing {
 namespace {

@@ -2,10 +2,10 @@
 // the reply envelope and the lock.
 #include <thread>
 
-#include "test_support.h"
-#include "store/unicode_upper.h"
+#include "store/dates.h"
 #include "store/errors.h"
-#include "store/values.h"
+#include "store/unicode_upper.h"
+#include "test_support.h"
 
 using namespace selvane;
 using selvane::testing::AppFixture;

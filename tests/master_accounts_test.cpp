@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "store/values.h"
+#include "api/fields.h"
+#include "store/queries.h"
 #include "test_support.h"
 
 namespace selvane::testing {

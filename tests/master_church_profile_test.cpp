@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "store/base64.h"
 #include "store/errors.h"
+#include "store/queries.h"
 #include "store/settings.h"
-#include "store/values.h"
 #include "test_support.h"
 
 namespace selvane::testing {

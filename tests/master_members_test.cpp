@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "store/base64.h"
 #include "store/errors.h"
-#include "store/values.h"
+#include "store/queries.h"
 #include "test_support.h"
 
 namespace selvane::testing {

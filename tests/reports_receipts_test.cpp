@@ -2,6 +2,7 @@
 
 #include "main/app.h"
 #include "reports_support.h"
+#include "main/open_books.h"
 #include "store/schema.h"
 
 namespace selvane::testing {
@@ -261,7 +262,7 @@ TEST_F(ReceiptRepairTest, AFailedRepairLeavesTheFileAsItWas) {
     receipt("2024-0001", 3, 2025);  // blocks the number 2024 would get
     app_.reset();
     const std::string path = (root_ / kDbFileName).string();
-    auto opened = open_db(path);
+    auto opened = open_books(path);
     ASSERT_FALSE(opened.ok());
     EXPECT_EQ(opened.text(), "UNIQUE constraint failed: donation_receipts.receipt_number");
     auto raw = Db::open(path);

@@ -4,8 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "api/fields.h"
+#include "store/dates.h"
 #include "store/db.h"
-#include "store/values.h"
+#include "store/queries.h"
 #include "test_support.h"
 
 namespace selvane::testing {

@@ -8,8 +8,10 @@
 #include <cmath>
 #include <set>
 
+#include "api/fields.h"
 #include "robustness_support.h"
-#include "store/values.h"
+#include "store/dates.h"
+#include "store/queries.h"
 #include "test_support.h"
 
 namespace selvane {

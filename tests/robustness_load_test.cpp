@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "robustness_support.h"
-#include "store/values.h"
+#include "store/queries.h"
 #include "test_support.h"
 
 namespace selvane {

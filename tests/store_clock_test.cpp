@@ -7,7 +7,7 @@
 #include "bridge_process.h"
 #include "store/clock.h"
 #include "store/os_files.h"
-#include "store/values.h"
+#include "store/dates.h"
 #include "test_support.h"
 
 namespace selvane::testing {

@@ -1,6 +1,7 @@
 // Base64 of uploads: canonical decoding and its error texts.
 #include <gtest/gtest.h>
 
+#include "store/base64.h"
 #include "store/errors.h"
 
 using namespace selvane;

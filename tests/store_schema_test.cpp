@@ -4,9 +4,11 @@
 #include <fstream>
 #include <thread>
 
-#include "test_support.h"
+#include "api/fields.h"
+#include "main/open_books.h"
+#include "store/queries.h"
 #include "store/schema.h"
-#include "store/values.h"
+#include "test_support.h"
 
 using namespace selvane;
 using selvane::testing::AppFixture;
@@ -145,7 +147,7 @@ TEST(SchemaMigration, OldFileGainsTheThreeColumnsAsText) {
             " issue_date TEXT NOT NULL, status TEXT DEFAULT 'issued');"
             "INSERT INTO members(member_code, name) VALUES ('M0001', 'A');").ok());
     }
-    auto db = open_db(path.string());
+    auto db = open_books(path.string());
     ASSERT_TRUE(db.ok()) << db.text();
     EXPECT_EQ(columns_of(*db.value(), "members").substr(columns_of(*db.value(), "members").find("photo_path")),
               "photo_path TEXT;resident_number TEXT;");
@@ -161,7 +163,7 @@ TEST(SchemaProbe, HotWriteAheadLogOfAHealthyFileSurvives) {
     fs::path live = make_temp_dir("hotwal-live");
     fs::path crashed = make_temp_dir("hotwal-copy");
     {
-        auto db = open_db((live / "enhanced_parish_ledger.db").string());
+        auto db = open_books((live / "enhanced_parish_ledger.db").string());
         ASSERT_TRUE(db.ok());
         ASSERT_TRUE(db.value()->exec("PRAGMA wal_autocheckpoint=0;"
                                      "INSERT INTO members(member_code, name) VALUES ('M0001', 'in the log');").ok());
@@ -183,7 +185,7 @@ TEST(SchemaProbe, HotWriteAheadLogOfAHealthyFileSurvives) {
 void damage_a_table(const fs::path& path) {
     int64_t root_page = 0, page_size = 0;
     {
-        auto db = open_db(path.string());
+        auto db = open_books(path.string());
         ASSERT_TRUE(db.ok());
         ASSERT_TRUE(db.value()->exec("CREATE TABLE junk(x TEXT); WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k+1 FROM n WHERE k < 3000)"
                                      " INSERT INTO junk SELECT printf('%0100d', k) FROM n; PRAGMA wal_checkpoint(TRUNCATE);").ok());
@@ -205,7 +207,7 @@ TEST(SchemaProbe, DamagedFileIsReopenedAndKeptWithItsSideFilesSetAside) {
         auto probe = Db::open(path.string());
         ASSERT_NE(probe.value()->one_text("PRAGMA quick_check(1)").value(), "ok");
     }
-    auto db = open_db(path.string());
+    auto db = open_books(path.string());
     ASSERT_TRUE(db.ok()) << db.text();
     EXPECT_TRUE(fs::exists(path));
     EXPECT_EQ(db.value()->one_i64("SELECT COUNT(*) FROM sqlite_master WHERE name='donations'").value(), 1);
@@ -225,7 +227,7 @@ TEST(SchemaProbe, SideFilesInUseByAnotherConnectionAreLeftAlone) {
     ASSERT_NE(other.value()->one_text("PRAGMA quick_check(1)").value(), "ok");
     ASSERT_GT(fs::file_size(dir / "enhanced_parish_ledger.db-wal"), 0u);
 
-    auto db = open_db(path.string());
+    auto db = open_books(path.string());
     ASSERT_TRUE(db.ok()) << db.text();
     EXPECT_TRUE(fs::exists(dir / "enhanced_parish_ledger.db-wal"));
     EXPECT_TRUE(fs::exists(dir / "enhanced_parish_ledger.db-shm"));
@@ -247,7 +249,7 @@ TEST(SchemaOpen, WaitsForALockHeldByAnotherConnection) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         (void)other.value()->exec("COMMIT");
     });
-    auto db = open_db(path.string());
+    auto db = open_books(path.string());
     release.join();
     ASSERT_TRUE(db.ok()) << db.text();
     EXPECT_EQ(db.value()->one_text("PRAGMA journal_mode").value(), "wal");

@@ -1,8 +1,11 @@
 // The field readers, dates, ranges, paging and query helpers.
 #include <fstream>
 
+#include "api/fields.h"
+#include "store/dates.h"
+#include "store/os_files.h"
+#include "store/queries.h"
 #include "test_support.h"
-#include "store/values.h"
 
 using namespace selvane;
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "main/api.h"
+#include "main/router.h"
 #include "main/app.h"
 #include "main/commands.h"
 #include "store/clock.h"

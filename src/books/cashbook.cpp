@@ -1,8 +1,9 @@
 #include "books/cashbook.h"
 
+#include "api/fields.h"
 #include "books/stale_balances.h"
 #include "books/text.h"
-#include "store/values.h"
+#include "store/dates.h"
 
 namespace selvane {
 

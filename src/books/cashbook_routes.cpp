@@ -1,6 +1,8 @@
 // The cash book's routes: the list, the period summary and the full rebuild.
+#include "api/fields.h"
 #include "books/cashbook.h"
-#include "store/values.h"
+#include "store/dates.h"
+#include "store/queries.h"
 
 namespace selvane {
 

@@ -1,8 +1,10 @@
 #include "books/donations.h"
 
+#include "api/fields.h"
 #include "books/booked_record.h"
 #include "books/text.h"
-#include "store/values.h"
+#include "store/dates.h"
+#include "store/queries.h"
 
 namespace selvane {
 

@@ -1,7 +1,9 @@
 #include "books/expenses.h"
 
+#include "api/fields.h"
 #include "books/booked_record.h"
-#include "store/values.h"
+#include "store/dates.h"
+#include "store/queries.h"
 
 namespace selvane {
 

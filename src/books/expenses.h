@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "books/records.h"
-#include "main/api.h"
+#include "api/route.h"
 #include "store/db.h"
 #include "store/status.h"
 

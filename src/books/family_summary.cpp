@@ -2,8 +2,10 @@
 
 #include <map>
 
+#include "api/fields.h"
 #include "books/records.h"
-#include "store/values.h"
+#include "store/dates.h"
+#include "store/queries.h"
 
 namespace selvane {
 

@@ -4,9 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "api/fields.h"
 #include "books/text.h"
+#include "store/dates.h"
 #include "store/errors.h"
-#include "store/values.h"
 
 namespace selvane {
 

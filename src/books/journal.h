@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "main/api.h"
+#include "api/route.h"
 #include "store/db.h"
 #include "store/status.h"
 

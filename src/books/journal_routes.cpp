@@ -1,6 +1,8 @@
 // The journal's routes: list, lines of one entry, manual entry, review switch.
+#include "api/fields.h"
 #include "books/journal.h"
-#include "store/values.h"
+#include "store/dates.h"
+#include "store/queries.h"
 
 namespace selvane {
 

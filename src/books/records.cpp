@@ -1,7 +1,9 @@
 #include "books/records.h"
 
+#include "api/fields.h"
 #include "books/text.h"
-#include "store/values.h"
+#include "store/dates.h"
+#include "store/queries.h"
 
 namespace selvane {
 

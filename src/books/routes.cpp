@@ -4,7 +4,8 @@
 #include "books/expenses.h"
 #include "books/family_summary.h"
 #include "books/journal.h"
-#include "main/api.h"
+#include "books/record_counts.h"
+#include "api/route.h"
 
 namespace selvane {
 
@@ -14,6 +15,7 @@ void bind_books_routes(RouteBinder& r) {
     bind_donation_routes(r);
     bind_expense_routes(r);
     bind_family_summary_routes(r);
+    bind_record_count_routes(r);
 }
 
 }  // namespace selvane

@@ -1,3 +1,4 @@
+// Small text and number helpers of the books.
 #include "books/text.h"
 
 #include <charconv>
@@ -5,30 +6,24 @@
 #include <cstdlib>
 #include <limits>
 
-#include "store/values.h"
+#include "api/fields.h"
+#include "store/utf8.h"
 
 namespace selvane {
 
 namespace {
 
-// Decodes one UTF-8 character at t[p]; returns its length (1 for a stray byte).
-size_t decode(std::string_view t, size_t p, char32_t& cp) {
+// One character at t[p]: its length and code point. Bytes that are not a
+// well-formed sequence count as one character of the length their first
+// byte announces (one for a stray byte, and never past the end), which is
+// no white space.
+size_t decode(std::string_view t, size_t p, uint32_t& cp) {
+    if (size_t len = next_code_point(t, p, cp)) return len;
     unsigned char c = t[p];
     size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
     if (p + len > t.size()) len = 1;
-    if (len == 1) {
-        cp = c;
-        return 1;
-    }
-    cp = c & (0xFF >> (len + 1));
-    for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(t[p + k]) & 0x3F);
+    cp = 0xFFFD;
     return len;
-}
-
-bool unicode_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
 }
 
 }  // namespace
@@ -36,9 +31,9 @@ bool unicode_space(char32_t c) {
 std::string trim_unicode(std::string_view t) {
     size_t begin = t.size(), end = 0;
     for (size_t p = 0; p < t.size();) {
-        char32_t cp;
+        uint32_t cp;
         size_t len = decode(t, p, cp);
-        if (!unicode_space(cp)) {
+        if (!is_unicode_space(cp)) {
             if (begin == t.size()) begin = p;
             end = p + len;
         }
@@ -53,7 +48,7 @@ bool is_blank(std::string_view t) { return trim_unicode(t).empty(); }
 std::string day_of(std::string_view date) {
     size_t chars = 0, p = 0;
     while (p < date.size() && chars < 10) {
-        char32_t cp;
+        uint32_t cp;
         p += decode(date, p, cp);
         ++chars;
     }
@@ -64,7 +59,7 @@ std::string recalc_day(std::string_view date) {
     std::string d = day_of(date);
     size_t chars = 0;
     for (size_t p = 0; p < d.size();) {
-        char32_t cp;
+        uint32_t cp;
         p += decode(d, p, cp);
         ++chars;
     }

@@ -7,7 +7,6 @@
 #include "store/clock.h"
 #include "store/errors.h"
 #include "store/os_files.h"
-#include "store/values.h"
 
 namespace selvane {
 

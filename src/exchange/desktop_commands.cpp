@@ -1,41 +1,13 @@
 // The bodies of the three desktop commands besides api_request.
+#include "exchange/commands.h"
 #include "exchange/snapshot.h"
-#include "main/commands.h"
 #include "platform/desktop.h"
+#include "store/base64.h"
 #include "store/errors.h"
 #include "store/os_files.h"
+#include "store/utf8.h"
 
 namespace selvane {
-
-namespace {
-
-bool valid_utf8(const std::string& t) {
-    size_t k = 0, n = t.size();
-    while (k < n) {
-        unsigned char c = static_cast<unsigned char>(t[k]);
-        size_t len;
-        uint32_t cp;
-        if (c < 0x80) {
-            ++k;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F;
-        else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F;
-        else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07;
-        else return false;
-        if (k + len > n) return false;
-        for (size_t j = 1; j < len; ++j) {
-            unsigned char d = static_cast<unsigned char>(t[k + j]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        k += len;
-    }
-    return true;
-}
-
-}  // namespace
 
 Result<std::string> open_folder_command(AppState& app, const std::string& path) {
     // Only an existing folder is shown; nothing here ever fails the call.

@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "main/api.h"
+#include "api/route.h"
 
 namespace selvane {
 

@@ -7,16 +7,15 @@
 #include "store/errors.h"
 #include "store/os_files.h"
 #include "store/schema.h"
-#include "store/values.h"
 
 namespace selvane {
 
 namespace {
 
-// Checks the upload and gives it the whole set-up of an opening (integrity
-// probe, schema, migrations, repairs) under its own name, then closes it.
-// Nothing of the live books is touched.
-Status prepare_upload(const fs::path& upload) {
+// Checks the upload and gives it the whole set-up of an opening of the books
+// (integrity probe, schema, migrations, repairs) under its own name, then
+// closes it. Nothing of the live books is touched.
+Status prepare_upload(AppState& app, const fs::path& upload) {
     {
         auto probe = TRY(Db::open(upload.string()));
         TRY_S(check_database(*probe));
@@ -25,7 +24,8 @@ Status prepare_upload(const fs::path& upload) {
                                     "expenses"}));
         TRY_S(refuse_foreign_objects(*probe));
     }
-    TRY(open_db(upload.string()));
+    if (!app.open_books) return fail("books opener not set");
+    TRY(app.open_books(upload.string()));
     return {};
 }
 
@@ -102,7 +102,7 @@ json table_counts(Db& db, std::initializer_list<const char*> tables) {
 Result<Reply> restore_db(Ctx& c) {
     fs::path upload = TRY(take_upload(c, kRestoreUpload));
     UploadGuard guard(upload);
-    TRY_S(prepare_upload(upload));
+    TRY_S(prepare_upload(c.app, upload));
     Db& db = c.db();
     // ATTACH and DETACH cannot run inside a transaction, so they frame it.
     TRY(db.run("ATTACH DATABASE ? AS upload", {upload.string()}));

@@ -6,7 +6,6 @@
 
 #include "store/errors.h"
 #include "store/os_files.h"
-#include "store/values.h"
 
 namespace selvane {
 

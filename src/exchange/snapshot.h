@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "main/api.h"
+#include "api/route.h"
 #include "store/db.h"
 
 namespace selvane {

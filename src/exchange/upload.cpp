@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "store/base64.h"
 #include "store/errors.h"
 #include "store/os_files.h"
 

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "main/api.h"
+#include "api/route.h"
 
 namespace selvane {
 

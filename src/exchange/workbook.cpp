@@ -2,11 +2,12 @@
 // the test-data route.
 #include <cerrno>
 
+#include "api/fields.h"
 #include "exchange/exchange.h"
 #include "platform/desktop.h"
+#include "store/base64.h"
 #include "store/errors.h"
 #include "store/os_files.h"
-#include "store/values.h"
 
 namespace selvane {
 

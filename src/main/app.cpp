@@ -1,11 +1,14 @@
 #include "main/app.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+#include "main/open_books.h"
 #include "platform/desktop.h"
 #include "store/clock.h"
 #include "store/errors.h"
 #include "store/os_files.h"
 #include "store/schema.h"
-#include "store/values.h"
 
 namespace selvane {
 
@@ -33,13 +36,14 @@ Result<std::unique_ptr<AppState>> setup_app(const std::filesystem::path& root) {
     if (std::filesystem::exists(template_path, ec)) (void)remove_path(template_path);  // failure ignored
     if (std::filesystem::symlink_status(db_path, ec).type() == std::filesystem::file_type::not_found)
         TRY_S(create_empty_file(db_path));
-    auto db = TRY(open_db(db_path.string()));
+    auto db = TRY(open_books(db_path.string()));
     // Scratch files of backups, downloads and saves that a killed process left.
     for (const char* dir : {".", "backups", "exports", "photos", "seals"}) remove_stale_scratch(root / dir);
     auto app = std::make_unique<AppState>();
     app->db_path = db_path;
     app->root = root;
     app->db = std::move(db);
+    app->open_books = open_books;
     return app;
 }
 

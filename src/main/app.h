@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "main/api.h"
+#include "main/router.h"
 #include "store/filenames.h"  // kDbFileName, kTemplateFileName
 
 namespace selvane {

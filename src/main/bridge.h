@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "main/api.h"
+#include "main/router.h"
 #include "platform/desktop.h"
 
 namespace selvane {

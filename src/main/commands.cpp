@@ -1,4 +1,5 @@
 #include "main/commands.h"
+#include "main/router.h"
 
 #include <utility>
 #include <vector>

@@ -1,12 +1,14 @@
+// The route table of the request channel and the dispatch of one request.
+#include "main/router.h"
+
 #include <algorithm>
 #include <exception>
 #include <map>
 
 #include "books/stale_balances.h"
-#include "main/api.h"
-#include "store/unicode_upper.h"
+#include "store/base64.h"
 #include "store/errors.h"
-#include "store/values.h"
+#include "store/unicode_upper.h"
 
 namespace selvane {
 
@@ -123,7 +125,6 @@ public:
             return a.kind == Match::PrefixSuffix && b.kind != Match::PrefixSuffix;
         });
         for (size_t n = 0; n < routes_.size(); ++n) index_[routes_[n].method + " " + routes_[n].path] = n;
-        bind_count_routes();
         bind_master_routes(*this);
         bind_books_routes(*this);
         bind_reports_routes(*this);
@@ -170,21 +171,6 @@ public:
     }
 
 private:
-    void bind_count_routes() {
-        on("GET /api/donations/count", [](Ctx& c) -> Result<Reply> {
-            auto [start, end] = date_range(c.params, start_year(), today_s());
-            return count_rows(c.db(), "donations", "donation_date", start, end, i(c.params, "member_id"));
-        });
-        on("GET /api/expenses/count", [](Ctx& c) -> Result<Reply> {
-            auto [start, end] = date_range(c.params, start_year(), today_s());
-            return count_rows(c.db(), "expenses", "expense_date", start, end, std::nullopt);
-        });
-        on("GET /api/cashbook/count", [](Ctx& c) -> Result<Reply> {
-            auto [start, end] = date_range(c.params, month_start(), today_s());
-            return count_rows(c.db(), "cash_book", "transaction_date", start, end, std::nullopt);
-        });
-    }
-
     std::vector<Route> routes_;
     std::map<std::string, size_t> index_;
 };
@@ -202,15 +188,6 @@ std::string normalize_path(const std::string& raw) {
 }
 
 }  // namespace
-
-Reply bin(std::string bytes, std::string content_type) {
-    Reply r(nullptr);
-    r.bytes = std::move(bytes);
-    r.content_type = std::move(content_type);
-    return r;
-}
-
-std::string to_wire(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 std::string reply_envelope(const Reply& reply) {
     std::string out = "{\"data\":" + to_wire(reply.data);

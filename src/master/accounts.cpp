@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <functional>
 
-#include "main/api.h"
+#include "api/fields.h"
+#include "api/route.h"
 #include "master/master.h"
-#include "store/values.h"
+#include "store/queries.h"
 
 namespace selvane {
 

@@ -1,12 +1,12 @@
 // The church profile (printed on donation receipts) and the seal image.
 #include <map>
 
-#include "main/api.h"
+#include "api/fields.h"
+#include "api/route.h"
 #include "master/master.h"
 #include "master/uploads.h"
 #include "store/errors.h"
 #include "store/settings.h"
-#include "store/values.h"
 
 namespace selvane {
 

@@ -1,7 +1,7 @@
 // Route binders of the master-data features.
 #pragma once
 
-#include "main/api.h"
+#include "api/route.h"
 
 namespace selvane {
 

@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <map>
 
-#include "main/api.h"
+#include "api/fields.h"
+#include "api/route.h"
 #include "master/master.h"
 #include "master/uploads.h"
-#include "store/values.h"
+#include "store/queries.h"
 
 namespace selvane {
 

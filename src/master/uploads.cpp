@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <optional>
 
+#include "store/base64.h"
 #include "store/errors.h"
 #include "store/os_files.h"
-#include "store/values.h"
 
 namespace fs = std::filesystem;
 

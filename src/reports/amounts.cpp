@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "store/values.h"
+#include "api/fields.h"
 
 namespace selvane {
 

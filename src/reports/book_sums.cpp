@@ -1,6 +1,7 @@
 #include "reports/book_sums.h"
 
-#include "store/values.h"
+#include "api/fields.h"
+#include "store/queries.h"
 
 namespace selvane {
 

@@ -3,11 +3,13 @@
 #include <array>
 #include <string>
 
+#include "api/fields.h"
 #include "reports/amounts.h"
 #include "reports/book_sums.h"
 #include "reports/data_period.h"
 #include "reports/figures.h"
-#include "store/values.h"
+#include "store/dates.h"
+#include "store/queries.h"
 
 namespace selvane {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "reports/ledger_scans.h"
-#include "store/values.h"
+#include "store/queries.h"
 
 namespace selvane {
 

@@ -3,8 +3,10 @@
 #include <optional>
 #include <string>
 
+#include "api/fields.h"
+#include "store/dates.h"
 #include "store/errors.h"
-#include "store/values.h"
+#include "store/queries.h"
 
 namespace selvane {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "store/values.h"
+#include "store/dates.h"
 
 namespace selvane {
 

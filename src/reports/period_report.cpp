@@ -4,10 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "api/fields.h"
 #include "reports/book_sums.h"
 #include "reports/figures.h"
+#include "store/dates.h"
 #include "store/errors.h"
-#include "store/values.h"
+#include "store/queries.h"
 
 namespace selvane {
 

@@ -30,4 +30,8 @@ Result<std::string> ensure_tax_receipt_year_number(Db& db, int64_t id, int64_t y
 // numbering (blank), the normalised number, or the refusal text.
 Result<std::optional<std::string>> normalize_typed_receipt_number(const std::string& typed, int64_t year);
 
+// Gives every stored receipt whose number does not begin with its tax year
+// the year's next number, in one transaction; part of every opening.
+Status repair_receipt_numbers(Db& db);
+
 }  // namespace selvane

@@ -1,8 +1,9 @@
+// The repair of stored receipt numbers that every opening of the books runs.
 #include <vector>
 
+#include "api/fields.h"
 #include "reports/receipt_numbers.h"
-#include "store/schema.h"
-#include "store/values.h"
+#include "store/queries.h"
 
 namespace selvane {
 

@@ -3,10 +3,12 @@
 #include <optional>
 #include <string>
 
+#include "api/fields.h"
 #include "reports/amounts.h"
 #include "reports/receipt_numbers.h"
+#include "store/dates.h"
 #include "store/errors.h"
-#include "store/values.h"
+#include "store/queries.h"
 
 namespace selvane {
 

@@ -1,4 +1,4 @@
-#include "main/api.h"
+#include "api/route.h"
 #include "reports/budgets.h"
 #include "reports/consistency.h"
 #include "reports/dashboard.h"

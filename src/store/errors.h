@@ -1,5 +1,5 @@
-// The one place where failures of parsing, the operating system, base64
-// decoding and writes that changed nothing become their display texts.
+// The one place where failures of parsing, the operating system and writes
+// that changed nothing become their display texts.
 #pragma once
 
 #include <cstdint>
@@ -26,13 +26,5 @@ inline Error os_error(const std::error_code& ec) { return Error{os_error_text(ec
 inline Error no_row_written(std::string_view table) {
     return Error{"no row was written to " + std::string(table)};
 }
-
-// Standard base64 with padding.
-std::string base64_encode(const void* data, size_t len);
-inline std::string base64_encode(const std::string& bytes) {
-    return base64_encode(bytes.data(), bytes.size());
-}
-// Canonical decoding: errors name the offending byte and its offset.
-Result<std::string> base64_decode(std::string_view text);
 
 }  // namespace selvane

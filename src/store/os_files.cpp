@@ -225,4 +225,29 @@ void remove_db_files(const fs::path& db) {
     remove_side_files(db);
 }
 
+// Creates the folder and its missing parents. An entry in the way gives the
+// system's own text for the step that failed ("File exists" when the folder
+// itself is taken by a file, "Not a directory" when a parent is).
+Status make_dirs(const std::filesystem::path& dir) {
+    if (dir.empty()) return {};
+    std::error_code ec;
+    if (::mkdir(dir.c_str(), 0777) == 0) return {};
+    int code = errno;
+    if (code == ENOENT) {
+        std::filesystem::path parent = dir.parent_path();
+        if (parent.empty() || parent == dir) return os_error(code);
+        TRY_S(make_dirs(parent));
+        if (::mkdir(dir.c_str(), 0777) == 0) return {};
+        code = errno;
+    }
+    if (std::filesystem::is_directory(dir, ec)) return {};
+    return os_error(code);
+}
+
+Result<std::filesystem::path> backup_dir(const std::filesystem::path& root) {
+    auto dir = root / "backups";
+    TRY_S(make_dirs(dir));
+    return dir;
+}
+
 }  // namespace selvane

@@ -123,4 +123,10 @@ bool at_fault();
 // through it (Db::open installs it first).
 void install_vfs();
 
+// Creates a folder with its parents; an existing folder is fine, and an
+// entry in the way gives the OS text.
+Status make_dirs(const std::filesystem::path& dir);
+// The backups folder under the data root, created when missing.
+Result<std::filesystem::path> backup_dir(const std::filesystem::path& root);
+
 }  // namespace selvane

@@ -3,10 +3,8 @@
 #include <ctime>
 #include <filesystem>
 
-#include "books/stale_balances.h"
 #include "store/errors.h"
 #include "store/os_files.h"
-#include "store/values.h"
 
 namespace fs = std::filesystem;
 
@@ -273,7 +271,6 @@ Result<std::unique_ptr<Db>> open_db(const std::string& path) {
         db = TRY(open_with_pragmas(path));
     }
     TRY_S(init_schema(*db));
-    settle_balances_at_open(*db);
     return db;
 }
 
@@ -282,7 +279,6 @@ Status init_schema(Db& db) {
     TRY_S(ensure_col(db, "members", "photo_path"));
     TRY_S(ensure_col(db, "members", "resident_number"));
     TRY_S(ensure_col(db, "donation_receipts", "memo"));
-    TRY_S(repair_receipt_numbers(db));
     return {};
 }
 

@@ -11,12 +11,13 @@ namespace selvane {
 extern const char kPragmaBatch[];
 extern const char kSchemaBatch[];
 
+// Opens the file with the connection's pragmas; a file that fails the
+// integrity probe has its side files set aside and is opened again; then the
+// schema is made sure of. The live books open through main's open_books,
+// which adds the repairs.
 Result<std::unique_ptr<Db>> open_db(const std::string& path);
+// Creates missing tables and indexes and adds missing columns.
 Status init_schema(Db& db);
 Status ensure_col(Db& db, const char* table, const char* column);
-
-// Last step of every open: give stored receipts that lack their year prefix a
-// proper number. Lives with the receipts code.
-Status repair_receipt_numbers(Db& db);
 
 }  // namespace selvane

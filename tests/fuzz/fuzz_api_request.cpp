@@ -33,6 +33,7 @@
 #include "main/bridge.h"
 #include "main/commands.h"
 #include "store/db.h"
+#include "main/open_books.h"
 #include "store/schema.h"
 
 using namespace selvane;
@@ -89,7 +90,7 @@ void reopen_from_file() {
         fs::copy_file(g_pristine, app.db_path, fs::copy_options::overwrite_existing, ec);
     } while (ec == std::errc::interrupted);
     if (ec) die("cannot copy the prepared database: " + ec.message());
-    auto db = open_db(app.db_path.string());
+    auto db = open_books(app.db_path.string());
     if (!db.ok()) die("cannot reopen the database: " + db.text());
     app.db = std::move(db.value());
 }

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "../robustness_support.h"
-#include "main/api.h"
+#include "main/router.h"
 #include "main/bridge.h"
 #include "main/commands.h"
 

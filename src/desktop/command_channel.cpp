@@ -6,7 +6,7 @@
 #include <string>
 
 #include "main/commands.h"
-#include "platform/gtk/parts.h"
+#include "desktop/parts.h"
 
 namespace selvane::gtk {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/gtk/parts.h"
+#include "desktop/parts.h"
 
 namespace selvane::gtk {
 

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "main/assets.h"
-#include "platform/gtk/parts.h"
+#include "desktop/parts.h"
 
 namespace selvane::gtk {
 

@@ -1,6 +1,6 @@
 // The program's window: a GTK top-level hosting one web view that shows the
 // embedded UI.
-#include "platform/window.h"
+#include "desktop/window.h"
 
 #include <glib-unix.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "main/assets.h"
-#include "platform/gtk/parts.h"
+#include "desktop/parts.h"
 
 namespace selvane {
 

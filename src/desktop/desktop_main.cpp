@@ -1,7 +1,7 @@
 // selvane-ledger: the desktop program. One window shows the embedded UI; the
 // page reaches the program only through its four commands.
 #include "main/app.h"
-#include "platform/window.h"
+#include "desktop/window.h"
 
 using namespace selvane;
 

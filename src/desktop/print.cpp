@@ -1,6 +1,6 @@
 // Printing from the page: the page lays itself out for A4 with its own
 // margins, so the paper is A4 and the printer adds none.
-#include "platform/gtk/parts.h"
+#include "desktop/parts.h"
 
 namespace selvane::gtk {
 

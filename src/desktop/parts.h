@@ -1,4 +1,4 @@
-// Pieces of the GTK window layer; only src/platform/gtk includes this.
+// Pieces of the GTK window layer; only src/desktop includes this.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "main/api.h"
+#include "main/router.h"
 #include "platform/desktop.h"
 
 namespace selvane::gtk {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "main/api.h"
+#include "main/router.h"
 #include "platform/desktop.h"
 #include "store/status.h"
 

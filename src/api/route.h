@@ -1,0 +1,48 @@
+// What a route handler receives, and how each feature binds its handlers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "api/reply.h"
+#include "api/request.h"
+#include "api/state.h"
+#include "store/db.h"
+#include "store/status.h"
+
+namespace selvane {
+
+// What a handler gets while the router holds the lock.
+struct Ctx {
+    AppState& app;
+    std::optional<int64_t> id;
+    const json& params;
+    const json& body;
+    const std::vector<UploadFile>& files;
+    Db& db() { return *app.db; }                          // the live connection
+    const fs::path& root() const { return app.root; }     // the data root
+};
+
+// A route's handler: the reply, or the error text.
+using Handler = std::function<Result<Reply>(Ctx&)>;
+
+// Binds handlers to entries of the fixed route table, keyed "METHOD /path".
+class RouteBinder {
+public:
+    virtual ~RouteBinder() = default;
+    // Binds `h` to the table entry `key`; a key not in the table ends the program.
+    virtual void on(const std::string& key, Handler h) = 0;
+};
+
+// Each feature binds its own routes.
+void bind_master_routes(RouteBinder& r);
+void bind_books_routes(RouteBinder& r);
+void bind_reports_routes(RouteBinder& r);
+void bind_exchange_routes(RouteBinder& r);
+
+}  // namespace selvane

@@ -1,0 +1,34 @@
+// The one application state: paths, the single live connection and the
+// services that the program's start-up hands to the features.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "store/db.h"
+#include "store/status.h"
+
+namespace selvane {
+
+namespace fs = std::filesystem;
+
+class Desktop;
+
+// Opens a database file with the whole set-up of an opening of the books
+// (integrity probe, schema, migrations, repairs); set by start-up.
+using BooksOpener = Result<std::unique_ptr<Db>> (*)(const std::string& path);
+
+// Paths and the single live connection behind its mutex.
+struct AppState {
+    fs::path db_path;
+    fs::path root;
+    std::mutex mu;
+    bool poisoned = false;  // set when a request ended by an unexpected fault
+    std::unique_ptr<Db> db;
+    Desktop* desktop = nullptr;       // desktop services (file manager, dialogs, folders)
+    BooksOpener open_books = nullptr;  // how start-up opens the books
+};
+
+}  // namespace selvane

@@ -1,0 +1,2 @@
+// Must not build: the request contract including a feature above it.
+#include "books/text.h"

@@ -1,0 +1,2 @@
+// Must not build: a feature including the entry point above it.
+#include "main/router.h"

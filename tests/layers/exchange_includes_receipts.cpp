@@ -1,0 +1,2 @@
+// Must not build: exchange including reports beyond the data period.
+#include "reports/receipt_numbers.h"

@@ -1,0 +1,2 @@
+// Must not build: main including the desktop window on top of it.
+#include "desktop/window.h"

@@ -1,0 +1,2 @@
+// Must not build: a feature including the desktop window.
+#include "desktop/window.h"
