@@ -32,7 +32,9 @@ TEST(Utf8, DecoderTakesWellFormedSequencesOnly) {
         uint32_t cp = 0;
         size_t len = next_code_point(c.bytes, 0, cp);
         EXPECT_EQ(len, c.len) << c.bytes;
-        if (c.len) EXPECT_EQ(cp, c.cp) << c.bytes;
+        if (c.len) {
+            EXPECT_EQ(cp, c.cp) << c.bytes;
+        }
         EXPECT_EQ(valid_utf8(c.bytes), c.len == c.bytes.size()) << c.bytes;
         if (c.len) {
             std::string back;

@@ -111,7 +111,7 @@ void install_vfs() {
         g_vfs = sqlite3_vfs{1,        int(sizeof(FaultFile)) + g_base->szOsFile,
                             g_base->mxPathname, nullptr, "selvane", nullptr,
                             v_open,   v_delete, v_access, v_full, v_dlopen, v_dlerror, v_dlsym, v_dlclose,
-                            v_random, v_sleep,  v_time,   v_last_error, v_time64};
+                            v_random, v_sleep,  v_time,   v_last_error, v_time64, nullptr, nullptr, nullptr};
         g_vfs.iVersion = 2;
         sqlite3_vfs_register(&g_vfs, 1);
     });
