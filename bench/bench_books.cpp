@@ -31,9 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double ms_since(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
+double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 json request(AppState& app, const std::string& method, const std::string& path, json params = nullptr,
              json body = nullptr) {
@@ -67,8 +65,7 @@ void report(const std::string& what, double ms, double target) {
     if (target > 0)
         std::printf("%-62s %10.3f ms   (target < %g ms: %s)\n", what.c_str(), ms, target,
                     ms < target ? "ok" : "MISSED");
-    else
-        std::printf("%-62s %10.3f ms\n", what.c_str(), ms);
+    else std::printf("%-62s %10.3f ms\n", what.c_str(), ms);
     std::fflush(stdout);
 }
 
@@ -157,26 +154,40 @@ void backdated_writes(bench::Book& book, const char* name) {
     for (const Kind& kind : {Kind{"offering", "/api/donations", offering}, Kind{"expense", "/api/expenses", expense}}) {
         std::vector<int64_t> ids;
         std::string noun = kind.noun;
-        report_ratio(tag + "add an " + noun + " 8 years back (" + back + ")", median_ms(runs, [&](int) {
-                         ids.push_back(request(app, "POST", kind.path, nullptr, kind.body(back, 1000))["id"].get<int64_t>());
-                     }), append);
+        report_ratio(
+            tag + "add an " + noun + " 8 years back (" + back + ")",
+            median_ms(runs,
+                      [&](int) {
+                          ids.push_back(
+                              request(app, "POST", kind.path, nullptr, kind.body(back, 1000))["id"].get<int64_t>());
+                      }),
+            append);
         report(tag + "  then the first cash-book read", median_ms(1, [&](int) { read_balances(); }), 0);
-        report_ratio(tag + "change an " + noun + " 8 years back", median_ms(runs, [&](int k) {
-                         request(app, "PUT", std::string(kind.path) + "/" + std::to_string(ids[size_t(k)]), nullptr,
-                                 kind.body(back, 2000 + k));
-                     }), append);
+        report_ratio(tag + "change an " + noun + " 8 years back",
+                     median_ms(runs,
+                               [&](int k) {
+                                   request(app, "PUT", std::string(kind.path) + "/" + std::to_string(ids[size_t(k)]),
+                                           nullptr, kind.body(back, 2000 + k));
+                               }),
+                     append);
         read_balances();
-        report_ratio(tag + "delete an " + noun + " 8 years back", median_ms(runs, [&](int k) {
-                         request(app, "DELETE", std::string(kind.path) + "/" + std::to_string(ids[size_t(k)]));
-                     }), append);
+        report_ratio(
+            tag + "delete an " + noun + " 8 years back",
+            median_ms(
+                runs,
+                [&](int k) { request(app, "DELETE", std::string(kind.path) + "/" + std::to_string(ids[size_t(k)])); }),
+            append);
         read_balances();
     }
     {
         // A back-dated add followed at once by a read of the cash book.
-        report(tag + "add an offering 8 years back, then read the cash book", median_ms(5, [&](int) {
-                   request(app, "POST", "/api/donations", nullptr, offering(back, 1000));
-                   read_balances();
-               }), 0);
+        report(tag + "add an offering 8 years back, then read the cash book",
+               median_ms(5,
+                         [&](int) {
+                             request(app, "POST", "/api/donations", nullptr, offering(back, 1000));
+                             read_balances();
+                         }),
+               0);
     }
     expect_consistent(app, std::string("the writes on ") + name);
 }
@@ -219,8 +230,8 @@ void import_rows(bench::Book& book, int rows) {
     request(app, "GET", "/api/donations/", page);
     request(app, "GET", "/api/donations/count", range);
     double import_ms = ms_since(t0);
-    report("import " + std::to_string(rows) + " back-dated offerings, as the offerings screen sends them",
-           import_ms, 60000);
+    report("import " + std::to_string(rows) + " back-dated offerings, as the offerings screen sends them", import_ms,
+           60000);
     report("  then the first cash-book read",
            median_ms(1, [&](int) { request(app, "GET", "/api/cashbook/summary", range); }), 0);
     expect_consistent(app, "the import");
@@ -242,12 +253,15 @@ void lists_and_recalc(bench::Book& book) {
     }
     report("full cash-book recalculation, sound book",
            median_ms(7, [&](int) { request(app, "POST", "/api/maintenance/recalc-cash"); }), 1000);
-    report("full cash-book recalculation, every balance wrong", median_of(7, [&](int) {
-               (void)book.db().run("UPDATE cash_book SET balance = -1");
-               auto t1 = Clock::now();
-               request(app, "POST", "/api/maintenance/recalc-cash");
-               return ms_since(t1);
-           }), 1000);
+    report("full cash-book recalculation, every balance wrong",
+           median_of(7,
+                     [&](int) {
+                         (void)book.db().run("UPDATE cash_book SET balance = -1");
+                         auto t1 = Clock::now();
+                         request(app, "POST", "/api/maintenance/recalc-cash");
+                         return ms_since(t1);
+                     }),
+           1000);
     expect_consistent(app, "the recalculations");
 }
 

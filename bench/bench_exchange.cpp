@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
         std::string bytes = slurp(saved.value().data["saved_path"].get<std::string>());
         if (k == 0) printf("database file: %.1f MiB\n", double(bytes.size()) / (1 << 20));
         if (!timed("backup download", request_of("GET", "/api/backup/download")).ok()) return 1;
-        const ApiRequest restore = request_of("POST", "/api/backup/restore", {UploadFile{"books.db", base64_encode(bytes)}});
+        const ApiRequest restore =
+            request_of("POST", "/api/backup/restore", {UploadFile{"books.db", base64_encode(bytes)}});
         if (!timed("restore", restore).ok()) return 1;
         if (!timed("reset", request_of("POST", "/api/backup/reset-clean")).ok()) return 1;
         // Refill for the next run.
@@ -96,8 +97,7 @@ int main(int argc, char** argv) {
         fs::remove_all(root / "backups");
     }
     bool all_ok = true;
-    printf("%-18s %10s %10s %12s   (lock held; %d runs)\n", "operation", "median ms", "max ms", "median cpu ms",
-           runs);
+    printf("%-18s %10s %10s %12s   (lock held; %d runs)\n", "operation", "median ms", "max ms", "median cpu ms", runs);
     for (auto& [label, v] : times) {
         double mx = *std::max_element(v.begin(), v.end());
         all_ok = all_ok && mx < 1000.0;

@@ -39,7 +39,7 @@ struct Book {
     std::vector<int64_t> income_accounts;   // leaves
     std::vector<int64_t> expense_accounts;  // leaves
     std::vector<int64_t> members;
-    std::vector<std::string> days;          // every calendar day of the book, in order
+    std::vector<std::string> days;  // every calendar day of the book, in order
     Db& db() { return *app->db; }
     const std::string& first_day() const { return days.front(); }
     const std::string& last_day() const { return days.back(); }
@@ -51,16 +51,17 @@ inline std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); 
 
 inline Result<int64_t> insert_account(Db& db, const std::string& code, const std::string& name, const char* type,
                                       int level, std::optional<int64_t> parent) {
-    TRY(db.run("INSERT INTO account_structure (account_code, account_name, account_type, gwan_code, hang_code, "
+    TRY(
+        db.run("INSERT INTO account_structure (account_code, account_name, account_type, gwan_code, hang_code, "
                "mok_code, level, parent_id, is_active, sort_order) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, 0)",
-               {code, name, std::string(type), code.substr(0, 2), code.substr(2, 2), code.substr(4, 2),
-                int64_t(level), sql_opt(parent)}));
+               {code, name, std::string(type), code.substr(0, 2), code.substr(2, 2), code.substr(4, 2), int64_t(level),
+                sql_opt(parent)}));
     return db.last_insert_rowid();
 }
 
 // One tree of 관 (GG0000), 항 (GGHH00) and 목 (GGHHMM) accounts; returns the leaves.
-inline Result<std::vector<int64_t>> insert_chart(Db& db, const char* type, int first_group, int groups,
-                                                 int sections, int items) {
+inline Result<std::vector<int64_t>> insert_chart(Db& db, const char* type, int first_group, int groups, int sections,
+                                                 int items) {
     std::vector<int64_t> leaves;
     for (int g = 0; g < groups; ++g) {
         std::string gg = two(first_group + g);
@@ -117,10 +118,10 @@ inline Result<Book> build_book(const std::filesystem::path& root, const BookSize
     TRY_S(db.exec("PRAGMA synchronous=OFF"));
     {
         Transaction tx = TRY(Transaction::begin(db));
-        book.income_accounts = TRY(detail::insert_chart(db, "income", 10, size.income_groups, size.income_sections,
-                                                        size.income_items));
-        book.expense_accounts = TRY(detail::insert_chart(db, "expense", 50, size.expense_groups,
-                                                         size.expense_sections, size.expense_items));
+        book.income_accounts =
+            TRY(detail::insert_chart(db, "income", 10, size.income_groups, size.income_sections, size.income_items));
+        book.expense_accounts = TRY(
+            detail::insert_chart(db, "expense", 50, size.expense_groups, size.expense_sections, size.expense_items));
         TRY_S(tx.commit());
     }
     book.members = TRY(detail::insert_members(db, size.members));

@@ -11,7 +11,7 @@ PACKAGES=(
   nodejs npm
   xvfb xauth x11-apps imagemagick librsvg2-bin
   chromium poppler-utils fonts-noto-cjk fonts-noto-color-emoji fontconfig
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format-14
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

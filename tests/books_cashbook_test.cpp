@@ -23,7 +23,7 @@ TEST_F(CashBook, OfferingThenExpenseOnOneDay) {
 TEST_F(CashBook, BooksStayInStepOutOfOrderUpdatesAndDeletes) {
     int64_t a = offering("2024-03-10", 100000);
     expense("2024-03-20", 30000);
-    offering("2024-03-05", 5000);            // back-dated: later balances move
+    offering("2024-03-05", 5000);              // back-dated: later balances move
     int64_t e2 = expense("2024-03-10", 1000);  // same day as a, goes after it
     EXPECT_EQ(balances(), (std::vector<double>{5000, 105000, 104000, 74000}));
     expect_in_step();
@@ -115,10 +115,11 @@ TEST_F(CashBook, DescriptionsNameTheMethodAndTheParty) {
     EXPECT_EQ(rows[0]["description"], "Donation income(card) - 이순신");
     EXPECT_EQ(rows[1]["description"], "Expense(bank_transfer) - 전기료");
     json entries = sql("SELECT description, entry_type, reference_type FROM journal_entries ORDER BY id");
-    EXPECT_EQ(entries[0], (json{{"description", "Donation income - 이순신"}, {"entry_type", "income"},
-                                {"reference_type", "donation"}}));
-    EXPECT_EQ(entries[1], (json{{"description", "Expense - 전기료"}, {"entry_type", "expense"},
-                                {"reference_type", "expense"}}));
+    EXPECT_EQ(
+        entries[0],
+        (json{{"description", "Donation income - 이순신"}, {"entry_type", "income"}, {"reference_type", "donation"}}));
+    EXPECT_EQ(entries[1],
+              (json{{"description", "Expense - 전기료"}, {"entry_type", "expense"}, {"reference_type", "expense"}}));
 }
 
 }  // namespace

@@ -40,12 +40,18 @@ TEST_F(Offerings, AddRefusesBadInputInOrderAndWritesNothing) {
 }
 
 TEST_F(Offerings, AcceptedFieldForms) {
-    int64_t a = offering("2024-03-05T09:30:00", 0, {{"amount", "1,250,000"}, {"account_id", nullptr},
-                                                     {"item_id", income_}});
-    json row = sql("SELECT donation_date, amount, account_id, payment_method, worship_service, memo FROM donations "
-                   "WHERE id=?", {a})[0];
-    EXPECT_EQ(row, (json{{"donation_date", "2024-03-05"}, {"amount", 1250000.0}, {"account_id", income_},
-                         {"payment_method", "cash"}, {"worship_service", nullptr}, {"memo", nullptr}}));
+    int64_t a =
+        offering("2024-03-05T09:30:00", 0, {{"amount", "1,250,000"}, {"account_id", nullptr}, {"item_id", income_}});
+    json row =
+        sql("SELECT donation_date, amount, account_id, payment_method, worship_service, memo FROM donations "
+            "WHERE id=?",
+            {a})[0];
+    EXPECT_EQ(row, (json{{"donation_date", "2024-03-05"},
+                         {"amount", 1250000.0},
+                         {"account_id", income_},
+                         {"payment_method", "cash"},
+                         {"worship_service", nullptr},
+                         {"memo", nullptr}}));
     json r = ok("POST", "/api/donations", nullptr,
                 {{"date", "2024-03-06"}, {"account_id", std::to_string(income_)}, {"amount", 3}});
     EXPECT_EQ(r["message"], "Donation created");
@@ -85,7 +91,8 @@ TEST_F(Offerings, UpdateValidatesInsideTheTransactionAndChangesNothing) {
         {path, {{"date", "2024-01-01"}, {"account_id", income_}}, "amount required"},
         {path, {{"date", "2024-01-01"}, {"account_id", income_}, {"amount", "NaN"}}, "amount must be greater than 0"},
         {path, {{"date", "2024-01-01"}, {"account_id", income_}, {"amount", 0}}, "amount must be greater than 0"},
-        {path, {{"date", "2024-01-01"}, {"account_id", expense_}, {"amount", 1}},
+        {path,
+         {{"date", "2024-01-01"}, {"account_id", expense_}, {"amount", 1}},
          "invalid or inactive income account_id: " + std::to_string(expense_)},
         {"/api/donations/abc", {}, "invalid digit found in string"},
     };
@@ -112,8 +119,10 @@ TEST_F(Offerings, UpdateKeepsTheEntryNumberUnlessTheDayChanges) {
     body["date"] = "2024-02-01";
     ok("PUT", path, nullptr, body);
     EXPECT_EQ(number(), "20240201-0002");
-    json lines = sql("SELECT a.account_code FROM journal_details d JOIN account_structure a ON a.id=d.account_id "
-                     "JOIN donations x ON x.journal_id=d.journal_id WHERE x.id=? ORDER BY line_order", {a});
+    json lines =
+        sql("SELECT a.account_code FROM journal_details d JOIN account_structure a ON a.id=d.account_id "
+            "JOIN donations x ON x.journal_id=d.journal_id WHERE x.id=? ORDER BY line_order",
+            {a});
     EXPECT_EQ(lines[0]["account_code"], "AUTO_CARD_RECEIVABLE");
     EXPECT_EQ(lines[1]["account_code"], "110101");
     expect_in_step();
@@ -125,7 +134,8 @@ TEST_F(Offerings, FailureHalfwayLeavesNothingBehind) {
     // The cash-book step fails after the entry, the offering and a new counter
     // account were written.
     ASSERT_TRUE(db().exec("CREATE TRIGGER no_cash BEFORE INSERT ON cash_book BEGIN "
-                          "SELECT RAISE(ABORT, 'cash book is closed'); END").ok());
+                          "SELECT RAISE(ABORT, 'cash book is closed'); END")
+                    .ok());
     EXPECT_EQ(err("POST", "/api/donations", nullptr,
                   {{"date", "2023-01-01"}, {"account_id", income_}, {"amount", 5}, {"payment_method", "card"}}),
               "cash book is closed");
@@ -160,7 +170,9 @@ TEST_F(Offerings, InactiveCounterAccountIsRefusedByTheJournal) {
 TEST_F(Offerings, ImportedRecordWithoutEntryGetsOneWhenChanged) {
     offering("2024-01-01", 100);
     ASSERT_TRUE(db().run("INSERT INTO donations (donation_date, donor_name, account_id, amount) "
-                         "VALUES ('2024-01-05', '옛 기록', ?, 40)", {income_}).ok());
+                         "VALUES ('2024-01-05', '옛 기록', ?, 40)",
+                         {income_})
+                    .ok());
     int64_t old = db().last_insert_rowid();
     ok("PUT", "/api/donations/" + std::to_string(old), nullptr,
        {{"date", "2024-01-05"}, {"account_id", income_}, {"amount", 40}, {"donor_name", "옛 기록"}});
@@ -191,11 +203,20 @@ TEST_F(Offerings, ListsPageNewestFirstWithTheirRowShape) {
     json all = ok("GET", "/api/donations", range);
     ASSERT_EQ(all.size(), 7u);
     EXPECT_EQ(all[0]["id"], same_day);  // highest id first within a day
-    EXPECT_EQ(all[0], (json{{"account_code", "110101"}, {"account_id", income_}, {"account_name", "주일헌금"},
-                            {"amount", 7.0}, {"date", "2024-04-06"}, {"donation_date", "2024-04-06"},
-                            {"donor_name", "홍길동"}, {"id", same_day}, {"item_name", "주일헌금"},
-                            {"member_id", nullptr}, {"member_name", "홍길동"}, {"memo", "메모"},
-                            {"payment_method", "cash"}, {"worship_service", "주일 1부"}}));
+    EXPECT_EQ(all[0], (json{{"account_code", "110101"},
+                            {"account_id", income_},
+                            {"account_name", "주일헌금"},
+                            {"amount", 7.0},
+                            {"date", "2024-04-06"},
+                            {"donation_date", "2024-04-06"},
+                            {"donor_name", "홍길동"},
+                            {"id", same_day},
+                            {"item_name", "주일헌금"},
+                            {"member_id", nullptr},
+                            {"member_name", "홍길동"},
+                            {"memo", "메모"},
+                            {"payment_method", "cash"},
+                            {"worship_service", "주일 1부"}}));
     struct Page {
         json limit, offset;
         size_t size;

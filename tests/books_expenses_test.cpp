@@ -23,8 +23,10 @@ TEST_F(Expenses, PayeeAndDescriptionFallbacks) {
         json body = {{"expense_date", "2024-02-01"}, {"account_id", expense_}, {"amount", 10}};
         body.update(c.fields);
         int64_t id = ok("POST", "/api/expenses", nullptr, body)["id"];
-        json row = sql("SELECT e.vendor_name, e.description, e.memo, j.description AS entry FROM expenses e "
-                       "JOIN journal_entries j ON j.id=e.journal_id WHERE e.id=?", {id})[0];
+        json row =
+            sql("SELECT e.vendor_name, e.description, e.memo, j.description AS entry FROM expenses e "
+                "JOIN journal_entries j ON j.id=e.journal_id WHERE e.id=?",
+                {id})[0];
         EXPECT_EQ(row["vendor_name"], c.vendor) << c.fields.dump();
         EXPECT_EQ(row["description"], c.description) << c.fields.dump();
         EXPECT_EQ(row["memo"], c.memo) << c.fields.dump();
@@ -46,15 +48,23 @@ TEST_F(Expenses, ValidationTextsAndNothingWritten) {
         {"POST", "/api/expenses", {{"date", "2024/02/01"}}, "date must be YYYY-MM-DD"},
         {"POST", "/api/expenses", {{"date", "2024-02-01"}, {"amount", 1}}, "account_id required"},
         {"POST", "/api/expenses", {{"date", "2024-02-01"}, {"item_id", expense_}}, "amount must be greater than 0"},
-        {"POST", "/api/expenses", {{"date", "2024-02-01"}, {"item_id", expense_}, {"amount", -1}},
+        {"POST",
+         "/api/expenses",
+         {{"date", "2024-02-01"}, {"item_id", expense_}, {"amount", -1}},
          "amount must be greater than 0"},
-        {"POST", "/api/expenses", {{"date", "2024-02-01"}, {"item_id", expense_}, {"amount", "nan"}},
+        {"POST",
+         "/api/expenses",
+         {{"date", "2024-02-01"}, {"item_id", expense_}, {"amount", "nan"}},
          "amount must be greater than 0"},
-        {"POST", "/api/expenses", {{"date", "2024-02-01"}, {"account_id", income_}, {"amount", 1}},
+        {"POST",
+         "/api/expenses",
+         {{"date", "2024-02-01"}, {"account_id", income_}, {"amount", 1}},
          "invalid or inactive expense account_id: " + std::to_string(income_)},
         {"PUT", "/api/expenses/999", {}, "Expense not found"},
         {"PUT", path, {{"date", "2024-02-01"}, {"account_id", expense_}}, "amount required"},
-        {"PUT", path, {{"date", "2024-02-01"}, {"account_id", expense_}, {"amount", "-Infinity"}},
+        {"PUT",
+         path,
+         {{"date", "2024-02-01"}, {"account_id", expense_}, {"amount", "-Infinity"}},
          "amount must be greater than 0"},
         {"DELETE", "/api/expenses/999", nullptr, "Expense not found"},
     };
@@ -81,7 +91,9 @@ TEST_F(Expenses, UpdateAndDeleteKeepTheBooksInStep) {
     EXPECT_EQ(count("journal_entries"), 2);
 
     ASSERT_TRUE(db().run("INSERT INTO expenses (expense_date, account_id, amount, description) "
-                         "VALUES ('2023-12-31', ?, 5, '옛 지출')", {expense_}).ok());
+                         "VALUES ('2023-12-31', ?, 5, '옛 지출')",
+                         {expense_})
+                    .ok());
     int64_t old = db().last_insert_rowid();
     ok("PUT", "/api/expenses/" + std::to_string(old), nullptr,
        {{"date", "2023-12-31"}, {"account_id", expense_}, {"amount", 5}, {"description", "옛 지출"}});
@@ -103,10 +115,18 @@ TEST_F(Expenses, ListAndCount) {
     json range = {{"start_date", "2024-05-01"}, {"end_date", "2024-05-31"}, {"member_id", 3}};
     json all = ok("GET", "/api/expenses", range);
     ASSERT_EQ(all.size(), 4u);
-    EXPECT_EQ(all[0], (json{{"account_code", "510101"}, {"account_id", expense_}, {"account_name", "식비"},
-                            {"amount", 4.0}, {"date", "2024-05-04"}, {"department", "v"},
-                            {"description", "간식"}, {"expense_date", "2024-05-04"}, {"id", all[0]["id"]},
-                            {"item_name", "식비"}, {"memo", nullptr}, {"payment_method", "cash"},
+    EXPECT_EQ(all[0], (json{{"account_code", "510101"},
+                            {"account_id", expense_},
+                            {"account_name", "식비"},
+                            {"amount", 4.0},
+                            {"date", "2024-05-04"},
+                            {"department", "v"},
+                            {"description", "간식"},
+                            {"expense_date", "2024-05-04"},
+                            {"id", all[0]["id"]},
+                            {"item_name", "식비"},
+                            {"memo", nullptr},
+                            {"payment_method", "cash"},
                             {"vendor_name", "v"}}));
     range["limit"] = 2;
     range["offset"] = 1;

@@ -25,14 +25,14 @@ TEST_F(FamilySummary, GroupsByFamilyNameAndAccountName) {
     // donor name falls back to 익명; a removed account to "".
     int64_t g = offering("2024-01-12", 4, {{"donor_name", "w"}});
     ASSERT_TRUE(db().run("UPDATE donations SET member_id=?, donor_name=NULL WHERE id=?",
-                         {db().one_i64("SELECT id FROM members WHERE name='박탈퇴'").value(), g}).ok());
+                         {db().one_i64("SELECT id FROM members WHERE name='박탈퇴'").value(), g})
+                    .ok());
     int64_t anon = offering("2024-01-12", 6, {{"donor_name", "w"}});
     ASSERT_TRUE(db().run("UPDATE donations SET donor_name=NULL, account_id=9999 WHERE id=?", {anon}).ok());
 
     json got = ok("GET", "/api/donations/member-summary", {{"start_date", "2024-12-31"}, {"end_date", "2024-01-01"}});
     auto fam = [](const char* name, json accounts, double total, int count) {
-        return json{{"family_name", name}, {"donations", accounts}, {"total_amount", total},
-                    {"donation_count", count}};
+        return json{{"family_name", name}, {"donations", accounts}, {"total_amount", total}, {"donation_count", count}};
     };
     auto acc = [](const char* name, double total, int count) {
         return json{{"account_name", name}, {"total", total}, {"count", count}};

@@ -35,15 +35,13 @@ protected:
     }
 
     int64_t offering(const std::string& date, double amount, json extra = json::object()) {
-        json body = {{"donation_date", date}, {"account_id", income_}, {"amount", amount},
-                     {"donor_name", "홍길동"}};
+        json body = {{"donation_date", date}, {"account_id", income_}, {"amount", amount}, {"donor_name", "홍길동"}};
         body.update(extra);
         return ok("POST", "/api/donations/", nullptr, body)["id"].get<int64_t>();
     }
 
     int64_t expense(const std::string& date, double amount, json extra = json::object()) {
-        json body = {{"expense_date", date}, {"account_id", expense_}, {"amount", amount},
-                     {"description", "간식"}};
+        json body = {{"expense_date", date}, {"account_id", expense_}, {"amount", amount}, {"description", "간식"}};
         body.update(extra);
         return ok("POST", "/api/expenses", nullptr, body)["id"].get<int64_t>();
     }
@@ -54,15 +52,13 @@ protected:
         return r.ok() ? r.value() : json::array();
     }
 
-    int64_t count(const std::string& table) {
-        return db().one_i64("SELECT COUNT(*) FROM " + table).value();
-    }
+    int64_t count(const std::string& table) { return db().one_i64("SELECT COUNT(*) FROM " + table).value(); }
 
     // Everything a failed request must leave untouched.
     json snapshot() {
         json out;
-        for (const char* t : {"donations", "expenses", "journal_entries", "journal_details", "cash_book",
-                              "account_structure"})
+        for (const char* t :
+             {"donations", "expenses", "journal_entries", "journal_details", "cash_book", "account_structure"})
             out[t] = sql(std::string("SELECT * FROM ") + t + " ORDER BY id");
         return out;
     }
@@ -76,8 +72,9 @@ protected:
     // The stored balances, once settled, equal the running sum in (day, id) order.
     void expect_balances_run() {
         settle();
-        json rows = sql("SELECT income_amount, expense_amount, balance FROM cash_book "
-                        "ORDER BY substr(transaction_date,1,10), id");
+        json rows =
+            sql("SELECT income_amount, expense_amount, balance FROM cash_book "
+                "ORDER BY substr(transaction_date,1,10), id");
         double run = 0;
         for (const json& r : rows) {
             run += r["income_amount"].get<double>() - r["expense_amount"].get<double>();
@@ -103,13 +100,15 @@ protected:
                 EXPECT_EQ(entry[0]["is_approved"], 1);
                 EXPECT_EQ(entry[0]["entry_date"], rec["day"]);
                 EXPECT_DOUBLE_EQ(entry[0]["total_amount"].get<double>(), amount);
-                json lines = sql("SELECT debit_amount, credit_amount FROM journal_details WHERE journal_id=? "
-                                 "ORDER BY line_order", {jid});
+                json lines =
+                    sql("SELECT debit_amount, credit_amount FROM journal_details WHERE journal_id=? "
+                        "ORDER BY line_order",
+                        {jid});
                 ASSERT_EQ(lines.size(), 2u);
                 EXPECT_DOUBLE_EQ(lines[0]["debit_amount"].get<double>(), amount);
                 EXPECT_DOUBLE_EQ(lines[1]["credit_amount"].get<double>(), amount);
-                json cash = sql("SELECT * FROM cash_book WHERE reference_type=? AND reference_id=?",
-                                {std::string(k.ref), id});
+                json cash =
+                    sql("SELECT * FROM cash_book WHERE reference_type=? AND reference_id=?", {std::string(k.ref), id});
                 ASSERT_EQ(cash.size(), 1u);
                 EXPECT_EQ(cash[0]["journal_id"], jid);
                 EXPECT_EQ(cash[0]["transaction_type"], k.cash_type);

@@ -27,8 +27,7 @@ TEST_F(Journal, BalanceToleranceAndMessageNumbers) {
         {0.01, 0, ""},
         {100000, 100000.02, "debit(100000) and credit(100000.02) do not match."},
         {1000.5, 1000, "debit(1000.5) and credit(1000) do not match."},
-        {"1,000,000,000,000,000,000,000", 0,
-         "debit(1000000000000000000000) and credit(0) do not match."},
+        {"1,000,000,000,000,000,000,000", 0, "debit(1000000000000000000000) and credit(0) do not match."},
         {0.1, 0.3, "debit(0.1) and credit(0.3) do not match."},
     };
     for (const Case& c : cases) {
@@ -70,16 +69,22 @@ TEST_F(Journal, ManualEntryValidationOrder) {
 }
 
 TEST_F(Journal, ManualEntryLinesAndDetails) {
-    json lines = json::array({{{"account_id", std::to_string(income_)}, {"debit_amount", "1,500"},
-                               {"description", 42}},
-                              line(expense_, nullptr, 1500), line(expense_, nullptr, nullptr)});
+    json lines = json::array({{{"account_id", std::to_string(income_)}, {"debit_amount", "1,500"}, {"description", 42}},
+                              line(expense_, nullptr, 1500),
+                              line(expense_, nullptr, nullptr)});
     json r = ok("POST", "/api/journal", nullptr, {{"date", "2025-01-05"}, {"entries", lines}});
     EXPECT_EQ(r["message"], "Journal created");
     int64_t id = r["id"];
-    json entry = sql("SELECT entry_number, description, total_amount, entry_type, reference_type, reference_id, "
-                     "is_approved FROM journal_entries WHERE id=?", {id})[0];
-    EXPECT_EQ(entry, (json{{"entry_number", "20250105-0001"}, {"description", ""}, {"total_amount", 1500.0},
-                           {"entry_type", "manual"}, {"reference_type", "manual"}, {"reference_id", nullptr},
+    json entry =
+        sql("SELECT entry_number, description, total_amount, entry_type, reference_type, reference_id, "
+            "is_approved FROM journal_entries WHERE id=?",
+            {id})[0];
+    EXPECT_EQ(entry, (json{{"entry_number", "20250105-0001"},
+                           {"description", ""},
+                           {"total_amount", 1500.0},
+                           {"entry_type", "manual"},
+                           {"reference_type", "manual"},
+                           {"reference_id", nullptr},
                            {"is_approved", 0}}));
     json details = ok("GET", "/api/journal/" + std::to_string(id) + "/details");
     ASSERT_EQ(details.size(), 3u);
@@ -94,13 +99,13 @@ TEST_F(Journal, ManualEntryLinesAndDetails) {
     EXPECT_EQ(ok("GET", "/api/journal/9999/details"), json::array());
 
     json empty = ok("POST", "/api/journal", nullptr, {{"date", "2025-01-05"}, {"entries", json::array()}});
-    EXPECT_EQ(sql("SELECT total_amount FROM journal_entries WHERE id=?", {empty["id"].get<int64_t>()})[0]["total_amount"], 0.0);
+    EXPECT_EQ(
+        sql("SELECT total_amount FROM journal_entries WHERE id=?", {empty["id"].get<int64_t>()})[0]["total_amount"],
+        0.0);
 }
 
 TEST_F(Journal, EntryNumbersPerDay) {
-    auto add = [&](const std::string& date) {
-        return manual(json::array(), date);
-    };
+    auto add = [&](const std::string& date) { return manual(json::array(), date); };
     auto number_of = [&](const json& r) {
         return sql("SELECT entry_number FROM journal_entries WHERE id=?", {r["id"].get<int64_t>()})[0]["entry_number"];
     };
@@ -108,14 +113,16 @@ TEST_F(Journal, EntryNumbersPerDay) {
     ASSERT_TRUE(db().run("INSERT INTO journal_entries (entry_date, entry_number, description, total_amount, "
                          "entry_type) VALUES ('2025-01-05', '20250105-0041', '', 0, 'manual'), "
                          "('2025-01-06', '20250106-0500', '', 0, 'manual'), "
-                         "('2025-01-09', '20250109-0007', '', 0, 'manual')").ok());
+                         "('2025-01-09', '20250109-0007', '', 0, 'manual')")
+                    .ok());
     EXPECT_EQ(number_of(add("2025-01-05").value()), "20250105-0042");
     EXPECT_EQ(number_of(add("2025-01-09").value()), "20250109-0008");
     EXPECT_EQ(number_of(add("2025-01-07").value()), "20250107-0001");
 
     ASSERT_TRUE(db().run("INSERT INTO journal_entries (entry_date, entry_number, description, total_amount, "
                          "entry_type) VALUES ('2025-02-01', '20250201-9999', '', 0, 'manual'), "
-                         "('2025-03-01', '20250301-9223372036854775807', '', 0, 'manual')").ok());
+                         "('2025-03-01', '20250301-9223372036854775807', '', 0, 'manual')")
+                    .ok());
     EXPECT_EQ(number_of(add("2025-02-01").value()), "20250201-10000");
     json before = snapshot();
     auto full = add("2025-02-01");
@@ -162,7 +169,8 @@ TEST_F(Journal, ListNewestFirstWithLimits) {
 
     ASSERT_TRUE(db().exec("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k+1 FROM n WHERE k < 5100) "
                           "INSERT INTO journal_entries (entry_date, entry_number, description, total_amount, "
-                          "entry_type) SELECT '2025-06-01', 'X' || k, '', 0, 'manual' FROM n").ok());
+                          "entry_type) SELECT '2025-06-01', 'X' || k, '', 0, 'manual' FROM n")
+                    .ok());
     range.erase("limit");
     EXPECT_EQ(ok("GET", "/api/journal", range).size(), 500u);
     range["limit"] = 100000;

@@ -9,8 +9,9 @@ protected:
     json counter_of(const char* table, int64_t id, int line) {
         return sql(std::string("SELECT a.account_code, a.account_name, a.account_type, a.gwan_code, a.hang_code, "
                                "a.mok_code, a.level, a.is_active, a.sort_order, a.parent_id FROM ") +
-                       table + " r JOIN journal_details d ON d.journal_id=r.journal_id AND d.line_order=? "
-                               "JOIN account_structure a ON a.id=d.account_id WHERE r.id=?",
+                       table +
+                       " r JOIN journal_details d ON d.journal_id=r.journal_id AND d.line_order=? "
+                       "JOIN account_structure a ON a.id=d.account_id WHERE r.id=?",
                    {int64_t(line), id})[0];
     }
 };
@@ -20,12 +21,24 @@ TEST_F(Settlement, TypedMethodsBecomeCodes) {
         json typed;
         const char* code;
     } cases[] = {
-        {nullptr, "cash"},        {"", "cash"},           {"   ", "cash"},
-        {"CHECK", "check"},       {" 기타\u3000", "other"}, {"카드결제", "card"},
-        {"카드", "card"},         {" CARD ", "card"},     {"카드 결제", "cash"},
-        {"card payment", "cash"}, {"자동이체", "transfer"}, {"계좌이체", "bank_transfer"},
-        {"Bank_Transfer", "bank_transfer"}, {"현 금", "cash"}, {"수표", "check"},
-        {"wire", "cash"},         {12, "cash"},           {true, "cash"},
+        {nullptr, "cash"},
+        {"", "cash"},
+        {"   ", "cash"},
+        {"CHECK", "check"},
+        {" 기타\u3000", "other"},
+        {"카드결제", "card"},
+        {"카드", "card"},
+        {" CARD ", "card"},
+        {"카드 결제", "cash"},
+        {"card payment", "cash"},
+        {"자동이체", "transfer"},
+        {"계좌이체", "bank_transfer"},
+        {"Bank_Transfer", "bank_transfer"},
+        {"현 금", "cash"},
+        {"수표", "check"},
+        {"wire", "cash"},
+        {12, "cash"},
+        {true, "cash"},
         {"\u00a0transfer\u2003", "transfer"},
     };
     for (const Case& c : cases) {
@@ -39,10 +52,16 @@ TEST_F(Settlement, TypedMethodsBecomeCodes) {
 
 TEST_F(Settlement, CounterAccountsAreCreatedOnceAndShared) {
     int64_t e1 = expense("2024-01-01", 1, {{"payment_method", "card"}});
-    EXPECT_EQ(counter_of("expenses", e1, 2),
-              (json{{"account_code", "AUTO_CARD_PAYABLE"}, {"account_name", "카드미지급금"},
-                    {"account_type", "liability"}, {"gwan_code", "91"}, {"hang_code", "91"}, {"mok_code", "01"},
-                    {"level", 1}, {"is_active", 1}, {"sort_order", 999}, {"parent_id", nullptr}}));
+    EXPECT_EQ(counter_of("expenses", e1, 2), (json{{"account_code", "AUTO_CARD_PAYABLE"},
+                                                   {"account_name", "카드미지급금"},
+                                                   {"account_type", "liability"},
+                                                   {"gwan_code", "91"},
+                                                   {"hang_code", "91"},
+                                                   {"mok_code", "01"},
+                                                   {"level", 1},
+                                                   {"is_active", 1},
+                                                   {"sort_order", 999},
+                                                   {"parent_id", nullptr}}));
     expense("2024-01-02", 1, {{"payment_method", "카드"}});
     int64_t d1 = offering("2024-01-02", 1, {{"payment_method", "card"}});
     EXPECT_EQ(counter_of("donations", d1, 1)["account_code"], "AUTO_CARD_RECEIVABLE");
@@ -55,8 +74,10 @@ TEST_F(Settlement, CounterAccountsAreCreatedOnceAndShared) {
     EXPECT_EQ(counter_of("donations", t, 1)["account_code"], "AUTO_BANK");
     EXPECT_EQ(counter_of("expenses", b, 2)["account_code"], "AUTO_BANK");
     EXPECT_EQ(sql("SELECT account_code FROM account_structure WHERE account_code LIKE 'AUTO%' ORDER BY id"),
-              (json::array({{{"account_code", "AUTO_CARD_PAYABLE"}}, {{"account_code", "AUTO_CARD_RECEIVABLE"}},
-                            {{"account_code", "AUTO_CASH"}}, {{"account_code", "AUTO_BANK"}}})));
+              (json::array({{{"account_code", "AUTO_CARD_PAYABLE"}},
+                            {{"account_code", "AUTO_CARD_RECEIVABLE"}},
+                            {{"account_code", "AUTO_CASH"}},
+                            {{"account_code", "AUTO_BANK"}}})));
     expect_in_step();
 }
 
@@ -67,7 +88,8 @@ TEST_F(Settlement, AnAccountWithTheNameAndTypeIsUsedButTheExactCodeWins) {
     EXPECT_EQ(count("account_structure WHERE account_code='AUTO_BANK'"), 0);
     // With both present, the row bearing the code is chosen whatever the storage order.
     ASSERT_TRUE(db().run("INSERT INTO account_structure (account_code, account_name, account_type, gwan_code, "
-                         "level) VALUES ('AUTO_BANK', '예금', 'asset', '90', 1)").ok());
+                         "level) VALUES ('AUTO_BANK', '예금', 'asset', '90', 1)")
+                    .ok());
     int64_t u = offering("2024-01-02", 1, {{"payment_method", "transfer"}});
     EXPECT_EQ(counter_of("donations", u, 1)["account_code"], "AUTO_BANK");
     (void)bank;

@@ -109,10 +109,15 @@ TEST_F(StaleBalances, WritesMarkTheEarliestStaleDayAndTheEntryRoutesLeaveIt) {
 
     // What the entry screens read while records are entered leaves the mark.
     const json year = {{"start_date", "2024-01-01"}, {"end_date", "2024-12-31"}};
-    for (auto [path, params] : {std::pair{"/api/donations", year}, {"/api/donations/count", year},
-                                {"/api/expenses", year}, {"/api/cashbook/count", year}, {"/api/members", json()},
-                                {"/api/accounts", json()}, {"/api/journal", year},
-                                {"/api/reports/dashboard", json{{"year", 2024}}}, {"/api/reports/period", year},
+    for (auto [path, params] : {std::pair{"/api/donations", year},
+                                {"/api/donations/count", year},
+                                {"/api/expenses", year},
+                                {"/api/cashbook/count", year},
+                                {"/api/members", json()},
+                                {"/api/accounts", json()},
+                                {"/api/journal", year},
+                                {"/api/reports/dashboard", json{{"year", 2024}}},
+                                {"/api/reports/period", year},
                                 {"/api/settings/data-period", json()}}) {
         ok("GET", path, params);
         EXPECT_EQ(mark(), "2024-03-01") << path;
@@ -139,7 +144,9 @@ TEST_F(StaleBalances, EveryReaderOfBalancesSeesThemRight) {
         {"consistency report", "GET", "/api/maintenance/consistency", nullptr,
          [](const json& r) { EXPECT_EQ(r["ok"], true) << r.dump(); }},
         {"recalculation", "POST", "/api/maintenance/recalc-cash", nullptr,
-         [](const json& r) { EXPECT_EQ(r, (json{{"success", true}, {"message", "cash_book recalculated"}})); }},
+         [](const json& r) {
+             EXPECT_EQ(r, (json{{"success", true}, {"message", "cash_book recalculated"}}));
+         }},
         {"manual backup", "POST", "/api/backup/save", nullptr,
          [](const json& r) { expect_settled_file(r["saved_path"].get<std::string>()); }},
         {"download", "GET", "/api/backup/download", nullptr, nullptr},
@@ -228,7 +235,9 @@ TEST_F(StaleBalances, OpeningAFileLeftWithAMarkSettlesIt) {
 
 TEST_F(StaleBalances, ABookThatCannotBeSettledStillOpensAndItsReadersSayWhy) {
     back_dated_book();
-    exec("CREATE TRIGGER no_rewrite BEFORE UPDATE OF balance ON cash_book BEGIN SELECT RAISE(ABORT, 'balances locked'); END;");
+    exec(
+        "CREATE TRIGGER no_rewrite BEFORE UPDATE OF balance ON cash_book BEGIN SELECT RAISE(ABORT, 'balances locked'); "
+        "END;");
     reopen();
     EXPECT_EQ(mark(), "2024-02-01");
     EXPECT_EQ(err("GET", "/api/cashbook/summary", kWholeBook), "balances locked");

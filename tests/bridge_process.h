@@ -19,8 +19,8 @@
 namespace selvane::testing {
 
 // One api_request line of the bridge's protocol.
-inline std::string request_line(const std::string& method, const std::string& path,
-                                 nlohmann::json body = nullptr, nlohmann::json files = nullptr) {
+inline std::string request_line(const std::string& method, const std::string& path, nlohmann::json body = nullptr,
+                                nlohmann::json files = nullptr) {
     nlohmann::json r = {{"method", method}, {"path", path}};
     if (!body.is_null()) r["body"] = body;
     if (!files.is_null()) r["files"] = files;
@@ -78,7 +78,7 @@ private:
 
 // The outcome of one run fed from a file of request lines.
 struct BridgeRun {
-    int status = -1;                     // wait status
+    int status = -1;                      // wait status
     std::vector<nlohmann::json> replies;  // one per answered line
 };
 

@@ -28,14 +28,20 @@ INSERT INTO members (id, name, member_code, is_active) VALUES (1, '김철수', '
 
 std::string offering(const std::string& day, int amount) {
     return request_line("POST", "/api/donations/",
-                        json{{"donation_date", day}, {"account_id", 3}, {"amount", amount},
-                             {"payment_method", "cash"}, {"donor_name", "홍길동"}});
+                        json{{"donation_date", day},
+                             {"account_id", 3},
+                             {"amount", amount},
+                             {"payment_method", "cash"},
+                             {"donor_name", "홍길동"}});
 }
 
 std::string expense(const std::string& day, int amount) {
     return request_line("POST", "/api/expenses/",
-                        json{{"expense_date", day}, {"account_id", 8}, {"amount", amount},
-                             {"payment_method", "cash"}, {"description", "전기요금"}});
+                        json{{"expense_date", day},
+                             {"account_id", 8},
+                             {"amount", amount},
+                             {"payment_method", "cash"},
+                             {"description", "전기요금"}});
 }
 
 fs::path db_file(const fs::path& root) { return root / "enhanced_parish_ledger.db"; }
@@ -92,7 +98,8 @@ protected:
         // Newer books to restore: the same with three more offerings.
         fs::create_directories(dir_ / "newer");
         fs::copy_file(db_file(dir_ / "template"), db_file(dir_ / "newer"));
-        run_ok(dir_ / "newer", offering("2024-04-07", 1000) + offering("2024-04-14", 2000) + offering("2024-04-21", 3000));
+        run_ok(dir_ / "newer",
+               offering("2024-04-07", 1000) + offering("2024-04-14", 2000) + offering("2024-04-21", 3000));
         make_v31(dir_ / "v31.db");
     }
     void TearDown() override { fs::remove_all(dir_); }
@@ -129,8 +136,8 @@ protected:
                 break;
             }
             ++kills;
-            ASSERT_TRUE(found == old_books || found == new_books) << "found: " << found << "\nold: " << old_books
-                                                                 << "\nnew: " << new_books;
+            ASSERT_TRUE(found == old_books || found == new_books)
+                << "found: " << found << "\nold: " << old_books << "\nnew: " << new_books;
             saw_new += found == new_books;
             EXPECT_TRUE(scratch_left(root).empty()) << scratch_left(root).front();
         }
@@ -160,8 +167,8 @@ TEST(SecondCopyTest, WritesOfAnotherCopyOutliveRestoreAndReset) {
     fs::path dir = make_temp_dir("copies");
     make_books(dir / "root");
     make_books(dir / "other");
-    const std::string restore = request_line("POST", "/api/backup/restore", nullptr,
-                                             upload(slurp(db_file(dir / "other"))));
+    const std::string restore =
+        request_line("POST", "/api/backup/restore", nullptr, upload(slurp(db_file(dir / "other"))));
     const std::string reset = request_line("POST", "/api/backup/reset-clean");
     std::set<int64_t> acknowledged;
     for (const std::string& change : {restore, reset}) {

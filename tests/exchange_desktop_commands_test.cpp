@@ -85,7 +85,8 @@ TEST_F(DesktopCommandsTest, OpenFolderShowsOnlyExistingFolders) {
 }
 
 TEST_F(DesktopCommandsTest, PickRestoreFileAsksForADatabaseAndResolvesLater) {
-    for (std::optional<std::string> chosen : {std::optional<std::string>("/home/u/백업.db"), std::optional<std::string>()}) {
+    for (std::optional<std::string> chosen :
+         {std::optional<std::string>("/home/u/백업.db"), std::optional<std::string>()}) {
         std::optional<Result<std::string>> result;
         bool known = run_command(*app_, "pick_restore_file", {{"defaultDir", (root_ / "backups").string()}},
                                  [&](Result<std::string> r) { result = std::move(r); });
@@ -144,8 +145,9 @@ TEST(FileManagerTest, StartsTheOpenerWithoutAShellAndReapsIt) {
         fs::remove_all(bin / "path");
         fs::create_directories(bin / "path");
         fs::remove(log);
-        spit(bin / "path" / c.program, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + log.string() +
-                                           ".tmp\"\n/bin/mv \"" + log.string() + ".tmp\" \"" + log.string() + "\"\n");
+        spit(bin / "path" / c.program, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                                           log.string() + ".tmp\"\n/bin/mv \"" + log.string() + ".tmp\" \"" +
+                                           log.string() + "\"\n");
         fs::permissions(bin / "path" / c.program, fs::perms::owner_all);
         EnvGuard path("PATH", (bin / "path").string());
         Status st = open_in_file_manager(folder);
@@ -171,14 +173,15 @@ TEST(ExchangeBridgeTest, ExchangeRoutesAndCommandsAnswerThroughTheBridge) {
         if (!files.is_null()) r["files"] = files;
         return line({{"cmd", "api_request"}, {"args", {{"request", r}}}});
     };
-    spit(dir / "in.jsonl", req("POST", "/api/settings/generate-dummy-data") + req("POST", "/api/backup/save") +
-                               req("POST", "/api/backup/restore", upload("garbage garbage garbage")) +
-                               req("POST", "/api/backup/reset-clean") +
-                               line({{"cmd", "open_folder"}, {"args", {{"path", (dir / "missing").string()}}}}) +
-                               line({{"cmd", "pick_restore_file"}, {"args", {{"defaultDir", dir.string()}}}}) +
-                               line({{"cmd", "read_file_as_base64"}, {"args", {{"path", (dir / "in.jsonl").string()}}}}));
-    std::string cmd = std::string(SELVANE_BRIDGE) + " --root '" + root.string() + "' < '" + (dir / "in.jsonl").string() +
-                      "' > '" + (dir / "out.jsonl").string() + "'";
+    spit(dir / "in.jsonl",
+         req("POST", "/api/settings/generate-dummy-data") + req("POST", "/api/backup/save") +
+             req("POST", "/api/backup/restore", upload("garbage garbage garbage")) +
+             req("POST", "/api/backup/reset-clean") +
+             line({{"cmd", "open_folder"}, {"args", {{"path", (dir / "missing").string()}}}}) +
+             line({{"cmd", "pick_restore_file"}, {"args", {{"defaultDir", dir.string()}}}}) +
+             line({{"cmd", "read_file_as_base64"}, {"args", {{"path", (dir / "in.jsonl").string()}}}}));
+    std::string cmd = std::string(SELVANE_BRIDGE) + " --root '" + root.string() + "' < '" +
+                      (dir / "in.jsonl").string() + "' > '" + (dir / "out.jsonl").string() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::vector<json> out;
     std::istringstream lines(slurp(dir / "out.jsonl"));

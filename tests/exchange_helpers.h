@@ -75,13 +75,14 @@ INSERT INTO system_settings (id, setting_key, setting_value) VALUES (1, 'ui_them
 // names of the members, so "unchanged" can be checked in one comparison.
 inline std::string fingerprint(Db& db) {
     std::string out;
-    for (const char* t : {"account_structure", "budget_plan", "members", "journal_entries", "journal_details",
-                          "donations", "expenses", "cash_book", "church_settings", "member_annual_donations",
-                          "donation_receipts", "system_settings"}) {
+    for (const char* t :
+         {"account_structure", "budget_plan", "members", "journal_entries", "journal_details", "donations", "expenses",
+          "cash_book", "church_settings", "member_annual_donations", "donation_receipts", "system_settings"}) {
         auto n = db.one_i64(std::string("SELECT COUNT(*) FROM ") + t);
         out += std::string(t) + "=" + (n.ok() ? std::to_string(n.value()) : n.text()) + " ";
     }
-    auto names = db.one_text("SELECT COALESCE(group_concat(name, ','), '') FROM (SELECT name FROM members ORDER BY id)");
+    auto names =
+        db.one_text("SELECT COALESCE(group_concat(name, ','), '') FROM (SELECT name FROM members ORDER BY id)");
     out += "members:" + (names.ok() ? names.value() : names.text());
     return out;
 }
@@ -129,26 +130,30 @@ CREATE TABLE journal_details (id INTEGER PRIMARY KEY AUTOINCREMENT, journal_id I
 CREATE TABLE donations (id INTEGER PRIMARY KEY AUTOINCREMENT, donation_date TEXT NOT NULL, member_id INTEGER,
   donor_name TEXT, account_id INTEGER NOT NULL, amount REAL NOT NULL, payment_method TEXT, receipt_number TEXT,
   worship_service TEXT, is_anonymous INTEGER, is_tax_deductible INTEGER, memo TEXT, journal_id INTEGER);
-)SQL" + members + expenses);
+)SQL" + members +
+                expenses);
     if (shape.church_settings)
-        sql(db, "CREATE TABLE church_settings (id INTEGER PRIMARY KEY AUTOINCREMENT, setting_key TEXT UNIQUE NOT NULL, "
-                "setting_value TEXT);"
-                "INSERT INTO church_settings (setting_key, setting_value) VALUES ('church_name', '옛교회'), "
-                "('pastor_name', '박목사');");
+        sql(db,
+            "CREATE TABLE church_settings (id INTEGER PRIMARY KEY AUTOINCREMENT, setting_key TEXT UNIQUE NOT NULL, "
+            "setting_value TEXT);"
+            "INSERT INTO church_settings (setting_key, setting_value) VALUES ('church_name', '옛교회'), "
+            "('pastor_name', '박목사');");
     if (shape.cash_book)
-        sql(db, "CREATE TABLE cash_book (id INTEGER PRIMARY KEY AUTOINCREMENT, transaction_date TEXT NOT NULL, "
-                "transaction_type TEXT NOT NULL, description TEXT NOT NULL, income_amount REAL DEFAULT 0, "
-                "expense_amount REAL DEFAULT 0, balance REAL NOT NULL, reference_type TEXT, reference_id INTEGER, "
-                "memo TEXT, journal_id INTEGER);"
-                "INSERT INTO cash_book (id, transaction_date, transaction_type, description, income_amount, balance) "
-                "VALUES (7, '2023-05-07', 'income', '주일헌금', 10000, 10000);");
+        sql(db,
+            "CREATE TABLE cash_book (id INTEGER PRIMARY KEY AUTOINCREMENT, transaction_date TEXT NOT NULL, "
+            "transaction_type TEXT NOT NULL, description TEXT NOT NULL, income_amount REAL DEFAULT 0, "
+            "expense_amount REAL DEFAULT 0, balance REAL NOT NULL, reference_type TEXT, reference_id INTEGER, "
+            "memo TEXT, journal_id INTEGER);"
+            "INSERT INTO cash_book (id, transaction_date, transaction_type, description, income_amount, balance) "
+            "VALUES (7, '2023-05-07', 'income', '주일헌금', 10000, 10000);");
     if (shape.budget_plan)
-        sql(db, "CREATE TABLE budget_plan (id INTEGER PRIMARY KEY AUTOINCREMENT, account_id INTEGER NOT NULL, "
-                "budget_year INTEGER NOT NULL, budget_type TEXT, planned_amount REAL NOT NULL DEFAULT 0, jan_amount "
-                "REAL, feb_amount REAL, mar_amount REAL, apr_amount REAL, may_amount REAL, jun_amount REAL, "
-                "jul_amount REAL, aug_amount REAL, sep_amount REAL, oct_amount REAL, nov_amount REAL, dec_amount "
-                "REAL, notes TEXT);"
-                "INSERT INTO budget_plan (id, account_id, budget_year, planned_amount) VALUES (3, 11, 2023, 500000);");
+        sql(db,
+            "CREATE TABLE budget_plan (id INTEGER PRIMARY KEY AUTOINCREMENT, account_id INTEGER NOT NULL, "
+            "budget_year INTEGER NOT NULL, budget_type TEXT, planned_amount REAL NOT NULL DEFAULT 0, jan_amount "
+            "REAL, feb_amount REAL, mar_amount REAL, apr_amount REAL, may_amount REAL, jun_amount REAL, "
+            "jul_amount REAL, aug_amount REAL, sep_amount REAL, oct_amount REAL, nov_amount REAL, dec_amount "
+            "REAL, notes TEXT);"
+            "INSERT INTO budget_plan (id, account_id, budget_year, planned_amount) VALUES (3, 11, 2023, 500000);");
     sql(db, R"SQL(
 INSERT INTO account_structure (id, account_code, account_name, account_type, gwan_code, level)
   VALUES (11, '100000', '헌금', 'income', '10', 1), (12, '500000', '관리비', 'expense', '50', 1),

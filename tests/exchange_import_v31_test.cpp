@@ -30,8 +30,12 @@ TEST_F(ImportTest, FullSourceIsCopiedWithItsValuesMapped) {
     json r = ok("POST", "/api/backup/import-v31", nullptr, nullptr, source());
     EXPECT_EQ(r["message"], "V3.1 DB를 V4.2 형식으로 성공적으로 가져왔습니다.");
     EXPECT_EQ(r["success"], true);
-    EXPECT_EQ(r["after_counts"], (json{{"account_structure", 3}, {"cash_book", 1}, {"donations", 3},
-                                       {"expenses", 2}, {"journal_entries", 1}, {"members", 2}}));
+    EXPECT_EQ(r["after_counts"], (json{{"account_structure", 3},
+                                       {"cash_book", 1},
+                                       {"donations", 3},
+                                       {"expenses", 2},
+                                       {"journal_entries", 1},
+                                       {"members", 2}}));
     EXPECT_TRUE(fs::exists(r["backup_file"].get<std::string>()));
     EXPECT_TRUE(r["data_period"].is_object());
 
@@ -41,7 +45,8 @@ TEST_F(ImportTest, FullSourceIsCopiedWithItsValuesMapped) {
     EXPECT_EQ(one("SELECT group_concat(payment_method || ':' || approval_status || ':' || COALESCE(approved_by, '-') "
                   "|| ':' || COALESCE(approved_date, '-'), ' ') FROM (SELECT * FROM expenses ORDER BY id)"),
               "bank_transfer:pending:-:- cash:approved:재정부장:2023-06-03");
-    EXPECT_EQ(one("SELECT photo_path || ' ' || resident_number FROM members WHERE id = 5"), "photos/member_5.jpg 800101-1");
+    EXPECT_EQ(one("SELECT photo_path || ' ' || resident_number FROM members WHERE id = 5"),
+              "photos/member_5.jpg 800101-1");
     EXPECT_EQ(one("SELECT group_concat(id, ',') FROM (SELECT id FROM account_structure ORDER BY id)"), "11,12,13");
     EXPECT_EQ(count(db(), "budget_plan"), 1);
     EXPECT_EQ(count(db(), "journal_details"), 1);
@@ -70,17 +75,23 @@ TEST_F(ImportTest, FullSourceIsCopiedWithItsValuesMapped) {
 }
 
 TEST_F(ImportTest, MinimalSourceWithoutOptionalPartsImports) {
-    V31Shape minimal{.photo_path = false, .resident_number = false, .approved_by = false, .approved_date = false,
-                     .cash_book = false, .budget_plan = false};
+    V31Shape minimal{.photo_path = false,
+                     .resident_number = false,
+                     .approved_by = false,
+                     .approved_date = false,
+                     .cash_book = false,
+                     .budget_plan = false};
     json r = ok("POST", "/api/backup/import-v31", nullptr, nullptr, source(minimal));
     EXPECT_EQ(r["after_counts"]["members"], 2);
     EXPECT_EQ(r["after_counts"]["cash_book"], 0);
     EXPECT_EQ(count(db(), "budget_plan"), 0);
     EXPECT_EQ(count(db(), "cash_book"), 0);
-    EXPECT_EQ(db().one_i64("SELECT COUNT(*) FROM members WHERE photo_path IS NULL AND resident_number IS NULL").value(), 2);
+    EXPECT_EQ(db().one_i64("SELECT COUNT(*) FROM members WHERE photo_path IS NULL AND resident_number IS NULL").value(),
+              2);
     EXPECT_EQ(db().one_i64("SELECT COUNT(*) FROM expenses WHERE approved_by IS NULL").value(), 2);
     // Tables without records keep no counter.
-    EXPECT_EQ(db().one_i64("SELECT COUNT(*) FROM sqlite_sequence WHERE name IN ('cash_book', 'budget_plan')").value(), 0);
+    EXPECT_EQ(db().one_i64("SELECT COUNT(*) FROM sqlite_sequence WHERE name IN ('cash_book', 'budget_plan')").value(),
+              0);
 }
 
 TEST_F(ImportTest, FaultySourcesLeaveTheLiveBooksUnchanged) {
@@ -109,9 +120,10 @@ TEST_F(ImportTest, FaultySourcesLeaveTheLiveBooksUnchanged) {
         {"no church settings", built(V31Shape{.church_settings = false}), "no such table: src.church_settings"},
         // Fails halfway, after three tables have been refilled.
         {"row the live schema refuses",
-         built({}, "DROP TABLE journal_details; CREATE TABLE journal_details (id INTEGER PRIMARY KEY, journal_id "
-                   "INTEGER, account_id INTEGER, debit_amount REAL, credit_amount REAL, description TEXT, line_order "
-                   "INTEGER); INSERT INTO journal_details (id, account_id) VALUES (1, 11);"),
+         built({},
+               "DROP TABLE journal_details; CREATE TABLE journal_details (id INTEGER PRIMARY KEY, journal_id "
+               "INTEGER, account_id INTEGER, debit_amount REAL, credit_amount REAL, description TEXT, line_order "
+               "INTEGER); INSERT INTO journal_details (id, account_id) VALUES (1, 11);"),
          "NOT NULL constraint failed: journal_details.journal_id"},
     };
     fs::remove_all(dir);
@@ -134,7 +146,8 @@ TEST(ImportPathTest, DataRootWithAnApostropheImports) {
     ASSERT_TRUE(app.ok()) << app.text();
     fs::path src = root.parent_path() / "v31.db";
     make_v31(src);
-    ApiRequest req{"POST", "/api/backup/import-v31", nullptr, nullptr, {UploadFile{"v31.db", base64_encode(slurp(src))}}};
+    ApiRequest req{
+        "POST", "/api/backup/import-v31", nullptr, nullptr, {UploadFile{"v31.db", base64_encode(slurp(src))}}};
     auto r = api_request(*app.value(), req);
     ASSERT_TRUE(r.ok()) << r.text();
     EXPECT_EQ(r.value().data["after_counts"]["members"], 2);

@@ -76,10 +76,10 @@ TEST_F(RestoreTest, SafetyCopyHoldsTheWriteAnotherCopyWasMaking) {
     std::string before = fingerprint(db());
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open((root_ / "enhanced_parish_ledger.db").c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other,
-                           "BEGIN IMMEDIATE; INSERT INTO members (member_code, name) VALUES ('M0009', '다른복사본');",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK)
+    ASSERT_EQ(
+        sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO members (member_code, name) VALUES ('M0009', '다른복사본');",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK)
         << sqlite3_errmsg(other);
     std::atomic<bool> started{false};
     int commit_rc = -1;
@@ -192,7 +192,8 @@ TEST_F(RestoreTest, UploadsThatAreNotThisProgramsOwnBooksAreRefused) {
 TEST_F(RestoreTest, ResetAndImportDropForeignTriggersOfTheLiveBooks) {
     const char kTriggers[] =
         "CREATE TRIGGER keep_out BEFORE INSERT ON donations BEGIN SELECT RAISE(IGNORE); END;"
-        "CREATE TRIGGER zero_amount AFTER INSERT ON expenses BEGIN UPDATE expenses SET amount = 0 WHERE id = NEW.id; END;"
+        "CREATE TRIGGER zero_amount AFTER INSERT ON expenses BEGIN UPDATE expenses SET amount = 0 WHERE id = NEW.id; "
+        "END;"
         "CREATE VIEW everything AS SELECT * FROM donations;";
     fs::path v31 = root_ / "v31.db";
     make_v31(v31);
@@ -210,8 +211,10 @@ TEST_F(RestoreTest, ResetAndImportDropForeignTriggersOfTheLiveBooks) {
         sql(db(), kTriggers);
         ok("POST", c.path, nullptr, nullptr, c.files);
         EXPECT_EQ(db().one_i64("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('trigger', 'view')").value(), 0);
-        sql(db(), "INSERT INTO donations (donation_date, account_id, amount) VALUES ('2025-01-05', 11, 1000);"
-                  "INSERT INTO expenses (expense_date, account_id, amount, description) VALUES ('2025-01-06', 12, 500, 'x');");
+        sql(db(),
+            "INSERT INTO donations (donation_date, account_id, amount) VALUES ('2025-01-05', 11, 1000);"
+            "INSERT INTO expenses (expense_date, account_id, amount, description) VALUES ('2025-01-06', 12, 500, "
+            "'x');");
         EXPECT_EQ(db().one_f64("SELECT amount FROM donations ORDER BY id DESC LIMIT 1").value(), 1000);
         EXPECT_EQ(db().one_f64("SELECT amount FROM expenses ORDER BY id DESC LIMIT 1").value(), 500);
     }
@@ -222,8 +225,9 @@ TEST_F(RestoreTest, ResetAndImportDropForeignTriggersOfTheLiveBooks) {
 // data folder copied while the program ran keeps committed work in the -wal
 // beside the file; the restore brings back all of it.
 TEST_F(RestoreTest, RestoreFromACopiedDataFolderKeepsTheCopiedLog) {
-    sql(db(), "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 299) "
-              "INSERT INTO donations (donation_date, account_id, amount) SELECT '2024-04-07', 1, k * 100 FROM n;");
+    sql(db(),
+        "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 299) "
+        "INSERT INTO donations (donation_date, account_id, amount) SELECT '2024-04-07', 1, k * 100 FROM n;");
     ASSERT_EQ(count(db(), "donations"), 300);
     fs::path copy = make_temp_dir("copied-folder");
     const fs::path live = root_ / "enhanced_parish_ledger.db";
@@ -259,7 +263,8 @@ TEST_F(RestoreTest, HugeOrSparseFilesAreRefusedWithAText) {
     };
     const Case cases[] = {
         {"sparse.db", off_t(8) << 30, false, "The file is too large to read: 8192 MiB (the limit is 512 MiB)"},
-        {"just-over.db", (off_t(512) << 20) + 1, false, "The file is too large to read: 513 MiB (the limit is 512 MiB)"},
+        {"just-over.db", (off_t(512) << 20) + 1, false,
+         "The file is too large to read: 513 MiB (the limit is 512 MiB)"},
         {"with-log.db", off_t(8) << 30, true, "The file is too large to read: 8193 MiB (the limit is 512 MiB)"},
     };
     for (const Case& c : cases) {
@@ -340,7 +345,8 @@ TEST_F(RestoreTest, OlderFileGainsTheCurrentSchema) {
     EXPECT_EQ(count(db(), "members"), 2);
     EXPECT_EQ(count(db(), "cash_book"), 0);
     EXPECT_EQ(count(db(), "donation_receipts"), 0);
-    auto cols = db().one_i64("SELECT COUNT(*) FROM pragma_table_info('members') WHERE name IN ('photo_path', 'resident_number')");
+    auto cols = db().one_i64(
+        "SELECT COUNT(*) FROM pragma_table_info('members') WHERE name IN ('photo_path', 'resident_number')");
     ASSERT_TRUE(cols.ok());
     EXPECT_EQ(cols.value(), 2);
 }
@@ -390,15 +396,16 @@ TEST_F(RestoreTest, BackupsFolderOnAnotherFileSystemGetsACopy) {
 }
 
 TEST_F(RestoreTest, ResetKeepsAccountsAndProfileAndRestartsIds) {
-    sql(db(), "INSERT INTO account_structure (id, account_code, account_name, account_type, gwan_code, level) "
-              "VALUES (9, '900000', '폐지', 'expense', '90', 1); DELETE FROM account_structure WHERE id = 9;");
+    sql(db(),
+        "INSERT INTO account_structure (id, account_code, account_name, account_type, gwan_code, level) "
+        "VALUES (9, '900000', '폐지', 'expense', '90', 1); DELETE FROM account_structure WHERE id = 9;");
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         json r = ok("POST", "/api/backup/reset-clean");
         EXPECT_EQ(r["message"], "DB를 기본 상태로 초기화했습니다.");
         EXPECT_EQ(r["success"], true);
-        EXPECT_EQ(r["after_counts"], (json{{"cash_book", 0}, {"donations", 0}, {"expenses", 0},
-                                           {"journal_entries", 0}, {"members", 0}}));
+        EXPECT_EQ(r["after_counts"],
+                  (json{{"cash_book", 0}, {"donations", 0}, {"expenses", 0}, {"journal_entries", 0}, {"members", 0}}));
         EXPECT_EQ(r["data_period"], ok("GET", "/api/settings/data-period"));
         EXPECT_TRUE(fs::exists(r["backup_file"].get<std::string>()));
         for (const char* t : {"journal_details", "member_annual_donations", "donation_receipts", "budget_plan"})
@@ -408,17 +415,19 @@ TEST_F(RestoreTest, ResetKeepsAccountsAndProfileAndRestartsIds) {
         auto name = db().one_text("SELECT setting_value FROM church_settings WHERE setting_key = 'church_name'");
         ASSERT_TRUE(name.ok());
         EXPECT_EQ(name.value(), "은혜교회");
-        sql(db(), "INSERT INTO members (member_code, name) VALUES ('M0001', '새교인');"
-                  "INSERT INTO donations (donation_date, account_id, amount) VALUES ('2025-01-05', 1, 1000);"
-                  "INSERT INTO expenses (expense_date, account_id, amount, description) VALUES ('2025-01-06', 2, 500, 'x');");
+        sql(db(),
+            "INSERT INTO members (member_code, name) VALUES ('M0001', '새교인');"
+            "INSERT INTO donations (donation_date, account_id, amount) VALUES ('2025-01-05', 1, 1000);"
+            "INSERT INTO expenses (expense_date, account_id, amount, description) VALUES ('2025-01-06', 2, 500, 'x');");
         EXPECT_EQ(db().one_i64("SELECT MAX(id) FROM members").value(), 1);
         EXPECT_EQ(db().one_i64("SELECT MAX(id) FROM donations").value(), 1);
         EXPECT_EQ(db().one_i64("SELECT MAX(id) FROM expenses").value(), 1);
     }
     // The chart of accounts keeps its counter: a new account comes after the
     // highest id ever used.
-    sql(db(), "INSERT INTO account_structure (account_code, account_name, account_type, gwan_code, level) "
-              "VALUES ('600000', '새계정', 'expense', '60', 1);");
+    sql(db(),
+        "INSERT INTO account_structure (account_code, account_name, account_type, gwan_code, level) "
+        "VALUES ('600000', '새계정', 'expense', '60', 1);");
     EXPECT_EQ(db().last_insert_rowid(), 10);
 }
 

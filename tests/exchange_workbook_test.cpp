@@ -62,10 +62,10 @@ TEST_F(WorkbookTest, NamesFollowTheRules) {
 
 TEST_F(WorkbookTest, LongNamesAreCutWithoutBreakingCharacters) {
     for (const std::string& requested : {std::string(400, 'a'), [] {
-             std::string s;
-             for (int k = 0; k < 150; ++k) s += "가";
-             return s;
-         }()}) {
+                                             std::string s;
+                                             for (int k = 0; k < 150; ++k) s += "가";
+                                             return s;
+                                         }()}) {
         std::string name = workbook_name(requested);
         EXPECT_LE(name.size(), 200u);
         EXPECT_EQ(name.substr(name.size() - 5), ".xlsx");
@@ -119,8 +119,9 @@ TEST_F(WorkbookTest, WithoutUserProfileTheDesktopDownloadsFolderIsUsed) {
     EnvGuard config("XDG_CONFIG_HOME", (profile_ / "cfg").string());
     fs::create_directories(profile_ / "cfg");
     fs::create_directories(profile_ / "다운로드");
-    spit(profile_ / "cfg" / "user-dirs.dirs", "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-                                              "XDG_DOWNLOAD_DIR=\"$HOME/다운로드\"\n");
+    spit(profile_ / "cfg" / "user-dirs.dirs",
+         "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+         "XDG_DOWNLOAD_DIR=\"$HOME/다운로드\"\n");
     EXPECT_EQ(save({{"filename", "x"}})["path"], (profile_ / "다운로드" / "x.xlsx").string());
     // A configured folder that does not exist falls back to ~/Downloads ...
     fs::remove_all(profile_ / "다운로드");
@@ -141,7 +142,8 @@ TEST_F(WorkbookTest, TestMemberIsAddedOnce) {
         EXPECT_EQ(ok("POST", "/api/settings/generate-dummy-data"),
                   (json{{"message", "Dummy data created"}, {"success", true}}));
     }
-    auto row = db().one_text("SELECT name || '|' || notes || '|' || is_active FROM members WHERE member_code = 'T25M0001'");
+    auto row =
+        db().one_text("SELECT name || '|' || notes || '|' || is_active FROM members WHERE member_code = 'T25M0001'");
     ASSERT_TRUE(row.ok()) << row.text();
     EXPECT_EQ(row.value(), "테스트교인|[AUTO_DUMMY_2025]|1");
     EXPECT_EQ(count(db(), "members"), 1);

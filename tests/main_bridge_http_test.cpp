@@ -126,9 +126,7 @@ protected:
     std::string own_;
 };
 
-const json kNewMember = {{"method", "POST"},
-                         {"path", "/api/members"},
-                         {"body", {{"name", "홍길동"}}}};
+const json kNewMember = {{"method", "POST"}, {"path", "/api/members"}, {"body", {{"name", "홍길동"}}}};
 
 TEST_F(BridgeHttpTest, RefusesEveryRequestNotFromItsOwnPage) {
     struct Case {
@@ -138,7 +136,10 @@ TEST_F(BridgeHttpTest, RefusesEveryRequestNotFromItsOwnPage) {
         int status;
     };
     const Case cases[] = {
-        {"foreign Host (DNS rebinding)", {{"Host", "attacker.example:" + std::to_string(port_)}}, "application/json", 403},
+        {"foreign Host (DNS rebinding)",
+         {{"Host", "attacker.example:" + std::to_string(port_)}},
+         "application/json",
+         403},
         {"own address on another port", {{"Host", "127.0.0.1:1"}}, "application/json", 403},
         {"foreign Origin", {{"Origin", "http://attacker.example"}}, "application/json", 403},
         {"own host, other scheme", {{"Origin", "https://" + own_}}, "application/json", 403},
@@ -152,8 +153,8 @@ TEST_F(BridgeHttpTest, RefusesEveryRequestNotFromItsOwnPage) {
         ASSERT_TRUE(res) << c.what;
         EXPECT_EQ(res->status, c.status) << c.what;
     }
-    auto reset = invoke({{"method", "POST"}, {"path", "/api/backup/reset-clean"}},
-                        {{"Origin", "http://attacker.example"}});
+    auto reset =
+        invoke({{"method", "POST"}, {"path", "/api/backup/reset-clean"}}, {{"Origin", "http://attacker.example"}});
     ASSERT_TRUE(reset);
     EXPECT_EQ(reset->status, 403);
     EXPECT_EQ(members(), json::array());
@@ -165,9 +166,9 @@ TEST_F(BridgeHttpTest, RefusesEveryRequestNotFromItsOwnPage) {
 
 TEST_F(BridgeHttpTest, ServesItsOwnPage) {
     const httplib::Headers own[] = {
-        {},                                                   // same-origin fetch without Origin
-        {{"Origin", "http://" + own_}},                       // with its own Origin
-        {{"Origin", "HTTP://" + own_}, {"Host", own_}},       // names compare without case
+        {},                                              // same-origin fetch without Origin
+        {{"Origin", "http://" + own_}},                  // with its own Origin
+        {{"Origin", "HTTP://" + own_}, {"Host", own_}},  // names compare without case
     };
     for (const auto& headers : own) {
         auto res = invoke(kNewMember, headers, "application/json; charset=utf-8");

@@ -47,9 +47,21 @@ TEST(MethodCase, FullUnicodeUpperCasing) {
         const char* in;
         const char* want;
     } cases[] = {
-        {"get", "GET"},           {"Delete", "DELETE"},      {"ß", "SS"},          {"straße", "STRASSE"},
-        {"é", "É"},               {"ǆ", "Ǆ"},                {"ﬁ", "FI"},          {"ΐ", "\u0399\u0308\u0301"},
-        {"ſ", "S"},               {"ｇｅｔ", "ＧＥＴ"},       {"만나", "만나"},      {"\xff" "a\xc3", "\xff" "A\xc3"},
+        {"get", "GET"},
+        {"Delete", "DELETE"},
+        {"ß", "SS"},
+        {"straße", "STRASSE"},
+        {"é", "É"},
+        {"ǆ", "Ǆ"},
+        {"ﬁ", "FI"},
+        {"ΐ", "\u0399\u0308\u0301"},
+        {"ſ", "S"},
+        {"ｇｅｔ", "ＧＥＴ"},
+        {"만나", "만나"},
+        {"\xff"
+         "a\xc3",
+         "\xff"
+         "A\xc3"},
     };
     for (const Case& c : cases) EXPECT_EQ(to_upper_full(c.in), c.want) << c.in;
 }
@@ -107,8 +119,8 @@ TEST_F(RouterTest, DefaultPeriodsFollowTheClock) {
         snprintf(month_start, sizeof month_start, "%04d-%02d-01", day.year, day.month);
         for (const char* path : {"/api/donations/count", "/api/expenses/count", "/api/cashbook/count"}) {
             const bool cash = std::string(path) == "/api/cashbook/count";
-            EXPECT_EQ(ok("GET", path), json({{"count", 0}, {"start_date", cash ? month_start : year_start},
-                                             {"end_date", day.today}}))
+            EXPECT_EQ(ok("GET", path),
+                      json({{"count", 0}, {"start_date", cash ? month_start : year_start}, {"end_date", day.today}}))
                 << path;
         }
     }
@@ -155,14 +167,22 @@ TEST_F(RouterTest, CommandArgumentsAreCheckedBeforeAnyHandler) {
         json args;
         const char* expect;
     } cases[] = {
-        {json::object(), "invalid args `request` for command `api_request`: command api_request missing required key request"},
-        {json{{"request", "x"}}, "invalid args `request` for command `api_request`: invalid type: string \"x\", expected struct ApiRequest"},
-        {json{{"request", {{"path", "/api/members"}}}}, "invalid args `request` for command `api_request`: missing field `method`"},
-        {json{{"request", {{"method", "GET"}}}}, "invalid args `request` for command `api_request`: missing field `path`"},
-        {json{{"request", {{"method", 5}, {"path", "/"}}}}, "invalid args `request` for command `api_request`: invalid type: integer `5`, expected a string"},
-        {json{{"request", {{"method", "GET"}, {"path", "/"}, {"files", nullptr}}}}, "invalid args `request` for command `api_request`: invalid type: null, expected a sequence"},
-        {json{{"request", {{"method", "GET"}, {"path", "/"}, {"files", {{{"filename", "a"}}}}}}}, "invalid args `request` for command `api_request`: missing field `content_base64`"},
-        {json{{"path", 1}}, "invalid args `path` for command `open_folder`: invalid type: integer `1`, expected a string"},
+        {json::object(),
+         "invalid args `request` for command `api_request`: command api_request missing required key request"},
+        {json{{"request", "x"}},
+         "invalid args `request` for command `api_request`: invalid type: string \"x\", expected struct ApiRequest"},
+        {json{{"request", {{"path", "/api/members"}}}},
+         "invalid args `request` for command `api_request`: missing field `method`"},
+        {json{{"request", {{"method", "GET"}}}},
+         "invalid args `request` for command `api_request`: missing field `path`"},
+        {json{{"request", {{"method", 5}, {"path", "/"}}}},
+         "invalid args `request` for command `api_request`: invalid type: integer `5`, expected a string"},
+        {json{{"request", {{"method", "GET"}, {"path", "/"}, {"files", nullptr}}}},
+         "invalid args `request` for command `api_request`: invalid type: null, expected a sequence"},
+        {json{{"request", {{"method", "GET"}, {"path", "/"}, {"files", {{{"filename", "a"}}}}}}},
+         "invalid args `request` for command `api_request`: missing field `content_base64`"},
+        {json{{"path", 1}},
+         "invalid args `path` for command `open_folder`: invalid type: integer `1`, expected a string"},
     };
     for (const Case& c : cases) {
         const char* name = c.args.contains("path") ? "open_folder" : "api_request";
@@ -185,10 +205,13 @@ TEST_F(RouterTest, DeeplyNestedRequestsAreRefusedWithoutCrashing) {
 }
 
 TEST_F(RouterTest, ExtraKeysAreIgnoredAndParamsMayBeAnyValue) {
-    auto r = command("api_request",
-                     json{{"request", {{"method", "GET"}, {"path", "/api/donations/count"}, {"params", {1, 2}},
-                                       {"body", "text"}, {"extra", true}}},
-                          {"other", 1}});
+    auto r = command("api_request", json{{"request",
+                                          {{"method", "GET"},
+                                           {"path", "/api/donations/count"},
+                                           {"params", {1, 2}},
+                                           {"body", "text"},
+                                           {"extra", true}}},
+                                         {"other", 1}});
     ASSERT_TRUE(r.ok()) << r.text();
 }
 

@@ -63,7 +63,9 @@ TEST_F(Accounts, NextCodeNumbering) {
          {{1, "100000", "income", 1, 0, 1}, {2, "500000", "expense", 1, 0, 1}},
          {{"account_type", "expense"}},
          "510000"},
-        {"first expense 관 of a fresh chart", {{1, "010000", "income", 1, 0, 1}}, {{"account_type", "expense"}},
+        {"first expense 관 of a fresh chart",
+         {{1, "010000", "income", 1, 0, 1}},
+         {{"account_type", "expense"}},
          "020000"},
         {"empty type", {{1, "100000", "income", 1, 0, 1}}, {{"account_type", ""}}, "110000"},
         {"level 1 passes over a code another level holds",
@@ -94,13 +96,17 @@ TEST_F(Accounts, NextCodeNumbering) {
          {{2, "110100", "income", 2, 0, 1}, {5, "110107", "income", 3, 2, 0}, {6, "110102", "income", 3, 2, 1}},
          {{"level", 3}, {"parent_id", 2}},
          "110108"},
-        {"parent with a non-numeric code", {{7, "AUTO_CASH", "asset", 1, 0, 1}}, {{"level", 2}, {"parent_id", 7}},
+        {"parent with a non-numeric code",
+         {{7, "AUTO_CASH", "asset", 1, 0, 1}},
+         {{"level", 2}, {"parent_id", 7}},
          "AU0100"},
         {"hundredth level-1 account", {{1, "990000", "income", 1, 0, 1}}, nullptr, "1000000"},
         {"level 2 without parent", {}, {{"level", 2}}, "!parent_id is required"},
         {"level 3 without parent", {}, {{"level", 3}}, "!parent_id is required"},
         {"level 0", {}, {{"level", 0}}, "!invalid account level"},
-        {"level 4 with parent", {{1, "110000", "income", 1, 0, 1}}, {{"level", 4}, {"parent_id", 1}},
+        {"level 4 with parent",
+         {{1, "110000", "income", 1, 0, 1}},
+         {{"level", 4}, {"parent_id", 1}},
          "!invalid account level"},
         {"negative level", {}, {{"level", -1}}, "!invalid account level"},
         {"unknown parent", {}, {{"level", 2}, {"parent_id", 99}}, "!Query returned no rows"},
@@ -204,7 +210,8 @@ TEST_F(Accounts, UpdateSetsCodeAndNameKeepsOthers) {
     add({1, "110000", "income", 1, 0, 1});
     add({2, "110100", "income", 2, 1, 1});
     ASSERT_TRUE(db().run("UPDATE account_structure SET sort_order=3, description='d', gwan_code='11', hang_code='01' "
-                         "WHERE id=2").ok());
+                         "WHERE id=2")
+                    .ok());
 
     EXPECT_EQ(ok("PUT", "/api/accounts/1", nullptr, {{"account_code", "120000"}, {"account_name", "새 관"}}),
               json({{"message", "Account updated"}}));
@@ -266,10 +273,8 @@ TEST_F(Accounts, DeleteOutcomes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         std::string path = "/api/accounts/" + std::to_string(c.id);
-        if (c.expect[0] == '!')
-            EXPECT_EQ(err("DELETE", path), c.expect.substr(1));
-        else
-            EXPECT_EQ(ok("DELETE", path), json({{"status", c.expect}}));
+        if (c.expect[0] == '!') EXPECT_EQ(err("DELETE", path), c.expect.substr(1));
+        else EXPECT_EQ(ok("DELETE", path), json({{"status", c.expect}}));
         EXPECT_EQ(db().one_i64("SELECT COUNT(*) FROM account_structure WHERE id=?", {c.id}).value(), c.rows_after);
     }
     EXPECT_EQ(row(1)["is_active"], 1);

@@ -26,9 +26,9 @@ protected:
         return r.ok() ? r.value() : json();
     }
     void put_raw(const std::string& key, SqlValue value) {
-        ASSERT_TRUE(db().run("INSERT INTO church_settings (setting_key, setting_value) VALUES (?, ?)",
-                             {key, std::move(value)})
-                        .ok());
+        ASSERT_TRUE(
+            db().run("INSERT INTO church_settings (setting_key, setting_value) VALUES (?, ?)", {key, std::move(value)})
+                .ok());
     }
     std::string seal() {
         json env = envelope("GET", "/api/settings/church-seal");
@@ -68,12 +68,10 @@ TEST_F(Church, SettingMapReadsTextAndSkipsOtherKeys) {
     put_raw("int", int64_t{42});
     put_raw("blob", Blob{"b"});
     put_raw("null", sql_null());
-    ASSERT_TRUE(db().run("INSERT INTO church_settings (setting_key, setting_value) VALUES (?, 'skipped')",
-                         {Blob{"key"}})
-                    .ok());
+    ASSERT_TRUE(
+        db().run("INSERT INTO church_settings (setting_key, setting_value) VALUES (?, 'skipped')", {Blob{"key"}}).ok());
     auto m = setting_map(db()).value();
-    EXPECT_EQ(m, (std::map<std::string, std::string>{
-                     {"text", "t"}, {"int", "42"}, {"blob", ""}, {"null", ""}}));
+    EXPECT_EQ(m, (std::map<std::string, std::string>{{"text", "t"}, {"int", "42"}, {"blob", ""}, {"null", ""}}));
     EXPECT_EQ(get_setting(db(), "blob").value(), std::optional<std::string>(""));
 }
 
@@ -94,11 +92,13 @@ TEST_F(Church, FiscalYearReading) {
         int64_t expect;
     };
     const std::vector<Case> cases = {
-        {std::string("2025"), 2025},  {std::string("2025-26"), 2025}, {std::string("-202"), -202},
-        {std::string("+202"), 202},   {std::string("25"), 0},         {std::string(""), 0},
-        {std::string("abcd"), 0},     {std::string("20x5"), 0},       {std::string(" 202"), 0},
-        {std::string("202한"), 0},    {std::string("20한"), 0},       {int64_t{2024}, 2024},
-        {int64_t{123456}, 1234},      {sql_null(), 0},
+        {std::string("2025"), 2025}, {std::string("2025-26"), 2025},
+        {std::string("-202"), -202}, {std::string("+202"), 202},
+        {std::string("25"), 0},      {std::string(""), 0},
+        {std::string("abcd"), 0},    {std::string("20x5"), 0},
+        {std::string(" 202"), 0},    {std::string("202한"), 0},
+        {std::string("20한"), 0},    {int64_t{2024}, 2024},
+        {int64_t{123456}, 1234},     {sql_null(), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::get_if<std::string>(&c.stored) ? *std::get_if<std::string>(&c.stored) : "non-text");
@@ -116,9 +116,8 @@ TEST_F(Church, FiscalYearWriting) {
         int64_t read;
     };
     const std::vector<Case> cases = {
-        {2026, false, "2026", 2026}, {"2026", false, "2026", 2026}, {2026.5, false, "", 0},
-        {nullptr, true, "", 0},     {nullptr, false, "", 0},       {"20 26", false, "", 0},
-        {25, false, "25", 0},
+        {2026, false, "2026", 2026}, {"2026", false, "2026", 2026}, {2026.5, false, "", 0}, {nullptr, true, "", 0},
+        {nullptr, false, "", 0},     {"20 26", false, "", 0},       {25, false, "25", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value.dump());
@@ -191,12 +190,8 @@ TEST_F(Church, SealUploadAndRead) {
         const char* stored_name;
     };
     const std::vector<Case> cases = {
-        {"seal.JPG", "church_seal.JPG"},
-        {"stamp", "church_seal.png"},
-        {"../../../outside.gif", "church_seal.gif"},
-        {"..\\seal", "church_seal.png"},
-        {"seal.p:g", "church_seal.png"},
-        {"seal.png", "church_seal.png"},
+        {"seal.JPG", "church_seal.JPG"}, {"stamp", "church_seal.png"},    {"../../../outside.gif", "church_seal.gif"},
+        {"..\\seal", "church_seal.png"}, {"seal.p:g", "church_seal.png"}, {"seal.png", "church_seal.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.filename);
@@ -226,8 +221,8 @@ TEST_F(Church, SealErrors) {
 
     // A stored path outside the seals folder is never read.
     fs::path elsewhere = root_ / "enhanced_parish_ledger.db";
-    for (const std::string& p : {elsewhere.string(), (root_ / "seals" / ".." / "enhanced_parish_ledger.db").string(),
-                                 std::string()}) {
+    for (const std::string& p :
+         {elsewhere.string(), (root_ / "seals" / ".." / "enhanced_parish_ledger.db").string(), std::string()}) {
         SCOPED_TRACE(p);
         ASSERT_TRUE(set_setting(db(), "seal_image_path", p).ok());
         EXPECT_EQ(err("GET", "/api/settings/church-seal"), os_error_text(ENOENT));

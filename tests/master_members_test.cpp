@@ -61,8 +61,7 @@ TEST_F(Members, CodeFollowsHighestSerial) {
         {{{"Mabc", 1}, {"M12x", 1}}, "M0013"},
         {{{"M9223372036854775806", 1}}, "M9223372036854775807"},
         {{{"M9223372036854775807", 1}}, "!member code number too large: no code follows M9223372036854775807"},
-        {{{"M123456789012345678901234", 0}},
-         "!member code number too large: no code follows M9223372036854775807"},
+        {{{"M123456789012345678901234", 0}}, "!member code number too large: no code follows M9223372036854775807"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expect);
@@ -161,15 +160,21 @@ TEST_F(Members, FamiliesCountActiveMembersOnly) {
 }
 
 TEST_F(Members, UpdateKeepsOrClearsFields) {
-    const json full = {{"name", "이름"},          {"phone", "010"},      {"address", "서울"},
-                       {"birth_date", "1970-01-01"}, {"baptism_date", "1990-01-01"}, {"registration_date", "2000-01-01"},
-                       {"notes", "메모"},          {"resident_number", "700101"}, {"family_head_id", 9},
+    const json full = {{"name", "이름"},
+                       {"phone", "010"},
+                       {"address", "서울"},
+                       {"birth_date", "1970-01-01"},
+                       {"baptism_date", "1990-01-01"},
+                       {"registration_date", "2000-01-01"},
+                       {"notes", "메모"},
+                       {"resident_number", "700101"},
+                       {"family_head_id", 9},
                        {"family_relation", "배우자"}};
     struct Case {
-        const char* key;          // body key
-        json value;               // sent value; json() with absent = true means missing
+        const char* key;  // body key
+        json value;       // sent value; json() with absent = true means missing
         bool absent;
-        const char* column;       // stored column
+        const char* column;  // stored column
         json expect;
     };
     const std::vector<Case> cases = {

@@ -65,8 +65,10 @@ TEST_F(BudgetsTest, RowsListActiveLeafAccountsExpenseFirst) {
 
 TEST_F(BudgetsTest, PlanInForceIsTheHighestIdRow) {
     const int64_t a = account("110101", "십일조", "income");
-    const int64_t older = sql("INSERT INTO budget_plan(account_id,budget_year,planned_amount,notes) VALUES(?,2024,100,'old')", {a});
-    const int64_t newer = sql("INSERT INTO budget_plan(account_id,budget_year,planned_amount,notes) VALUES(?,2024,200,NULL)", {a});
+    const int64_t older =
+        sql("INSERT INTO budget_plan(account_id,budget_year,planned_amount,notes) VALUES(?,2024,100,'old')", {a});
+    const int64_t newer =
+        sql("INSERT INTO budget_plan(account_id,budget_year,planned_amount,notes) VALUES(?,2024,200,NULL)", {a});
     EXPECT_EQ(row_of(overview(), a)["budget_id"], newer);
     EXPECT_EQ(row_of(overview(), a)["notes"], "");
 

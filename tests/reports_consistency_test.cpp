@@ -6,10 +6,18 @@ namespace selvane::testing {
 namespace {
 
 const char* const kCheckNames[] = {
-    "cash_balance_mismatch",        "cash_donation_refs_missing",       "cash_expense_refs_missing",
-    "donation_journal_amount_mismatch", "donations_without_account",    "donations_without_journal",
-    "donations_without_member",     "expense_journal_amount_mismatch",  "expenses_without_account",
-    "expenses_without_journal",     "journal_details_without_account",  "journal_details_without_journal",
+    "cash_balance_mismatch",
+    "cash_donation_refs_missing",
+    "cash_expense_refs_missing",
+    "donation_journal_amount_mismatch",
+    "donations_without_account",
+    "donations_without_journal",
+    "donations_without_member",
+    "expense_journal_amount_mismatch",
+    "expenses_without_account",
+    "expenses_without_journal",
+    "journal_details_without_account",
+    "journal_details_without_journal",
     "unbalanced_journals",
 };
 
@@ -35,14 +43,16 @@ protected:
 
     int64_t book(const std::string& kind, const std::string& date, double amount, std::optional<int64_t> who) {
         static int serial = 0;
-        const int64_t journal = sql(
-            "INSERT INTO journal_entries(entry_date,entry_number,description,total_amount,entry_type) "
-            "VALUES(?,?,'x',?,'auto')",
-            {date, "J" + std::to_string(++serial), amount});
+        const int64_t journal =
+            sql("INSERT INTO journal_entries(entry_date,entry_number,description,total_amount,entry_type) "
+                "VALUES(?,?,'x',?,'auto')",
+                {date, "J" + std::to_string(++serial), amount});
         const bool gift = kind == "donation";
-        sql("INSERT INTO journal_details(journal_id,account_id,debit_amount,credit_amount,line_order) VALUES(?,?,?,0,1)",
+        sql("INSERT INTO journal_details(journal_id,account_id,debit_amount,credit_amount,line_order) "
+            "VALUES(?,?,?,0,1)",
             {journal, gift ? cash : cost, amount});
-        sql("INSERT INTO journal_details(journal_id,account_id,debit_amount,credit_amount,line_order) VALUES(?,?,0,?,2)",
+        sql("INSERT INTO journal_details(journal_id,account_id,debit_amount,credit_amount,line_order) "
+            "VALUES(?,?,0,?,2)",
             {journal, gift ? income : cash, amount});
         const int64_t id =
             gift ? sql("INSERT INTO donations(donation_date,account_id,amount,member_id,journal_id) VALUES(?,?,?,?,?)",
@@ -100,36 +110,58 @@ TEST_F(ConsistencyTest, EachCheckFiresOnceAndClearsWhenRepaired) {
         std::string check, damage, repair;
         SqlParams params;
     } cases[] = {
-        {"donations_without_account", "UPDATE donations SET account_id=999 WHERE id=?1",
-         "UPDATE donations SET account_id=" + std::to_string(income) + " WHERE id=?1", {d1}},
-        {"expenses_without_account", "UPDATE expenses SET account_id=999 WHERE id=?1",
-         "UPDATE expenses SET account_id=" + std::to_string(cost) + " WHERE id=?1", {e1}},
-        {"donations_without_member", "UPDATE donations SET member_id=999 WHERE id=?1",
-         "UPDATE donations SET member_id=" + std::to_string(donor) + " WHERE id=?1", {d1}},
+        {"donations_without_account",
+         "UPDATE donations SET account_id=999 WHERE id=?1",
+         "UPDATE donations SET account_id=" + std::to_string(income) + " WHERE id=?1",
+         {d1}},
+        {"expenses_without_account",
+         "UPDATE expenses SET account_id=999 WHERE id=?1",
+         "UPDATE expenses SET account_id=" + std::to_string(cost) + " WHERE id=?1",
+         {e1}},
+        {"donations_without_member",
+         "UPDATE donations SET member_id=999 WHERE id=?1",
+         "UPDATE donations SET member_id=" + std::to_string(donor) + " WHERE id=?1",
+         {d1}},
         {"journal_details_without_journal",
          "INSERT INTO journal_details(journal_id,account_id,debit_amount,credit_amount) VALUES(999,?1,0,0)",
-         "DELETE FROM journal_details WHERE journal_id=999 AND account_id=?1", {cash}},
-        {"journal_details_without_account", "UPDATE journal_details SET account_id=999 WHERE id=?1",
-         "UPDATE journal_details SET account_id=" + std::to_string(income) + " WHERE id=?1", {credit_line}},
-        {"donations_without_journal", "UPDATE donations SET journal_id=NULL WHERE id=?1",
-         "UPDATE donations SET journal_id=" + std::to_string(j1) + " WHERE id=?1", {d1}},
-        {"expenses_without_journal", "UPDATE expenses SET journal_id=journal_id+1000 WHERE id=?1",
-         "UPDATE expenses SET journal_id=journal_id-1000 WHERE id=?1", {e1}},
+         "DELETE FROM journal_details WHERE journal_id=999 AND account_id=?1",
+         {cash}},
+        {"journal_details_without_account",
+         "UPDATE journal_details SET account_id=999 WHERE id=?1",
+         "UPDATE journal_details SET account_id=" + std::to_string(income) + " WHERE id=?1",
+         {credit_line}},
+        {"donations_without_journal",
+         "UPDATE donations SET journal_id=NULL WHERE id=?1",
+         "UPDATE donations SET journal_id=" + std::to_string(j1) + " WHERE id=?1",
+         {d1}},
+        {"expenses_without_journal",
+         "UPDATE expenses SET journal_id=journal_id+1000 WHERE id=?1",
+         "UPDATE expenses SET journal_id=journal_id-1000 WHERE id=?1",
+         {e1}},
         {"cash_donation_refs_missing",
          "UPDATE cash_book SET reference_id=999 WHERE reference_type='donation' AND reference_id=?1",
-         "UPDATE cash_book SET reference_id=?1 WHERE reference_type='donation' AND reference_id=999", {d2}},
+         "UPDATE cash_book SET reference_id=?1 WHERE reference_type='donation' AND reference_id=999",
+         {d2}},
         {"cash_expense_refs_missing",
          "UPDATE cash_book SET reference_id=NULL WHERE reference_type='expense' AND reference_id=?1",
-         "UPDATE cash_book SET reference_id=?1 WHERE reference_type='expense'", {e1}},
-        {"unbalanced_journals", "UPDATE journal_details SET credit_amount=credit_amount-1 WHERE id=?1",
-         "UPDATE journal_details SET credit_amount=credit_amount+1 WHERE id=?1", {credit_line}},
-        {"donation_journal_amount_mismatch", "UPDATE journal_entries SET total_amount=total_amount+1 WHERE id=?1",
-         "UPDATE journal_entries SET total_amount=total_amount-1 WHERE id=?1", {j1}},
-        {"expense_journal_amount_mismatch", "UPDATE journal_entries SET reference_type='donation' WHERE id=?1",
-         "UPDATE journal_entries SET reference_type='expense' WHERE id=?1", {je}},
+         "UPDATE cash_book SET reference_id=?1 WHERE reference_type='expense'",
+         {e1}},
+        {"unbalanced_journals",
+         "UPDATE journal_details SET credit_amount=credit_amount-1 WHERE id=?1",
+         "UPDATE journal_details SET credit_amount=credit_amount+1 WHERE id=?1",
+         {credit_line}},
+        {"donation_journal_amount_mismatch",
+         "UPDATE journal_entries SET total_amount=total_amount+1 WHERE id=?1",
+         "UPDATE journal_entries SET total_amount=total_amount-1 WHERE id=?1",
+         {j1}},
+        {"expense_journal_amount_mismatch",
+         "UPDATE journal_entries SET reference_type='donation' WHERE id=?1",
+         "UPDATE journal_entries SET reference_type='expense' WHERE id=?1",
+         {je}},
         {"cash_balance_mismatch",
          "UPDATE cash_book SET balance=balance+1 WHERE reference_type='expense' AND reference_id=?1",
-         "UPDATE cash_book SET balance=balance-1 WHERE reference_type='expense' AND reference_id=?1", {e1}},
+         "UPDATE cash_book SET balance=balance-1 WHERE reference_type='expense' AND reference_id=?1",
+         {e1}},
     };
     for (const Case& c : cases) {
         outside(c.damage, c.params);
@@ -153,9 +185,10 @@ TEST_F(ConsistencyTest, RecalculatingTheCashBookClearsBalanceMismatches) {
 TEST_F(ConsistencyTest, AmountsAgreeWithinOneCent) {
     const int64_t a = account("110101", "십일조", "income");
     auto entry = [&](const std::string& number, double debit, double credit) {
-        const int64_t j = sql("INSERT INTO journal_entries(entry_date,entry_number,description,total_amount,entry_type) "
-                              "VALUES('2024-01-01',?,'x',0,'manual')",
-                              {number});
+        const int64_t j =
+            sql("INSERT INTO journal_entries(entry_date,entry_number,description,total_amount,entry_type) "
+                "VALUES('2024-01-01',?,'x',0,'manual')",
+                {number});
         sql("INSERT INTO journal_details(journal_id,account_id,debit_amount,credit_amount) VALUES(?,?,?,?)",
             {j, a, debit, 0.0});
         sql("INSERT INTO journal_details(journal_id,account_id,debit_amount,credit_amount) VALUES(?,?,?,?)",
@@ -184,7 +217,7 @@ TEST_F(ConsistencyTest, AmountsAgreeWithinOneCent) {
             {date, in, balance});
     };
     cash_row("2024-01-02", 10, 10.005);
-    cash_row("2024-01-01 09:00", 5, 5);  // earlier day, later id: comes first
+    cash_row("2024-01-01 09:00", 5, 5);                         // earlier day, later id: comes first
     EXPECT_EQ(report()["checks"]["cash_balance_mismatch"], 1);  // 10.005 against 15
     sql("UPDATE cash_book SET balance=15.005 WHERE income_amount=10");
     EXPECT_EQ(report()["checks"]["cash_balance_mismatch"], 0);
@@ -199,12 +232,15 @@ TEST_F(ConsistencyTest, BooksWrittenThroughTheRecordRoutesAreInOrder) {
     std::vector<int64_t> gifts;
     for (const char* method : {"cash", "card", "transfer", "check"})
         gifts.push_back(ok("POST", "/api/donations", nullptr,
-                           {{"donation_date", "2024-03-10"}, {"account_id", income}, {"amount", 1000},
-                            {"member_id", who}, {"payment_method", method}})["id"]);
+                           {{"donation_date", "2024-03-10"},
+                            {"account_id", income},
+                            {"amount", 1000},
+                            {"member_id", who},
+                            {"payment_method", method}})["id"]);
     ok("POST", "/api/donations", nullptr, {{"donation_date", "2024-03-01"}, {"account_id", income}, {"amount", 7}});
-    const int64_t spent = ok("POST", "/api/expenses", nullptr,
-                             {{"expense_date", "2024-03-05"}, {"account_id", cost}, {"amount", 300},
-                              {"description", "간식"}})["id"];
+    const int64_t spent =
+        ok("POST", "/api/expenses", nullptr,
+           {{"expense_date", "2024-03-05"}, {"account_id", cost}, {"amount", 300}, {"description", "간식"}})["id"];
     ok("PUT", "/api/donations/" + std::to_string(gifts[1]), nullptr,
        {{"donation_date", "2024-02-01"}, {"account_id", income}, {"amount", 50}});
     ok("PUT", "/api/expenses/" + std::to_string(spent), nullptr,
@@ -239,7 +275,8 @@ const std::pair<const char*, const char*> kDefinitions[] = {
      "SELECT COUNT(*) FROM donations d WHERE d.member_id IS NOT NULL AND NOT EXISTS(SELECT 1 FROM members m WHERE "
      "m.id=d.member_id)"},
     {"journal_details_without_journal",
-     "SELECT COUNT(*) FROM journal_details l WHERE NOT EXISTS(SELECT 1 FROM journal_entries j WHERE j.id=l.journal_id)"},
+     "SELECT COUNT(*) FROM journal_details l WHERE NOT EXISTS(SELECT 1 FROM journal_entries j WHERE "
+     "j.id=l.journal_id)"},
     {"journal_details_without_account",
      "SELECT COUNT(*) FROM journal_details l WHERE NOT EXISTS(SELECT 1 FROM account_structure a WHERE "
      "a.id=l.account_id)"},
@@ -286,10 +323,14 @@ TEST_F(ConsistencyTest, AgreesWithTheDefinitionsOnDisorderlyBooks) {
         // Values of every storage class, ids that exist and ids that do not.
         auto ref = [&]() -> SqlValue {
             switch (pick(6)) {
-                case 0: return sql_null();
-                case 1: return std::string("x") + std::to_string(pick(3));
-                case 2: return double(1 + pick(30)) + (pick(2) ? 0.5 : 0.0);
-                default: return int64_t(1 + pick(40));
+                case 0:
+                    return sql_null();
+                case 1:
+                    return std::string("x") + std::to_string(pick(3));
+                case 2:
+                    return double(1 + pick(30)) + (pick(2) ? 0.5 : 0.0);
+                default:
+                    return int64_t(1 + pick(40));
             }
         };
         auto stored_ref = [&]() -> SqlValue {  // for NOT NULL columns
@@ -298,10 +339,14 @@ TEST_F(ConsistencyTest, AgreesWithTheDefinitionsOnDisorderlyBooks) {
         };
         auto money = [&]() -> SqlValue {
             switch (pick(8)) {
-                case 0: return sql_null();
-                case 1: return std::string(pick(2) ? "12abc" : "zz");
-                case 2: return int64_t(pick(100));
-                default: return double(pick(10000)) / 100.0;
+                case 0:
+                    return sql_null();
+                case 1:
+                    return std::string(pick(2) ? "12abc" : "zz");
+                case 2:
+                    return int64_t(pick(100));
+                default:
+                    return double(pick(10000)) / 100.0;
             }
         };
         auto stored_money = [&]() -> SqlValue {  // for NOT NULL columns
@@ -314,7 +359,8 @@ TEST_F(ConsistencyTest, AgreesWithTheDefinitionsOnDisorderlyBooks) {
         sql("UPDATE sqlite_sequence SET seq=0");
         for (int n = 0; n < 10; ++n) member("m" + std::to_string(n));
         for (int n = 0; n < 30; ++n) {
-            sql("INSERT INTO journal_entries(entry_date,entry_number,description,total_amount,entry_type,reference_type,"
+            sql("INSERT INTO "
+                "journal_entries(entry_date,entry_number,description,total_amount,entry_type,reference_type,"
                 "reference_id) VALUES('2024-01-01',?,'x',?,'auto',?,?)",
                 {"N" + std::to_string(n), stored_money(),
                  pick(4) == 0 ? sql_null() : SqlValue(std::string(pick(2) ? "donation" : "expense")), ref()});
@@ -323,13 +369,16 @@ TEST_F(ConsistencyTest, AgreesWithTheDefinitionsOnDisorderlyBooks) {
             sql("INSERT INTO journal_details(journal_id,account_id,debit_amount,credit_amount) VALUES(?,?,?,?)",
                 {stored_ref(), stored_ref(), money(), money()});
         for (int n = 0; n < 40; ++n) {
-            sql("INSERT INTO donations(donation_date,account_id,amount,member_id,journal_id) VALUES('2024-01-01',?,?,?,?)",
+            sql("INSERT INTO donations(donation_date,account_id,amount,member_id,journal_id) "
+                "VALUES('2024-01-01',?,?,?,?)",
                 {stored_ref(), stored_money(), ref(), ref()});
-            sql("INSERT INTO expenses(expense_date,account_id,amount,description,journal_id) VALUES('2024-01-01',?,?,'x',?)",
+            sql("INSERT INTO expenses(expense_date,account_id,amount,description,journal_id) "
+                "VALUES('2024-01-01',?,?,'x',?)",
                 {stored_ref(), stored_money(), ref()});
         }
         for (int n = 0; n < 60; ++n) {
-            sql("INSERT INTO cash_book(transaction_date,transaction_type,description,income_amount,expense_amount,balance,"
+            sql("INSERT INTO "
+                "cash_book(transaction_date,transaction_type,description,income_amount,expense_amount,balance,"
                 "reference_type,reference_id) VALUES(?,'x','x',?,?,?,?,?)",
                 {std::string(days[pick(7)]), money(), money(), stored_money(),
                  pick(3) == 0 ? SqlValue(std::string("donation")) : SqlValue(std::string("expense")), ref()});

@@ -20,8 +20,11 @@ TEST_F(DashboardTest, EmptyBooksShowTheClocksYear) {
     for (const char* key : {"donation_count", "expense_count", "member_count"}) EXPECT_EQ(d[key], 0) << key;
     ASSERT_EQ(d["monthly"].size(), 12u);
     for (int m = 1; m <= 12; ++m)
-        EXPECT_EQ(d["monthly"][m - 1], json({{"month", m}, {"label", std::to_string(m) + "월"}, {"income", 0.0},
-                                             {"expense", 0.0}, {"balance", 0.0}}));
+        EXPECT_EQ(d["monthly"][m - 1], json({{"month", m},
+                                             {"label", std::to_string(m) + "월"},
+                                             {"income", 0.0},
+                                             {"expense", 0.0},
+                                             {"balance", 0.0}}));
     EXPECT_EQ(d["recent_donations"], json::array());
     EXPECT_EQ(d["top_accounts"], json::array());
 }
@@ -49,10 +52,9 @@ TEST_F(DashboardTest, FilledYear) {
     EXPECT_EQ(d["member_count"], 2);
     EXPECT_EQ(d["monthly"][0]["income"], 100.0);
     EXPECT_EQ(d["monthly"][1]["income"], 15.0);
-    EXPECT_EQ(d["monthly"][11], json({{"month", 12}, {"label", "12월"}, {"income", 50.0}, {"expense", 30.0},
-                                      {"balance", 20.0}}));
-    EXPECT_EQ(d["recent_donations"][0],
-              json({{"date", "2023-12-31 23:00"}, {"donor_name", ""}, {"amount", 50.0}}));
+    EXPECT_EQ(d["monthly"][11],
+              json({{"month", 12}, {"label", "12월"}, {"income", 50.0}, {"expense", 30.0}, {"balance", 20.0}}));
+    EXPECT_EQ(d["recent_donations"][0], json({{"date", "2023-12-31 23:00"}, {"donor_name", ""}, {"amount", 50.0}}));
     EXPECT_EQ(d["recent_donations"][3]["donor_name"], "김철수");
     const json top = d["top_accounts"];
     ASSERT_EQ(top.size(), 4u);

@@ -17,12 +17,13 @@ TEST_F(DataPeriodTest, EmptyBooksRecommendTheCurrentYear) {
     for (const PinnedDay& day : kPinnedDays) {
         ClockPin pin{day.now};
         const std::string y = std::to_string(day.year);
-        EXPECT_EQ(period(), json({{"recommended_year", day.year},
-                                  {"start_date", y + "-01-01"},
-                                  {"end_date", y + "-12-31"},
-                                  {"min_date", nullptr},
-                                  {"max_date", nullptr},
-                                  {"counts", {{"cash_book", 0}, {"donations", 0}, {"expenses", 0}, {"journal_entries", 0}}}}))
+        EXPECT_EQ(period(),
+                  json({{"recommended_year", day.year},
+                        {"start_date", y + "-01-01"},
+                        {"end_date", y + "-12-31"},
+                        {"min_date", nullptr},
+                        {"max_date", nullptr},
+                        {"counts", {{"cash_book", 0}, {"donations", 0}, {"expenses", 0}, {"journal_entries", 0}}}}))
             << day.now;
     }
 }
@@ -80,10 +81,18 @@ TEST_F(DataPeriodTest, UnreadableNewestYearFallsBackToTheCurrentYear) {
 }
 
 TEST_F(DataPeriodTest, OddStoredDatesCountAsThePlainDefinitionSays) {
-    const SqlValue dates[] = {std::string(""),       std::string("  "),        std::string("\t2030-01-01"),
-                              std::string("!"),      Blob{"  "},               Blob{"2099"},
-                              int64_t{20240101},     2024.5,                   std::string("2024-05-01"),
-                              std::string(" 2031"),  std::string("2024-05-01 "), std::string("\xED\x95\x9C")};
+    const SqlValue dates[] = {std::string(""),
+                              std::string("  "),
+                              std::string("\t2030-01-01"),
+                              std::string("!"),
+                              Blob{"  "},
+                              Blob{"2099"},
+                              int64_t{20240101},
+                              2024.5,
+                              std::string("2024-05-01"),
+                              std::string(" 2031"),
+                              std::string("2024-05-01 "),
+                              std::string("\xED\x95\x9C")};
     for (const SqlValue& d : dates) {
         sql("INSERT INTO donations(donation_date,account_id,amount) VALUES(?,1,1)", {d});
         sql("INSERT INTO cash_book(transaction_date,transaction_type,description,balance) VALUES(?,'x','x',0)", {d});
@@ -91,7 +100,8 @@ TEST_F(DataPeriodTest, OddStoredDatesCountAsThePlainDefinitionSays) {
     json p = period();
     for (const char* table : {"donations", "cash_book"}) {
         const std::string c = std::string(table) == "donations" ? "donation_date" : "transaction_date";
-        const std::string dated = " FROM " + std::string(table) + " WHERE " + c + " IS NOT NULL AND TRIM(" + c + ")<>''";
+        const std::string dated =
+            " FROM " + std::string(table) + " WHERE " + c + " IS NOT NULL AND TRIM(" + c + ")<>''";
         EXPECT_EQ(p["counts"][table], db().one_i64("SELECT COUNT(*)" + dated).value()) << table;
         auto lo = qs(db(), "SELECT MIN(" + c + ") v" + dated);
         auto hi = qs(db(), "SELECT MAX(" + c + ") v" + dated);

@@ -53,8 +53,13 @@ TEST_F(PeriodReportTest, MonthsCoverTheRangeWithoutGapsAndOnlyItsRecords) {
     expense("2024-03-20", out, 4);
     json r = report({{"start_date", "2024-05-10"}, {"end_date", "2024-03-15"}});
     EXPECT_EQ(names(r), (std::vector<std::string>{"2024-03", "2024-04", "2024-05"}));
-    EXPECT_EQ(r["monthly"][0], json({{"month", 3}, {"year", 2024}, {"name", "2024-03"}, {"label", "2024년 3월"},
-                                     {"income", 10.0}, {"expense", 4.0}, {"balance", 6.0}}));
+    EXPECT_EQ(r["monthly"][0], json({{"month", 3},
+                                     {"year", 2024},
+                                     {"name", "2024-03"},
+                                     {"label", "2024년 3월"},
+                                     {"income", 10.0},
+                                     {"expense", 4.0},
+                                     {"balance", 6.0}}));
     EXPECT_EQ(r["monthly"][1]["income"], 0.0);
     EXPECT_EQ(r["monthly"][2]["label"], "2024년 5월");
     EXPECT_EQ(r["monthly"][2]["income"], 20.0);
@@ -85,10 +90,30 @@ TEST_F(PeriodReportTest, AccountsListActiveAccountsWithTheirOwnRecords) {
     expense("2024-01-06", cost, 3);
     json r = report({{"start_date", "2024-01-01"}, {"end_date", "2024-01-31"}});
     const json expected = json::array({
-        {{"account_code", "210101"}, {"account_name", "관리비"}, {"level", 3}, {"account_type", "expense"}, {"amount", 3.0}, {"count", 1}},
-        {{"account_code", "110000"}, {"account_name", "헌금"}, {"level", 1}, {"account_type", "income"}, {"amount", 5.0}, {"count", 1}},
-        {{"account_code", "110101"}, {"account_name", "십일조"}, {"level", 3}, {"account_type", "income"}, {"amount", 15.0}, {"count", 2}},
-        {{"account_code", "110102"}, {"account_name", "감사"}, {"level", 3}, {"account_type", "income"}, {"amount", 0}, {"count", 0}},
+        {{"account_code", "210101"},
+         {"account_name", "관리비"},
+         {"level", 3},
+         {"account_type", "expense"},
+         {"amount", 3.0},
+         {"count", 1}},
+        {{"account_code", "110000"},
+         {"account_name", "헌금"},
+         {"level", 1},
+         {"account_type", "income"},
+         {"amount", 5.0},
+         {"count", 1}},
+        {{"account_code", "110101"},
+         {"account_name", "십일조"},
+         {"level", 3},
+         {"account_type", "income"},
+         {"amount", 15.0},
+         {"count", 2}},
+        {{"account_code", "110102"},
+         {"account_name", "감사"},
+         {"level", 3},
+         {"account_type", "income"},
+         {"amount", 0},
+         {"count", 0}},
     });
     EXPECT_EQ(r["accounts"], expected);
     EXPECT_EQ(r["total_income"], 120.0);
@@ -112,11 +137,8 @@ TEST_F(OpeningBalanceTest, CountsOnlyRecordsStrictlyBeforeTheDate) {
         std::string date;
         double balance;
     } cases[] = {
-        {{{"date", "2025-03-01"}}, "2025-03-01", 120},
-        {{{"date", 2025}}, "2025", 100},
-        {nullptr, "2026-01-01", 120},
-        {{{"date", ""}}, "2026-01-01", 120},
-        {{{"date", "zzz"}}, "zzz", 127},
+        {{{"date", "2025-03-01"}}, "2025-03-01", 120}, {{{"date", 2025}}, "2025", 100}, {nullptr, "2026-01-01", 120},
+        {{{"date", ""}}, "2026-01-01", 120},           {{{"date", "zzz"}}, "zzz", 127},
     };
     for (const Case& c : cases) {
         json r = ok("GET", "/api/reports/opening-balance", c.params);

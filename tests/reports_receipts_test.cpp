@@ -12,9 +12,10 @@ class ReceiptsTest : public ReportsFixture {
 protected:
     int64_t receipt(const std::string& number, int64_t member_id, int64_t year = 2024,
                     const std::string& status = "issued") {
-        return sql("INSERT INTO donation_receipts(receipt_number,member_id,tax_year,total_amount,issue_date,status) "
-                   "VALUES(?,?,?,0,'2024-12-31',?)",
-                   {number, member_id, year, status});
+        return sql(
+            "INSERT INTO donation_receipts(receipt_number,member_id,tax_year,total_amount,issue_date,status) "
+            "VALUES(?,?,?,0,'2024-12-31',?)",
+            {number, member_id, year, status});
     }
     std::string number_of(int64_t id) {
         return db().one_text("SELECT receipt_number FROM donation_receipts WHERE id=?", {id}).value();
@@ -34,8 +35,11 @@ protected:
 };
 
 TEST_F(ReceiptsTest, EmptyRegisterStartsAtOne) {
-    EXPECT_EQ(next({{"year", 2024}}), json({{"year", 2024}, {"next_serial", 1}, {"next_number", "2024-0001"},
-                                            {"receipt_number", "2024-0001"}, {"reused", false}}));
+    EXPECT_EQ(next({{"year", 2024}}), json({{"year", 2024},
+                                            {"next_serial", 1},
+                                            {"next_number", "2024-0001"},
+                                            {"receipt_number", "2024-0001"},
+                                            {"reused", false}}));
     for (const PinnedDay& day : kPinnedDays) {
         ClockPin pin{day.now};
         EXPECT_EQ(next(nullptr)["year"], day.year) << day.now;
@@ -58,12 +62,14 @@ TEST_F(ReceiptsTest, VoidNumbersStayBlocked) {
 
 TEST_F(ReceiptsTest, MemberKeepsTheirReceiptOfTheYear) {
     const int64_t own = receipt("2024-0003", 5);
-    EXPECT_EQ(next({{"year", 2024}, {"member_id", "5"}}),
-              json({{"year", 2024}, {"next_serial", nullptr}, {"next_number", "2024-0003"},
-                    {"receipt_number", "2024-0003"}, {"reused", true}}));
+    EXPECT_EQ(next({{"year", 2024}, {"member_id", "5"}}), json({{"year", 2024},
+                                                                {"next_serial", nullptr},
+                                                                {"next_number", "2024-0003"},
+                                                                {"receipt_number", "2024-0003"},
+                                                                {"reused", true}}));
     json r = save({{"member_id", 5}, {"total_amount", "1,500"}, {"issue_date", "2025-01-10"}, {"memo", "m1"}});
-    EXPECT_EQ(r, json({{"id", own}, {"receipt_number", "2024-0003"}, {"reused", true},
-                       {"message", "Tax receipt reused"}}));
+    EXPECT_EQ(
+        r, json({{"id", own}, {"receipt_number", "2024-0003"}, {"reused", true}, {"message", "Tax receipt reused"}}));
     EXPECT_EQ(next_number(), "2024-0004");
     EXPECT_EQ(db().one_f64("SELECT total_amount FROM donation_receipts WHERE id=?", {own}).value(), 1500.0);
 
@@ -94,10 +100,18 @@ TEST_F(ReceiptsTest, TypedNumbers) {
         json typed;
         std::string stored;
     } cases[] = {
-        {"7", "2024-0007"},          {"00012", "2024-0012"},  {"12345", "2024-12345"},
-        {"2024-8", "2024-0008"},     {"2024- 13", "2024-0013"}, {"  2024-0014\t", "2024-0014"},
-        {"2024-12A", "2024-12A"},    {"2024-12-3", "2024-12-3"}, {15, "2024-0015"},
-        {"\xE3\x80\x80" "16", "2024-0016"},
+        {"7", "2024-0007"},
+        {"00012", "2024-0012"},
+        {"12345", "2024-12345"},
+        {"2024-8", "2024-0008"},
+        {"2024- 13", "2024-0013"},
+        {"  2024-0014\t", "2024-0014"},
+        {"2024-12A", "2024-12A"},
+        {"2024-12-3", "2024-12-3"},
+        {15, "2024-0015"},
+        {"\xE3\x80\x80"
+         "16",
+         "2024-0016"},
     };
     int64_t member_id = 100;
     for (const Case& c : cases) {
@@ -139,17 +153,18 @@ TEST_F(ReceiptsTest, TypedNumberRefusals) {
         {"9", "이미 사용 중인 일련번호입니다: 2024-0009"},
         {"2024-009", "이미 사용 중인 일련번호입니다: 2024-0009"},
     };
-    for (const Case& c : cases) EXPECT_EQ(refused({{"member_id", 5}, {"receipt_number", c.typed}}), c.error) << c.typed.dump();
+    for (const Case& c : cases)
+        EXPECT_EQ(refused({{"member_id", 5}, {"receipt_number", c.typed}}), c.error) << c.typed.dump();
     EXPECT_EQ(db().one_i64("SELECT COUNT(*) FROM donation_receipts").value(), 1);
 }
 
 TEST_F(ReceiptsTest, RefusedSaveUndoesTheRepairItStarted) {
     const int64_t own = receipt("0003", 5);
     receipt("2024-0004", 6);
-    EXPECT_EQ(refused({{"member_id", 5}, {"receipt_number", "2024-0004"}}),
-              "이미 사용 중인 일련번호입니다: 2024-0004");
+    EXPECT_EQ(refused({{"member_id", 5}, {"receipt_number", "2024-0004"}}), "이미 사용 중인 일련번호입니다: 2024-0004");
     EXPECT_EQ(number_of(own), "0003");
-    EXPECT_EQ(refused({{"member_id", 5}, {"receipt_number", "2023-1"}}), "일련번호는 과세연도와 같은 2024- 형식이어야 합니다");
+    EXPECT_EQ(refused({{"member_id", 5}, {"receipt_number", "2023-1"}}),
+              "일련번호는 과세연도와 같은 2024- 형식이어야 합니다");
     EXPECT_EQ(number_of(own), "0003");
     // Without a typed number the repair is kept.
     EXPECT_EQ(save({{"member_id", 5}})["receipt_number"], "2024-0005");
@@ -160,12 +175,8 @@ TEST_F(ReceiptsTest, SerialArithmetic) {
         std::vector<std::string> stored;
         std::string next;
     } cases[] = {
-        {{"2024-7B"}, "2024-0008"},
-        {{"2024-9999"}, "2024-10000"},
-        {{"2024-10000"}, "2024-10001"},
-        {{"2024--5"}, "2024-0001"},
-        {{"2024--5", "2024-0002"}, "2024-0003"},
-        {{"2024-A1"}, "2024-0001"},
+        {{"2024-7B"}, "2024-0008"},  {{"2024-9999"}, "2024-10000"},           {{"2024-10000"}, "2024-10001"},
+        {{"2024--5"}, "2024-0001"},  {{"2024--5", "2024-0002"}, "2024-0003"}, {{"2024-A1"}, "2024-0001"},
         {{"2024- 12"}, "2024-0013"},
     };
     for (const Case& c : cases) {
@@ -211,11 +222,17 @@ TEST_F(ReceiptsTest, NewReceiptDefaults) {
         ClockPin pin{day.now};
         json r = ok("POST", "/api/tax-receipts", nullptr, {{"member_id", "3"}, {"amount", "2,000"}});
         EXPECT_EQ(r["receipt_number"], std::to_string(day.year) + "-0001");
-        auto row = qs(db(), "SELECT tax_year,member_id,total_amount,issue_date,status,memo FROM donation_receipts "
-                            "WHERE id=?", {r["id"].get<int64_t>()});
+        auto row = qs(db(),
+                      "SELECT tax_year,member_id,total_amount,issue_date,status,memo FROM donation_receipts "
+                      "WHERE id=?",
+                      {r["id"].get<int64_t>()});
         ASSERT_TRUE(row.ok());
-        EXPECT_EQ(row.value()[0], json({{"tax_year", day.year}, {"member_id", 3}, {"total_amount", 2000.0},
-                                        {"issue_date", day.today}, {"status", "issued"}, {"memo", nullptr}}));
+        EXPECT_EQ(row.value()[0], json({{"tax_year", day.year},
+                                        {"member_id", 3},
+                                        {"total_amount", 2000.0},
+                                        {"issue_date", day.today},
+                                        {"status", "issued"},
+                                        {"memo", nullptr}}));
     }
 }
 

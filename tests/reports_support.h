@@ -23,9 +23,10 @@ protected:
 
     int64_t account(const std::string& code, const std::string& name, const std::string& type, int level = 3,
                     std::optional<int64_t> parent = std::nullopt, int active = 1) {
-        return sql("INSERT INTO account_structure(account_code,account_name,account_type,gwan_code,level,parent_id,"
-                   "is_active) VALUES(?,?,?,?,?,?,?)",
-                   {code, name, type, code.substr(0, 2), int64_t{level}, sql_opt(parent), int64_t{active}});
+        return sql(
+            "INSERT INTO account_structure(account_code,account_name,account_type,gwan_code,level,parent_id,"
+            "is_active) VALUES(?,?,?,?,?,?,?)",
+            {code, name, type, code.substr(0, 2), int64_t{level}, sql_opt(parent), int64_t{active}});
     }
 
     int64_t member(const std::string& name, int active = 1) {
@@ -35,8 +36,7 @@ protected:
     }
 
     int64_t donation(const std::string& date, int64_t account_id, double amount,
-                     std::optional<int64_t> member_id = std::nullopt,
-                     std::optional<std::string> donor = std::nullopt) {
+                     std::optional<int64_t> member_id = std::nullopt, std::optional<std::string> donor = std::nullopt) {
         return sql("INSERT INTO donations(donation_date,account_id,amount,member_id,donor_name) VALUES(?,?,?,?,?)",
                    {date, account_id, amount, sql_opt(member_id), sql_opt(donor)});
     }

@@ -57,8 +57,7 @@ struct RouteCase {
 // Test names and failure messages show the route, not the bytes of the case.
 void PrintTo(const RouteCase& rc, std::ostream* out) { *out << rc.method << ' ' << rc.path; }
 
-const char kPng[] =
-    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+const char kPng[] = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
 
 json png_files(const char* name) { return json::array({{{"filename", name}, {"content_base64", kPng}}}); }
 
@@ -67,51 +66,97 @@ json range() { return {{"start_date", "2024-01-01"}, {"end_date", "2024-12-31"}}
 std::vector<RouteCase> route_cases() {
     using robust::kExpenseLeaf;
     using robust::kIncomeLeaf;
-    json don = {{"donation_date", "2024-03-03"}, {"member_id", 1},          {"donor_name", "홍길동"},
-                {"account_id", kIncomeLeaf},   {"amount", 50000},           {"payment_method", "cash"},
-                {"worship_service", "주일"},   {"memo", "m"}};
-    json exp = {{"expense_date", "2024-03-05"}, {"account_id", kExpenseLeaf}, {"amount", "300,000"},
-                {"vendor_name", "교육부"},      {"description", "간식비"},    {"payment_method", "card"},
-                {"memo", "m"}};
+    json don = {{"donation_date", "2024-03-03"}, {"member_id", 1},  {"donor_name", "홍길동"},
+                {"account_id", kIncomeLeaf},     {"amount", 50000}, {"payment_method", "cash"},
+                {"worship_service", "주일"},     {"memo", "m"}};
+    json exp = {
+        {"expense_date", "2024-03-05"}, {"account_id", kExpenseLeaf}, {"amount", "300,000"}, {"vendor_name", "교육부"},
+        {"description", "간식비"},      {"payment_method", "card"},   {"memo", "m"}};
     json journal = {{"entry_date", "2024-04-01"},
                     {"description", "대체"},
                     {"entries", json::array({{{"account_id", kIncomeLeaf}, {"debit_amount", 1000}},
                                              {{"account_id", kExpenseLeaf}, {"credit_amount", "1,000"}}})}};
-    std::vector<Field> don_fields = {{"donation_date", Kind::Date}, {"member_id", Kind::Member},
-                                     {"donor_name", Kind::Text},    {"account_id", Kind::Account},
-                                     {"amount", Kind::Amount},      {"payment_method", Kind::Text},
+    std::vector<Field> don_fields = {{"donation_date", Kind::Date},   {"member_id", Kind::Member},
+                                     {"donor_name", Kind::Text},      {"account_id", Kind::Account},
+                                     {"amount", Kind::Amount},        {"payment_method", Kind::Text},
                                      {"worship_service", Kind::Text}, {"memo", Kind::Text}};
-    std::vector<Field> exp_fields = {{"expense_date", Kind::Date},   {"account_id", Kind::Account},
-                                     {"amount", Kind::Amount},       {"vendor_name", Kind::Text},
-                                     {"description", Kind::Text},    {"payment_method", Kind::Text},
+    std::vector<Field> exp_fields = {{"expense_date", Kind::Date}, {"account_id", Kind::Account},
+                                     {"amount", Kind::Amount},     {"vendor_name", Kind::Text},
+                                     {"description", Kind::Text},  {"payment_method", Kind::Text},
                                      {"memo", Kind::Text}};
-    std::vector<Field> range_fields = {{"start_date", Kind::Loose}, {"end_date", Kind::Loose},
-                                       {"limit", Kind::Loose},      {"offset", Kind::Loose},
+    std::vector<Field> range_fields = {{"start_date", Kind::Loose},
+                                       {"end_date", Kind::Loose},
+                                       {"limit", Kind::Loose},
+                                       {"offset", Kind::Loose},
                                        {"member_id", Kind::Loose}};
     std::vector<Field> year = {{"year", Kind::Loose}};
     json year_param = {{"year", 2024}};
     return {
-        {"GET", "/api/members", 0, {{"include_inactive", true}}, nullptr, nullptr, {{"include_inactive", Kind::Loose}}, Effect::Reads},
-        {"POST", "/api/members", 0, nullptr,
-         {{"name", "박민수"}, {"phone", "010"}, {"birth_date", "1970-05-05"}, {"family_head_id", 1}}, nullptr,
+        {"GET",
+         "/api/members",
+         0,
+         {{"include_inactive", true}},
+         nullptr,
+         nullptr,
+         {{"include_inactive", Kind::Loose}},
+         Effect::Reads},
+        {"POST",
+         "/api/members",
+         0,
+         nullptr,
+         {{"name", "박민수"}, {"phone", "010"}, {"birth_date", "1970-05-05"}, {"family_head_id", 1}},
+         nullptr,
          {{"name", Kind::Text}, {"phone", Kind::Text}, {"birth_date", Kind::Text}, {"family_head_id", Kind::Loose}},
          Effect::Writes},
-        {"PUT", "/api/members/{id}", 1, nullptr, {{"name", "김철수"}, {"family_head_id", 2}}, nullptr,
-         {{"name", Kind::Text}, {"family_head_id", Kind::Loose}}, Effect::Writes},
+        {"PUT",
+         "/api/members/{id}",
+         1,
+         nullptr,
+         {{"name", "김철수"}, {"family_head_id", 2}},
+         nullptr,
+         {{"name", Kind::Text}, {"family_head_id", Kind::Loose}},
+         Effect::Writes},
         {"DELETE", "/api/members/{id}/photo", 1, nullptr, nullptr, nullptr, {}, Effect::Writes},
         {"DELETE", "/api/members/{id}", 2, nullptr, nullptr, nullptr, {}, Effect::Writes},
         {"GET", "/api/members/{id}/photo", 1, nullptr, nullptr, nullptr, {}, Effect::Reads},
         {"POST", "/api/members/{id}/photo", 1, nullptr, nullptr, png_files("a.png"), {}, Effect::Writes},
-        {"GET", "/api/accounts", 0, {{"account_type", "income"}}, nullptr, nullptr, {{"account_type", Kind::Loose}}, Effect::Reads},
-        {"GET", "/api/accounts/next-code", 0, {{"account_type", "expense"}, {"level", 3}, {"parent_id", 6}}, nullptr,
-         nullptr, {{"account_type", Kind::Loose}, {"level", Kind::Loose}, {"parent_id", Kind::Loose}}, Effect::Reads},
-        {"POST", "/api/accounts", 0, nullptr,
-         {{"account_type", "income"}, {"level", 3}, {"parent_id", 2}, {"account_name", "선교헌금"}}, nullptr,
-         {{"account_type", Kind::Text}, {"level", Kind::Loose}, {"parent_id", Kind::Loose}, {"account_name", Kind::Text},
-          {"account_code", Kind::Text}, {"sort_order", Kind::Loose}},
+        {"GET",
+         "/api/accounts",
+         0,
+         {{"account_type", "income"}},
+         nullptr,
+         nullptr,
+         {{"account_type", Kind::Loose}},
+         Effect::Reads},
+        {"GET",
+         "/api/accounts/next-code",
+         0,
+         {{"account_type", "expense"}, {"level", 3}, {"parent_id", 6}},
+         nullptr,
+         nullptr,
+         {{"account_type", Kind::Loose}, {"level", Kind::Loose}, {"parent_id", Kind::Loose}},
+         Effect::Reads},
+        {"POST",
+         "/api/accounts",
+         0,
+         nullptr,
+         {{"account_type", "income"}, {"level", 3}, {"parent_id", 2}, {"account_name", "선교헌금"}},
+         nullptr,
+         {{"account_type", Kind::Text},
+          {"level", Kind::Loose},
+          {"parent_id", Kind::Loose},
+          {"account_name", Kind::Text},
+          {"account_code", Kind::Text},
+          {"sort_order", Kind::Loose}},
          Effect::Writes},
-        {"PUT", "/api/accounts/{id}", 4, nullptr, {{"account_code", "010102"}, {"account_name", "감사"}}, nullptr,
-         {{"account_code", Kind::Text}, {"account_name", Kind::Text}, {"sort_order", Kind::Loose}}, Effect::Writes},
+        {"PUT",
+         "/api/accounts/{id}",
+         4,
+         nullptr,
+         {{"account_code", "010102"}, {"account_name", "감사"}},
+         nullptr,
+         {{"account_code", Kind::Text}, {"account_name", Kind::Text}, {"sort_order", Kind::Loose}},
+         Effect::Writes},
         {"DELETE", "/api/accounts/{id}", 8, nullptr, nullptr, nullptr, {}, Effect::Writes},
         {"GET", "/api/donations", 0, range(), nullptr, nullptr, range_fields, Effect::Reads},
         {"GET", "/api/donations/count", 0, range(), nullptr, nullptr, range_fields, Effect::Reads},
@@ -133,48 +178,102 @@ std::vector<RouteCase> route_cases() {
         {"POST", "/api/maintenance/recalc-cash", 0, nullptr, nullptr, nullptr, {}, Effect::Writes},
         {"GET", "/api/journal", 0, range(), nullptr, nullptr, range_fields, Effect::Reads},
         {"GET", "/api/journal/{id}/details", 1, nullptr, nullptr, nullptr, {}, Effect::Reads},
-        {"POST", "/api/journal", 0, nullptr, journal, nullptr,
-         {{"entry_date", Kind::Date}, {"description", Kind::Text}, {"entries", Kind::Entries}}, Effect::Writes},
-        {"PUT", "/api/journal/{id}/review", 1, nullptr, {{"is_approved", true}}, nullptr, {{"is_approved", Kind::Loose}},
+        {"POST",
+         "/api/journal",
+         0,
+         nullptr,
+         journal,
+         nullptr,
+         {{"entry_date", Kind::Date}, {"description", Kind::Text}, {"entries", Kind::Entries}},
+         Effect::Writes},
+        {"PUT",
+         "/api/journal/{id}/review",
+         1,
+         nullptr,
+         {{"is_approved", true}},
+         nullptr,
+         {{"is_approved", Kind::Loose}},
          Effect::Writes},
         {"GET", "/api/budgets", 0, year_param, nullptr, nullptr, year, Effect::Reads},
-        {"POST", "/api/budgets", 0, nullptr,
+        {"POST",
+         "/api/budgets",
+         0,
+         nullptr,
          {{"account_id", robust::kIncomeLeaf}, {"budget_year", 2024}, {"planned_amount", 1000000}, {"notes", "n"}},
          nullptr,
-         {{"account_id", Kind::Integer}, {"budget_year", Kind::Loose}, {"planned_amount", Kind::Loose},
+         {{"account_id", Kind::Integer},
+          {"budget_year", Kind::Loose},
+          {"planned_amount", Kind::Loose},
           {"notes", Kind::Text}},
          Effect::Writes},
         {"DELETE", "/api/budgets/{id}", 1, nullptr, nullptr, nullptr, {}, Effect::Writes},
         {"GET", "/api/settings/church", 0, nullptr, nullptr, nullptr, {}, Effect::Reads},
-        {"PUT", "/api/settings/church", 0, nullptr, {{"name", "셀바네교회"}, {"pastor", "홍길동"}, {"fiscal_year", 2024}},
-         nullptr, {{"name", Kind::Text}, {"pastor", Kind::Text}, {"fiscal_year", Kind::Loose}}, Effect::Writes},
+        {"PUT",
+         "/api/settings/church",
+         0,
+         nullptr,
+         {{"name", "셀바네교회"}, {"pastor", "홍길동"}, {"fiscal_year", 2024}},
+         nullptr,
+         {{"name", Kind::Text}, {"pastor", Kind::Text}, {"fiscal_year", Kind::Loose}},
+         Effect::Writes},
         {"GET", "/api/settings/church-seal", 0, nullptr, nullptr, nullptr, {}, Effect::Reads},
         {"POST", "/api/settings/church-seal", 0, nullptr, nullptr, png_files("seal.png"), {}, Effect::Writes},
         {"GET", "/api/settings/data-period", 0, nullptr, nullptr, nullptr, {}, Effect::Reads},
         {"POST", "/api/settings/generate-dummy-data", 0, nullptr, nullptr, nullptr, {}, Effect::Resets},
         {"GET", "/api/reports/dashboard", 0, year_param, nullptr, nullptr, year, Effect::Reads},
         {"GET", "/api/reports/period", 0, range(), nullptr, nullptr, range_fields, Effect::Reads},
-        {"GET", "/api/reports/opening-balance", 0, {{"date", "2024-03-01"}}, nullptr, nullptr, {{"date", Kind::Loose}},
+        {"GET",
+         "/api/reports/opening-balance",
+         0,
+         {{"date", "2024-03-01"}},
+         nullptr,
+         nullptr,
+         {{"date", Kind::Loose}},
          Effect::Reads},
         {"GET", "/api/tax-receipts/next-serial", 0, year_param, nullptr, nullptr, year, Effect::Reads},
         {"GET", "/api/tax-receipts/summary", 0, year_param, nullptr, nullptr, year, Effect::Reads},
-        {"POST", "/api/tax-receipts", 0, nullptr,
-         {{"tax_year", 2024}, {"member_id", 1}, {"total_amount", 50000}, {"issue_date", "2025-01-10"}}, nullptr,
-         {{"tax_year", Kind::Loose}, {"member_id", Kind::Loose}, {"total_amount", Kind::Loose},
-          {"receipt_number", Kind::Text}, {"issue_date", Kind::Text}},
+        {"POST",
+         "/api/tax-receipts",
+         0,
+         nullptr,
+         {{"tax_year", 2024}, {"member_id", 1}, {"total_amount", 50000}, {"issue_date", "2025-01-10"}},
+         nullptr,
+         {{"tax_year", Kind::Loose},
+          {"member_id", Kind::Loose},
+          {"total_amount", Kind::Loose},
+          {"receipt_number", Kind::Text},
+          {"issue_date", Kind::Text}},
          Effect::Writes},
         {"GET", "/api/backup/info", 0, nullptr, nullptr, nullptr, {}, Effect::Reads},
         {"GET", "/api/backup/download", 0, nullptr, nullptr, nullptr, {}, Effect::Reads},
         {"POST", "/api/backup/save", 0, nullptr, nullptr, nullptr, {}, Effect::Reads},
         // Restore and import get only broken uploads here, which they must refuse.
-        {"POST", "/api/backup/restore", 0, nullptr, nullptr,
-         json::array({{{"filename", "x.db"}, {"content_base64", "U1FMaXRlIGZvcm1hdCAzAA=="}}}), {}, Effect::Writes},
+        {"POST",
+         "/api/backup/restore",
+         0,
+         nullptr,
+         nullptr,
+         json::array({{{"filename", "x.db"}, {"content_base64", "U1FMaXRlIGZvcm1hdCAzAA=="}}}),
+         {},
+         Effect::Writes},
         {"POST", "/api/backup/reset-clean", 0, nullptr, nullptr, nullptr, {}, Effect::Resets},
-        {"POST", "/api/backup/import-v31", 0, nullptr, nullptr,
-         json::array({{{"filename", "v31.db"}, {"content_base64", "AAAA"}}}), {}, Effect::Writes},
+        {"POST",
+         "/api/backup/import-v31",
+         0,
+         nullptr,
+         nullptr,
+         json::array({{{"filename", "v31.db"}, {"content_base64", "AAAA"}}}),
+         {},
+         Effect::Writes},
         {"GET", "/api/maintenance/consistency", 0, nullptr, nullptr, nullptr, {}, Effect::Reads},
-        {"POST", "/api/export/excel", 0, nullptr, {{"filename", "export.xlsx"}, {"content_base64", "UEsDBA=="}}, nullptr,
-         {{"filename", Kind::Text}, {"content_base64", Kind::Text}}, Effect::Writes},
+        {"POST",
+         "/api/export/excel",
+         0,
+         nullptr,
+         {{"filename", "export.xlsx"}, {"content_base64", "UEsDBA=="}},
+         nullptr,
+         {{"filename", Kind::Text}, {"content_base64", Kind::Text}},
+         Effect::Writes},
     };
 }
 
@@ -315,8 +414,9 @@ protected:
                 EXPECT_TRUE(std::isfinite(a) && a > 0) << sql << " stored " << a;
             }
         }
-        for (const char* sql : {"SELECT donation_date d FROM donations", "SELECT expense_date d FROM expenses",
-                                "SELECT entry_date d FROM journal_entries", "SELECT transaction_date d FROM cash_book"}) {
+        for (const char* sql :
+             {"SELECT donation_date d FROM donations", "SELECT expense_date d FROM expenses",
+              "SELECT entry_date d FROM journal_entries", "SELECT transaction_date d FROM cash_book"}) {
             auto rows = qs(db(), sql);
             ASSERT_TRUE(rows.ok());
             for (const json& row : rows.value()) {
@@ -341,7 +441,7 @@ TEST_P(BadInput, WholeParamsAndBodiesOfTheWrongShape) {
     const std::string path = with_id(rc.path, std::to_string(rc.id));
     bool is_get = rc.method == std::string("GET");
     for (const json& v : std::vector<json>{nullptr, json::array(), json::array({json::object()}), 7, "text", false,
-                                            huge(100000, '{')}) {
+                                           huge(100000, '{')}) {
         if (rc.effect == Effect::Resets) break;
         json params = is_get ? v : rc.params;
         json body = is_get ? rc.body : v;
@@ -371,8 +471,7 @@ TEST_P(BadInput, FieldsOfTheWrongShape) {
             // when the giver's name is given; the report then counts it.
             std::set<std::string> tolerated;
             if (field.kind == Kind::Member) tolerated.insert("donations_without_member");
-            auto r = probe(rc, path, params, body, std::string(field.key) + " = " + v.dump().substr(0, 40),
-                           tolerated);
+            auto r = probe(rc, path, params, body, std::string(field.key) + " = " + v.dump().substr(0, 40), tolerated);
             if (unsupported(r)) continue;
             if (must_refuse(field.kind, v)) {
                 EXPECT_FALSE(r.ok()) << field.key << " = " << v.dump().substr(0, 40) << " was accepted";
@@ -499,18 +598,30 @@ TEST_F(BadInputTexts, InvalidUtf8InStoredAndSentTexts) {
         INSERT INTO members (id, name, member_code, is_active) VALUES (9, CAST(X'C328E282' AS TEXT), 'M0009', 1);
         UPDATE account_structure SET account_name = CAST(X'FF6869' AS TEXT) WHERE id = 3;
         INSERT INTO church_settings (setting_key, setting_value) VALUES ('church_name', CAST(X'EDA080' AS TEXT));
-    )SQL").ok()) << "seeding invalid text";
+    )SQL")
+                    .ok())
+        << "seeding invalid text";
     const std::string bad = "\xC3\x28\xFF\xED\xA0\x80";
     // Requests built in-process, bypassing the JSON parser of the channel.
     const std::vector<std::pair<std::string, json>> writes = {
-        {"/api/donations", {{"donation_date", "2024-03-03"}, {"account_id", robust::kIncomeLeaf}, {"amount", 10},
-                            {"donor_name", bad}, {"memo", bad}, {"payment_method", bad}}},
-        {"/api/expenses", {{"expense_date", "2024-03-03"}, {"account_id", robust::kExpenseLeaf}, {"amount", 10},
-                           {"vendor_name", bad}, {"description", bad}}},
-        {"/api/journal", {{"entry_date", "2024-03-03"}, {"description", bad},
-                          {"entries", json::array({{{"account_id", robust::kIncomeLeaf}, {"debit_amount", 5},
-                                                     {"description", bad}},
-                                                    {{"account_id", robust::kExpenseLeaf}, {"credit_amount", 5}}})}}},
+        {"/api/donations",
+         {{"donation_date", "2024-03-03"},
+          {"account_id", robust::kIncomeLeaf},
+          {"amount", 10},
+          {"donor_name", bad},
+          {"memo", bad},
+          {"payment_method", bad}}},
+        {"/api/expenses",
+         {{"expense_date", "2024-03-03"},
+          {"account_id", robust::kExpenseLeaf},
+          {"amount", 10},
+          {"vendor_name", bad},
+          {"description", bad}}},
+        {"/api/journal",
+         {{"entry_date", "2024-03-03"},
+          {"description", bad},
+          {"entries", json::array({{{"account_id", robust::kIncomeLeaf}, {"debit_amount", 5}, {"description", bad}},
+                                   {{"account_id", robust::kExpenseLeaf}, {"credit_amount", 5}}})}}},
         {"/api/members", {{"name", bad}, {"phone", bad}}},
         {"/api/accounts", {{"account_type", "income"}, {"level", 1}, {"account_name", bad}, {"account_code", bad}}},
         {"/api/donations", {{"donation_date", bad}, {"account_id", robust::kIncomeLeaf}, {"amount", 10}}},
@@ -531,7 +642,8 @@ TEST_F(BadInputTexts, InvalidUtf8InStoredAndSentTexts) {
     for (const RouteCase& rc : route_cases()) {
         if (rc.effect != Effect::Reads) continue;
         std::string path = with_id(rc.path, std::to_string(rc.id));
-        auto r = command("api_request", json{{"request", {{"method", rc.method}, {"path", path}, {"params", rc.params}}}});
+        auto r =
+            command("api_request", json{{"request", {{"method", rc.method}, {"path", path}, {"params", rc.params}}}});
         EXPECT_FALSE(app_->poisoned) << path;
         if (r.ok()) {
             EXPECT_FALSE(json::parse(r.value(), nullptr, false).is_discarded()) << path;

@@ -22,8 +22,7 @@ TEST_F(ForeignTrigger, EveryWriterRefusesToReportAWriteThatDidNotHappen) {
     const json lines = json::array({json{{"account_id", expense_}, {"debit_amount", 5000}},
                                     json{{"account_id", income_}, {"credit_amount", 5000}}});
     auto skip = [](const char* when, const char* table) {
-        return std::string("CREATE TRIGGER foreign_skip ") + when + " ON " + table +
-               " BEGIN SELECT RAISE(IGNORE); END";
+        return std::string("CREATE TRIGGER foreign_skip ") + when + " ON " + table + " BEGIN SELECT RAISE(IGNORE); END";
     };
     struct Case {
         std::string trigger;
@@ -39,38 +38,78 @@ TEST_F(ForeignTrigger, EveryWriterRefusesToReportAWriteThatDidNotHappen) {
         {skip("BEFORE INSERT", "journal_details"), "journal_details", "POST", "/api/donations", offering_body},
         {skip("BEFORE UPDATE", "journal_entries"), "journal_entries", "POST", "/api/donations", offering_body},
         {skip("BEFORE INSERT", "cash_book"), "cash_book", "POST", "/api/donations", offering_body},
-        {skip("BEFORE INSERT", "account_structure"), "account_structure", "POST", "/api/donations",
+        {skip("BEFORE INSERT", "account_structure"),
+         "account_structure",
+         "POST",
+         "/api/donations",
          {{"donation_date", "2025-03-09"}, {"account_id", income_}, {"amount", 500}, {"payment_method", "card"}}},
-        {skip("BEFORE INSERT", "expenses"), "expenses", "POST", "/api/expenses",
+        {skip("BEFORE INSERT", "expenses"),
+         "expenses",
+         "POST",
+         "/api/expenses",
          {{"expense_date", "2025-03-10"}, {"account_id", expense_}, {"amount", 3000}, {"description", "간식"}}},
         {skip("BEFORE UPDATE", "donations"), "donations", "PUT", "/api/donations/" + id, offering_body},
         {skip("BEFORE UPDATE", "journal_entries"), "journal_entries", "PUT", "/api/donations/" + id, offering_body},
         {skip("BEFORE INSERT", "cash_book"), "cash_book", "PUT", "/api/donations/" + id, offering_body},
         {skip("BEFORE DELETE", "donations"), "donations", "DELETE", "/api/donations/" + id, nullptr},
-        {skip("BEFORE INSERT", "journal_details"), "journal_details", "POST", "/api/journal",
+        {skip("BEFORE INSERT", "journal_details"),
+         "journal_details",
+         "POST",
+         "/api/journal",
          {{"entry_date", "2025-03-11"}, {"entries", lines}}},
-        {skip("BEFORE UPDATE", "journal_entries"), "journal_entries", "PUT",
-         "/api/journal/" + std::to_string(entry_id) + "/review", {{"is_approved", false}}},
-        {skip("BEFORE INSERT", "donation_receipts"), "donation_receipts", "POST", "/api/tax-receipts",
+        {skip("BEFORE UPDATE", "journal_entries"),
+         "journal_entries",
+         "PUT",
+         "/api/journal/" + std::to_string(entry_id) + "/review",
+         {{"is_approved", false}}},
+        {skip("BEFORE INSERT", "donation_receipts"),
+         "donation_receipts",
+         "POST",
+         "/api/tax-receipts",
          {{"member_id", other}, {"tax_year", 2025}, {"total_amount", 1}}},
-        {skip("BEFORE UPDATE", "donation_receipts"), "donation_receipts", "POST", "/api/tax-receipts",
+        {skip("BEFORE UPDATE", "donation_receipts"),
+         "donation_receipts",
+         "POST",
+         "/api/tax-receipts",
          {{"member_id", donor}, {"tax_year", 2025}, {"total_amount", 2}}},
-        {skip("BEFORE INSERT", "budget_plan"), "budget_plan", "POST", "/api/budgets",
+        {skip("BEFORE INSERT", "budget_plan"),
+         "budget_plan",
+         "POST",
+         "/api/budgets",
          {{"account_id", expense_}, {"budget_year", 2025}, {"planned_amount", 7}}},
-        {skip("BEFORE UPDATE", "budget_plan"), "budget_plan", "POST", "/api/budgets",
+        {skip("BEFORE UPDATE", "budget_plan"),
+         "budget_plan",
+         "POST",
+         "/api/budgets",
          {{"account_id", income_}, {"budget_year", 2025}, {"planned_amount", 7}}},
         {skip("BEFORE INSERT", "members"), "members", "POST", "/api/members", {{"name", "박새롬"}}},
-        {skip("BEFORE UPDATE", "members"), "members", "PUT", "/api/members/" + std::to_string(donor),
+        {skip("BEFORE UPDATE", "members"),
+         "members",
+         "PUT",
+         "/api/members/" + std::to_string(donor),
          {{"name", "김새이름"}}},
         {skip("BEFORE UPDATE", "members"), "members", "DELETE", "/api/members/" + std::to_string(donor), nullptr},
-        {skip("BEFORE INSERT", "account_structure"), "account_structure", "POST", "/api/accounts",
+        {skip("BEFORE INSERT", "account_structure"),
+         "account_structure",
+         "POST",
+         "/api/accounts",
          {{"account_type", "income"}, {"level", 1}, {"account_name", "새 관"}}},
-        {skip("BEFORE UPDATE", "account_structure"), "account_structure", "PUT",
-         "/api/accounts/" + std::to_string(income_), {{"account_code", "110101"}, {"account_name", "주일 헌금"}}},
-        {skip("BEFORE INSERT", "church_settings"), "church_settings", "PUT", "/api/settings/church",
+        {skip("BEFORE UPDATE", "account_structure"),
+         "account_structure",
+         "PUT",
+         "/api/accounts/" + std::to_string(income_),
+         {{"account_code", "110101"}, {"account_name", "주일 헌금"}}},
+        {skip("BEFORE INSERT", "church_settings"),
+         "church_settings",
+         "PUT",
+         "/api/settings/church",
          {{"name", "새빛교회"}}},
-        {skip("BEFORE UPDATE", "church_settings"), "church_settings", "PUT", "/api/settings/church",
-         {{"name", "새빛교회"}}, true},
+        {skip("BEFORE UPDATE", "church_settings"),
+         "church_settings",
+         "PUT",
+         "/api/settings/church",
+         {{"name", "새빛교회"}},
+         true},
     };
     for (const Case& c : cases) {
         const std::string what = c.method + " " + c.path + " with " + c.trigger;
@@ -78,10 +117,8 @@ TEST_F(ForeignTrigger, EveryWriterRefusesToReportAWriteThatDidNotHappen) {
         ASSERT_TRUE(db().exec(c.trigger).ok()) << what;
         const std::string before = robust::dump_tables(db());
         auto r = call(c.method, c.path, nullptr, c.body);
-        if (r.ok())
-            ADD_FAILURE() << what << " answered " << r.value();
-        else
-            EXPECT_EQ(r.text(), std::string("no row was written to ") + c.table) << what;
+        if (r.ok()) ADD_FAILURE() << what << " answered " << r.value();
+        else EXPECT_EQ(r.text(), std::string("no row was written to ") + c.table) << what;
         EXPECT_EQ(robust::dump_tables(db()), before) << what;
         ASSERT_TRUE(db().exec("DROP TRIGGER foreign_skip").ok()) << what;
     }

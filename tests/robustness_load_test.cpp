@@ -64,12 +64,17 @@ TEST_F(Load, EightClientsMixedRequests) {
                 Result<json> r = fail("not sent");
                 if (op <= 2) {
                     r = send("POST", "/api/donations/", nullptr,
-                             {{"donation_date", day}, {"account_id", robust::kIncomeLeaf2}, {"amount", amount},
-                              {"member_id", robust::kMember}, {"payment_method", n % 2 ? "card" : "cash"}});
+                             {{"donation_date", day},
+                              {"account_id", robust::kIncomeLeaf2},
+                              {"amount", amount},
+                              {"member_id", robust::kMember},
+                              {"payment_method", n % 2 ? "card" : "cash"}});
                     if (r.ok()) mine.donations[r.value()["id"].get<int64_t>()] = amount;
                 } else if (op == 3) {
                     r = send("POST", "/api/expenses/", nullptr,
-                             {{"expense_date", day}, {"account_id", robust::kExpenseLeaf}, {"amount", amount},
+                             {{"expense_date", day},
+                              {"account_id", robust::kExpenseLeaf},
+                              {"amount", amount},
                               {"payment_method", n % 3 ? "transfer" : "cash"}});
                     if (r.ok()) mine.expenses[r.value()["id"].get<int64_t>()] = amount;
                 } else if (op == 4 && !mine.donations.empty()) {
@@ -85,18 +90,19 @@ TEST_F(Load, EightClientsMixedRequests) {
                     r = send("POST", "/api/journal", nullptr,
                              {{"entry_date", day},
                               {"description", "대체"},
-                              {"entries", json::array({{{"account_id", robust::kIncomeLeaf}, {"debit_amount", amount}},
-                                                       {{"account_id", robust::kExpenseLeaf2},
-                                                        {"credit_amount", amount}}})}});
+                              {"entries",
+                               json::array({{{"account_id", robust::kIncomeLeaf}, {"debit_amount", amount}},
+                                            {{"account_id", robust::kExpenseLeaf2}, {"credit_amount", amount}}})}});
                     if (r.ok()) mine.manual[r.value()["id"].get<int64_t>()] = amount;
                 } else if (op == 7) {
-                    r = send("GET", "/api/donations", {{"start_date", "2024-01-01"}, {"end_date", "2024-12-31"},
-                                                       {"limit", 50}}, nullptr);
+                    r = send("GET", "/api/donations",
+                             {{"start_date", "2024-01-01"}, {"end_date", "2024-12-31"}, {"limit", 50}}, nullptr);
                 } else if (op == 8) {
                     r = send("GET", "/api/cashbook/count", {{"start_date", "2024-01-01"}, {"end_date", "2024-12-31"}},
                              nullptr);
                 } else {
-                    r = send("GET", "/api/journal", {{"start_date", "2024-01-01"}, {"end_date", "2024-12-31"}}, nullptr);
+                    r = send("GET", "/api/journal", {{"start_date", "2024-01-01"}, {"end_date", "2024-12-31"}},
+                             nullptr);
                 }
                 if (!r.ok() && r.text() == "not sent") continue;
                 if (!r.ok()) fail_with("request " + std::to_string(n), r);

@@ -58,11 +58,17 @@ TEST_F(SecondCopy, EveryWriterWaitsOutAnotherConnectionsWriteLock) {
         std::string method, path;
         json body;
     } cases[] = {
-        {"offering", "POST", "/api/donations",
+        {"offering",
+         "POST",
+         "/api/donations",
          {{"donation_date", "2025-03-09"}, {"account_id", income_}, {"amount", 20000}, {"donor_name", "홍길동"}}},
-        {"offering change", "PUT", "/api/donations/" + std::to_string(offering_id),
+        {"offering change",
+         "PUT",
+         "/api/donations/" + std::to_string(offering_id),
          {{"donation_date", "2025-03-02"}, {"account_id", income_}, {"amount", 15000}, {"donor_name", "홍길동"}}},
-        {"expense", "POST", "/api/expenses",
+        {"expense",
+         "POST",
+         "/api/expenses",
          {{"expense_date", "2025-03-10"}, {"account_id", expense_}, {"amount", 3000}, {"description", "간식"}}},
         {"journal entry", "POST", "/api/journal", {{"entry_date", "2025-03-11"}, {"entries", lines}}},
         {"receipt", "POST", "/api/tax-receipts", {{"member_id", donor}, {"tax_year", 2025}, {"total_amount", 10000}}},
@@ -92,19 +98,20 @@ TEST_F(SecondCopy, TwoCopiesWritingAtOnceKeepEveryRecord) {
     auto writer = [&](AppState& app, int copy) {
         for (int k = 0; k < kEach; ++k) {
             // Alternate offerings and expenses, each copy on days the other also books.
-            json req = k % 2 == 0
-                           ? json{{"method", "POST"},
-                                  {"path", "/api/donations"},
-                                  {"body", {{"donation_date", "2025-04-0" + std::to_string(1 + k % 9)},
-                                            {"account_id", income_},
-                                            {"amount", 1000 + copy},
-                                            {"donor_name", "홍길동"}}}}
-                           : json{{"method", "POST"},
-                                  {"path", "/api/expenses"},
-                                  {"body", {{"expense_date", "2025-04-0" + std::to_string(1 + k % 9)},
-                                            {"account_id", expense_},
-                                            {"amount", 100 + copy},
-                                            {"description", "간식"}}}};
+            json req = k % 2 == 0 ? json{{"method", "POST"},
+                                         {"path", "/api/donations"},
+                                         {"body",
+                                          {{"donation_date", "2025-04-0" + std::to_string(1 + k % 9)},
+                                           {"account_id", income_},
+                                           {"amount", 1000 + copy},
+                                           {"donor_name", "홍길동"}}}}
+                                  : json{{"method", "POST"},
+                                         {"path", "/api/expenses"},
+                                         {"body",
+                                          {{"expense_date", "2025-04-0" + std::to_string(1 + k % 9)},
+                                           {"account_id", expense_},
+                                           {"amount", 100 + copy},
+                                           {"description", "간식"}}}};
             auto r = post(app, req);
             if (!r.ok()) failures[copy].push_back(r.text());
         }

@@ -33,7 +33,8 @@ constexpr int64_t kIncomeLeaf = 3, kIncomeLeaf2 = 4, kExpenseLeaf = 7, kExpenseL
 // Every row of every user table, in a stable order, as one text.
 inline std::string dump_tables(Db& db) {
     std::string out;
-    auto tables = db.prepare("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+    auto tables =
+        db.prepare("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
     if (!tables.ok()) return "dump failed: " + tables.text();
     while (true) {
         auto more = tables.value().step();
@@ -47,9 +48,15 @@ inline std::string dump_tables(Db& db) {
             for (int c = 0; c < sqlite3_column_count(st); ++c) {
                 if (c) out += '|';
                 switch (sqlite3_column_type(st, c)) {
-                    case SQLITE_NULL: out += "NULL"; break;
-                    case SQLITE_INTEGER: out += std::to_string(sqlite3_column_int64(st, c)); break;
-                    case SQLITE_FLOAT: out += "f" + std::to_string(sqlite3_column_double(st, c)); break;
+                    case SQLITE_NULL:
+                        out += "NULL";
+                        break;
+                    case SQLITE_INTEGER:
+                        out += std::to_string(sqlite3_column_int64(st, c));
+                        break;
+                    case SQLITE_FLOAT:
+                        out += "f" + std::to_string(sqlite3_column_double(st, c));
+                        break;
                     default: {
                         const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
                         out += "'" + std::string(t ? t : "", sqlite3_column_bytes(st, c)) + "'";

@@ -32,12 +32,12 @@ private:
 };
 
 struct Day {
-    const char* now;        // local, Korean time
+    const char* now;  // local, Korean time
     const char* today;
     const char* year_start;
     const char* month_start;
     const char* stamp;
-    const char* utc;        // the engine's CURRENT_TIMESTAMP of the same moment
+    const char* utc;  // the engine's CURRENT_TIMESTAMP of the same moment
 };
 
 const Day kDays[] = {
@@ -57,7 +57,8 @@ TEST_F(ClockTest, PinnedDaysDriveTheDayHelpersStampsAndTheEnginesNow) {
         EXPECT_EQ(start_year(), d.year_start);
         EXPECT_EQ(month_start(), d.month_start);
         EXPECT_EQ(local_stamp(), d.stamp);
-        ASSERT_TRUE(db().exec("INSERT INTO members(member_code, name) VALUES ('" + std::string(d.stamp) + "', 'x')").ok());
+        ASSERT_TRUE(
+            db().exec("INSERT INTO members(member_code, name) VALUES ('" + std::string(d.stamp) + "', 'x')").ok());
         EXPECT_EQ(db().one_text("SELECT created_date FROM members WHERE member_code=?", {std::string(d.stamp)}).value(),
                   d.utc);
         EXPECT_EQ(db().one_text("SELECT datetime('now')").value(), d.utc);

@@ -57,7 +57,7 @@ TEST_F(OsFilesTest, ReplacingWriterLeavesNoScratchFileOnFailure) {
     };
     fs::create_directories(dir_ / "taken" / "inner");
     const Case cases[] = {
-        {dir_ / "taken", "Is a directory (os error 21)"},                      // the rename fails
+        {dir_ / "taken", "Is a directory (os error 21)"},                         // the rename fails
         {dir_ / "missing" / "x.xlsx", "No such file or directory (os error 2)"},  // the scratch file cannot be made
     };
     for (const Case& c : cases) {

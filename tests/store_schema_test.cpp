@@ -82,36 +82,54 @@ TEST_F(SchemaTest, NewFileGetsEveryTableColumnByColumn) {
     for (const Case& c : cases) EXPECT_EQ(columns_of(db(), c.table), c.columns) << c.table;
 
     // AUTOINCREMENT everywhere but system_settings; unique keys where declared.
-    auto sql = qs(db(), "SELECT name, sql FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+    auto sql =
+        qs(db(), "SELECT name, sql FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
     ASSERT_EQ(sql.value().size(), 12u);
     for (const json& t : sql.value()) {
         bool autoinc = t["sql"].get<std::string>().find("AUTOINCREMENT") != std::string::npos;
         EXPECT_EQ(autoinc, t["name"] != "system_settings") << t["name"];
     }
-    auto uniques = qs(db(), "SELECT m.name t, group_concat(ii.name) cols FROM sqlite_master m, pragma_index_list(m.name) il,"
-                            " pragma_index_info(il.name) ii WHERE m.type='table' AND il.\"unique\"=1 GROUP BY il.name ORDER BY 1, 2");
+    auto uniques =
+        qs(db(),
+           "SELECT m.name t, group_concat(ii.name) cols FROM sqlite_master m, pragma_index_list(m.name) il,"
+           " pragma_index_info(il.name) ii WHERE m.type='table' AND il.\"unique\"=1 GROUP BY il.name ORDER BY 1, 2");
     std::string u;
     for (const json& r : uniques.value()) u += r["t"].get<std::string>() + ":" + r["cols"].get<std::string>() + " ";
-    EXPECT_EQ(u, "account_structure:account_code church_settings:setting_key donation_receipts:receipt_number "
-                 "journal_entries:entry_number member_annual_donations:member_id,tax_year members:member_code "
-                 "system_settings:setting_key ");
+    EXPECT_EQ(u,
+              "account_structure:account_code church_settings:setting_key donation_receipts:receipt_number "
+              "journal_entries:entry_number member_annual_donations:member_id,tax_year members:member_code "
+              "system_settings:setting_key ");
 }
 
 TEST_F(SchemaTest, EighteenIndexesWithTheirExpressions) {
-    auto rows = qs(db(), "SELECT name, tbl_name, sql FROM sqlite_master WHERE type='index' AND sql IS NOT NULL ORDER BY rowid");
+    auto rows =
+        qs(db(), "SELECT name, tbl_name, sql FROM sqlite_master WHERE type='index' AND sql IS NOT NULL ORDER BY rowid");
     ASSERT_TRUE(rows.ok());
     std::vector<std::string> got;
     for (const json& r : rows.value()) got.push_back(r["name"].get<std::string>());
-    std::vector<std::string> want = {
-        "idx_donations_date", "idx_expenses_date", "idx_cash_book_date", "idx_donations_date_expr",
-        "idx_donations_member_date_expr", "idx_donations_account_date_expr", "idx_expenses_date_expr",
-        "idx_expenses_account_date_expr", "idx_cash_book_date_expr", "idx_cash_book_ref", "idx_journal_entries_ref",
-        "idx_journal_details_journal", "idx_journal_details_account", "idx_members_family_head",
-        "idx_members_active_name", "idx_budget_plan_account_year", "idx_donation_receipts_member_year",
-        "idx_donation_receipts_year_number"};
+    std::vector<std::string> want = {"idx_donations_date",
+                                     "idx_expenses_date",
+                                     "idx_cash_book_date",
+                                     "idx_donations_date_expr",
+                                     "idx_donations_member_date_expr",
+                                     "idx_donations_account_date_expr",
+                                     "idx_expenses_date_expr",
+                                     "idx_expenses_account_date_expr",
+                                     "idx_cash_book_date_expr",
+                                     "idx_cash_book_ref",
+                                     "idx_journal_entries_ref",
+                                     "idx_journal_details_journal",
+                                     "idx_journal_details_account",
+                                     "idx_members_family_head",
+                                     "idx_members_active_name",
+                                     "idx_budget_plan_account_year",
+                                     "idx_donation_receipts_member_year",
+                                     "idx_donation_receipts_year_number"};
     EXPECT_EQ(got, want);
     // A range filter on the first ten characters is served by the expression index.
-    auto plan = qs(db(), "EXPLAIN QUERY PLAN SELECT id FROM donations WHERE substr(donation_date,1,10) BETWEEN '2024-01-01' AND '2024-12-31' ORDER BY substr(donation_date,1,10), id");
+    auto plan = qs(db(),
+                   "EXPLAIN QUERY PLAN SELECT id FROM donations WHERE substr(donation_date,1,10) BETWEEN '2024-01-01' "
+                   "AND '2024-12-31' ORDER BY substr(donation_date,1,10), id");
     EXPECT_NE(plan.value().dump().find("idx_donations_date_expr"), std::string::npos) << plan.value().dump();
 }
 
@@ -137,15 +155,19 @@ TEST(SchemaMigration, OldFileGainsTheThreeColumnsAsText) {
     {
         auto old = Db::open(path.string());
         ASSERT_TRUE(old.ok());
-        ASSERT_TRUE(old.value()->exec(
-            "CREATE TABLE members (id INTEGER PRIMARY KEY AUTOINCREMENT, member_code TEXT UNIQUE NOT NULL,"
-            " name TEXT NOT NULL, phone TEXT, address TEXT, birth_date TEXT, baptism_date TEXT, join_date TEXT,"
-            " family_head_id INTEGER, family_relation TEXT, is_active INTEGER DEFAULT 1, notes TEXT,"
-            " created_date TEXT DEFAULT CURRENT_TIMESTAMP);"
-            "CREATE TABLE donation_receipts (id INTEGER PRIMARY KEY AUTOINCREMENT, receipt_number TEXT UNIQUE NOT NULL,"
-            " member_id INTEGER NOT NULL, tax_year INTEGER NOT NULL, total_amount REAL NOT NULL,"
-            " issue_date TEXT NOT NULL, status TEXT DEFAULT 'issued');"
-            "INSERT INTO members(member_code, name) VALUES ('M0001', 'A');").ok());
+        ASSERT_TRUE(
+            old.value()
+                ->exec(
+                    "CREATE TABLE members (id INTEGER PRIMARY KEY AUTOINCREMENT, member_code TEXT UNIQUE NOT NULL,"
+                    " name TEXT NOT NULL, phone TEXT, address TEXT, birth_date TEXT, baptism_date TEXT, join_date TEXT,"
+                    " family_head_id INTEGER, family_relation TEXT, is_active INTEGER DEFAULT 1, notes TEXT,"
+                    " created_date TEXT DEFAULT CURRENT_TIMESTAMP);"
+                    "CREATE TABLE donation_receipts (id INTEGER PRIMARY KEY AUTOINCREMENT, receipt_number TEXT UNIQUE "
+                    "NOT NULL,"
+                    " member_id INTEGER NOT NULL, tax_year INTEGER NOT NULL, total_amount REAL NOT NULL,"
+                    " issue_date TEXT NOT NULL, status TEXT DEFAULT 'issued');"
+                    "INSERT INTO members(member_code, name) VALUES ('M0001', 'A');")
+                .ok());
     }
     auto db = open_books(path.string());
     ASSERT_TRUE(db.ok()) << db.text();
@@ -154,7 +176,10 @@ TEST(SchemaMigration, OldFileGainsTheThreeColumnsAsText) {
     EXPECT_NE(columns_of(*db.value(), "donation_receipts").find("status TEXT ='issued';memo TEXT;"), std::string::npos);
     EXPECT_EQ(db.value()->one_text("SELECT name FROM members").value(), "A");
     // The other tables were created as well.
-    EXPECT_EQ(db.value()->one_i64("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'").value(), 12);
+    EXPECT_EQ(db.value()
+                  ->one_i64("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'")
+                  .value(),
+              12);
     db.value().reset();
     fs::remove_all(dir);
 }
@@ -165,10 +190,13 @@ TEST(SchemaProbe, HotWriteAheadLogOfAHealthyFileSurvives) {
     {
         auto db = open_books((live / "enhanced_parish_ledger.db").string());
         ASSERT_TRUE(db.ok());
-        ASSERT_TRUE(db.value()->exec("PRAGMA wal_autocheckpoint=0;"
-                                     "INSERT INTO members(member_code, name) VALUES ('M0001', 'in the log');").ok());
+        ASSERT_TRUE(db.value()
+                        ->exec("PRAGMA wal_autocheckpoint=0;"
+                               "INSERT INTO members(member_code, name) VALUES ('M0001', 'in the log');")
+                        .ok());
         // Copy the files while the connection is open: what a crash leaves behind.
-        for (const char* name : {"enhanced_parish_ledger.db", "enhanced_parish_ledger.db-wal", "enhanced_parish_ledger.db-shm"})
+        for (const char* name :
+             {"enhanced_parish_ledger.db", "enhanced_parish_ledger.db-wal", "enhanced_parish_ledger.db-shm"})
             fs::copy_file(live / name, crashed / name);
         ASSERT_GT(fs::file_size(crashed / "enhanced_parish_ledger.db-wal"), 0u);
     }
@@ -187,8 +215,11 @@ void damage_a_table(const fs::path& path) {
     {
         auto db = open_books(path.string());
         ASSERT_TRUE(db.ok());
-        ASSERT_TRUE(db.value()->exec("CREATE TABLE junk(x TEXT); WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k+1 FROM n WHERE k < 3000)"
-                                     " INSERT INTO junk SELECT printf('%0100d', k) FROM n; PRAGMA wal_checkpoint(TRUNCATE);").ok());
+        ASSERT_TRUE(db.value()
+                        ->exec("CREATE TABLE junk(x TEXT); WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k+1 FROM "
+                               "n WHERE k < 3000)"
+                               " INSERT INTO junk SELECT printf('%0100d', k) FROM n; PRAGMA wal_checkpoint(TRUNCATE);")
+                        .ok());
         root_page = db.value()->one_i64("SELECT rootpage FROM sqlite_master WHERE name='junk'").value();
         page_size = db.value()->one_i64("PRAGMA page_size").value();
     }
@@ -222,8 +253,11 @@ TEST(SchemaProbe, SideFilesInUseByAnotherConnectionAreLeftAlone) {
     // Another copy of the program has the file open, with committed work in its log.
     auto other = Db::open(path.string());
     ASSERT_TRUE(other.ok());
-    ASSERT_TRUE(other.value()->exec(std::string(kPragmaBatch) + "PRAGMA wal_autocheckpoint=0;"
-                                    "INSERT INTO members(member_code, name) VALUES ('M0001', 'in the log');").ok());
+    ASSERT_TRUE(other.value()
+                    ->exec(std::string(kPragmaBatch) +
+                           "PRAGMA wal_autocheckpoint=0;"
+                           "INSERT INTO members(member_code, name) VALUES ('M0001', 'in the log');")
+                    .ok());
     ASSERT_NE(other.value()->one_text("PRAGMA quick_check(1)").value(), "ok");
     ASSERT_GT(fs::file_size(dir / "enhanced_parish_ledger.db-wal"), 0u);
 

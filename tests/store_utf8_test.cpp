@@ -16,16 +16,16 @@ TEST(Utf8, DecoderTakesWellFormedSequencesOnly) {
     };
     const Case cases[] = {
         {"A", 1, 'A'},
-        {"\xea\xb8\x88", 3, 0xAE08},          // 금
-        {"\xe3\x80\x80", 3, 0x3000},          // full-width space
+        {"\xea\xb8\x88", 3, 0xAE08},  // 금
+        {"\xe3\x80\x80", 3, 0x3000},  // full-width space
         {"\xf0\x9f\x98\x80", 4, 0x1F600},
         {"\xc2\xa0", 2, 0xA0},
-        {"\x80", 0, 0},                       // stray continuation byte
-        {"\xc0\xa0", 0, 0},                   // overlong space
-        {"\xe3\x80", 0, 0},                   // cut short
-        {"\xe3\xc0\x80", 0, 0},               // second byte no continuation
-        {"\xed\xa0\x80", 0, 0},               // surrogate
-        {"\xf4\x90\x80\x80", 0, 0},           // beyond U+10FFFF
+        {"\x80", 0, 0},              // stray continuation byte
+        {"\xc0\xa0", 0, 0},          // overlong space
+        {"\xe3\x80", 0, 0},          // cut short
+        {"\xe3\xc0\x80", 0, 0},      // second byte no continuation
+        {"\xed\xa0\x80", 0, 0},      // surrogate
+        {"\xf4\x90\x80\x80", 0, 0},  // beyond U+10FFFF
         {"\xff", 0, 0},
     };
     for (const Case& c : cases) {
@@ -51,11 +51,25 @@ TEST(Utf8, WhiteSpaceIsTheUnicodeSetAndWellFormed) {
         std::string bytes;
         size_t len;
     } cases[] = {
-        {" ", 1}, {"\t", 1}, {"\r", 1}, {"\v", 1}, {"\xc2\x85", 2}, {"\xc2\xa0", 2},
-        {"\xe1\x9a\x80", 3}, {"\xe2\x80\x80", 3}, {"\xe2\x80\x8a", 3}, {"\xe2\x80\xa8", 3},
-        {"\xe2\x80\xa9", 3}, {"\xe2\x80\xaf", 3}, {"\xe2\x81\x9f", 3}, {"\xe3\x80\x80", 3},
-        {"a", 0}, {"\xea\xb8\x88", 0}, {"\xe2\x80\x8b", 0},  // zero-width space is none
-        {"\xc0\xa0", 0}, {"\xe3\x80", 0},
+        {" ", 1},
+        {"\t", 1},
+        {"\r", 1},
+        {"\v", 1},
+        {"\xc2\x85", 2},
+        {"\xc2\xa0", 2},
+        {"\xe1\x9a\x80", 3},
+        {"\xe2\x80\x80", 3},
+        {"\xe2\x80\x8a", 3},
+        {"\xe2\x80\xa8", 3},
+        {"\xe2\x80\xa9", 3},
+        {"\xe2\x80\xaf", 3},
+        {"\xe2\x81\x9f", 3},
+        {"\xe3\x80\x80", 3},
+        {"a", 0},
+        {"\xea\xb8\x88", 0},
+        {"\xe2\x80\x8b", 0},  // zero-width space is none
+        {"\xc0\xa0", 0},
+        {"\xe3\x80", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(space_len(c.bytes, 0), c.len) << c.bytes;
 }

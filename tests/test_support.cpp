@@ -40,8 +40,7 @@ Result<std::string> AppFixture::command(const std::string& name, const json& arg
     return out;
 }
 
-json AppFixture::envelope(const std::string& method, const std::string& path, json params, json body,
-                          json files) {
+json AppFixture::envelope(const std::string& method, const std::string& path, json params, json body, json files) {
     json req = {{"method", method}, {"path", path}};
     if (!params.is_null()) req["params"] = params;
     if (!body.is_null()) req["body"] = body;
@@ -54,8 +53,7 @@ json AppFixture::envelope(const std::string& method, const std::string& path, js
     return json::parse(r.value());
 }
 
-Result<json> AppFixture::call(const std::string& method, const std::string& path, json params, json body,
-                              json files) {
+Result<json> AppFixture::call(const std::string& method, const std::string& path, json params, json body, json files) {
     json req = {{"method", method}, {"path", path}};
     if (!params.is_null()) req["params"] = params;
     if (!body.is_null()) req["body"] = body;
@@ -74,8 +72,7 @@ json AppFixture::ok(const std::string& method, const std::string& path, json par
     return r.value();
 }
 
-std::string AppFixture::err(const std::string& method, const std::string& path, json params, json body,
-                            json files) {
+std::string AppFixture::err(const std::string& method, const std::string& path, json params, json body, json files) {
     auto r = call(method, path, params, body, files);
     if (r.ok()) {
         ADD_FAILURE() << method << " " << path << " succeeded unexpectedly: " << r.value().dump();

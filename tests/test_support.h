@@ -38,17 +38,17 @@ protected:
     void reopen();
 
     // Sends one api_request; the reply's data or the error text.
-    Result<json> call(const std::string& method, const std::string& path, json params = nullptr,
-                      json body = nullptr, json files = nullptr);
+    Result<json> call(const std::string& method, const std::string& path, json params = nullptr, json body = nullptr,
+                      json files = nullptr);
     // Same, expecting success; fails the test otherwise.
     json ok(const std::string& method, const std::string& path, json params = nullptr, json body = nullptr,
             json files = nullptr);
     // Same, expecting failure; returns the error text.
-    std::string err(const std::string& method, const std::string& path, json params = nullptr,
-                    json body = nullptr, json files = nullptr);
+    std::string err(const std::string& method, const std::string& path, json params = nullptr, json body = nullptr,
+                    json files = nullptr);
     // The full reply (envelope) of a successful call.
-    json envelope(const std::string& method, const std::string& path, json params = nullptr,
-                  json body = nullptr, json files = nullptr);
+    json envelope(const std::string& method, const std::string& path, json params = nullptr, json body = nullptr,
+                  json files = nullptr);
     // Runs any command with raw args; result text or error text.
     Result<std::string> command(const std::string& name, const json& args);
 

@@ -38,9 +38,9 @@ int main(int argc, char** argv) {
         if (cap == 0) cap = bytes.size() + 1024;
         std::string packed(cap, '\0');
         size_t packed_size = cap;
-        if (!BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                                   bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()),
-                                   &packed_size, reinterpret_cast<uint8_t*>(packed.data()))) {
+        if (!BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
+                                   reinterpret_cast<const uint8_t*>(bytes.data()), &packed_size,
+                                   reinterpret_cast<uint8_t*>(packed.data()))) {
             std::cerr << "embed_assets: cannot compress " << f << "\n";
             return 1;
         }
@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
         table << "    {\"" << key << "\", selvane_asset" << n << ", " << packed_size << "},\n";
         ++n;
     }
-    src << "extern const EmbeddedAsset kEmbeddedAssets[] = {\n" << table.str() << "};\n"
+    src << "extern const EmbeddedAsset kEmbeddedAssets[] = {\n"
+        << table.str() << "};\n"
         << "extern const size_t kEmbeddedAssetCount = " << n << ";\n}  // namespace selvane\n";
     std::string text = src.str();
     // Rewrite only when the content changed, so unchanged UIs do not relink.

@@ -24,8 +24,8 @@ struct Ctx {
     const json& params;
     const json& body;
     const std::vector<UploadFile>& files;
-    Db& db() { return *app.db; }                          // the live connection
-    const fs::path& root() const { return app.root; }     // the data root
+    Db& db() { return *app.db; }                       // the live connection
+    const fs::path& root() const { return app.root; }  // the data root
 };
 
 // A route's handler: the reply, or the error text.

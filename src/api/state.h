@@ -27,7 +27,7 @@ struct AppState {
     std::mutex mu;
     bool poisoned = false;  // set when a request ended by an unexpected fault
     std::unique_ptr<Db> db;
-    Desktop* desktop = nullptr;       // desktop services (file manager, dialogs, folders)
+    Desktop* desktop = nullptr;        // desktop services (file manager, dialogs, folders)
     BooksOpener open_books = nullptr;  // how start-up opens the books
 };
 

@@ -55,8 +55,8 @@ Status insert_cash_unbalanced(Db& db, const CashRow& row) { return insert_row(db
 
 Status add_cash(Db& db, const CashRow& row) {
     const std::string day = day_of(row.date);
-    int64_t later = TRY(db.one_i64(
-        "SELECT EXISTS(SELECT 1 FROM cash_book WHERE substr(transaction_date,1,10) > ?)", {day}));
+    int64_t later =
+        TRY(db.one_i64("SELECT EXISTS(SELECT 1 FROM cash_book WHERE substr(transaction_date,1,10) > ?)", {day}));
     if (later) {
         TRY_S(insert_row(db, row, 0));
         return mark_balances_stale_from(db, day);
@@ -71,21 +71,21 @@ Status add_cash(Db& db, const CashRow& row) {
 // sound book or a change that keeps the amounts writes little.
 Status recalc_cash_from(Db& db, const std::string& day) {
     double start = TRY(balance_before(db, day));
-    TRY(db.run(
-        "UPDATE cash_book SET balance = ?1 + r.running FROM ("
-        "  SELECT id, SUM(COALESCE(income_amount,0) - COALESCE(expense_amount,0)) OVER ("
-        "    ORDER BY substr(transaction_date,1,10), id ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW"
-        "  ) AS running FROM cash_book WHERE substr(transaction_date,1,10) >= ?2"
-        ") AS r WHERE cash_book.id = r.id AND cash_book.balance IS NOT ?1 + r.running",
-        {start, day}));
+    TRY(
+        db.run("UPDATE cash_book SET balance = ?1 + r.running FROM ("
+               "  SELECT id, SUM(COALESCE(income_amount,0) - COALESCE(expense_amount,0)) OVER ("
+               "    ORDER BY substr(transaction_date,1,10), id ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW"
+               "  ) AS running FROM cash_book WHERE substr(transaction_date,1,10) >= ?2"
+               ") AS r WHERE cash_book.id = r.id AND cash_book.balance IS NOT ?1 + r.running",
+               {start, day}));
     return {};
 }
 
 Result<json> cash_summary(Db& db, const json& params) {
     auto [start, end] = date_range(params, month_start(), today_s());
-    Stmt st = TRY(db.prepare(
-        "SELECT COALESCE(SUM(income_amount),0), COALESCE(SUM(expense_amount),0) FROM cash_book "
-        "WHERE substr(transaction_date,1,10) BETWEEN ? AND ?"));
+    Stmt st =
+        TRY(db.prepare("SELECT COALESCE(SUM(income_amount),0), COALESCE(SUM(expense_amount),0) FROM cash_book "
+                       "WHERE substr(transaction_date,1,10) BETWEEN ? AND ?"));
     TRY_S(st.bind({start, end}));
     double income = 0, expense = 0;
     if (TRY(st.step())) {
@@ -93,8 +93,8 @@ Result<json> cash_summary(Db& db, const json& params) {
         expense = st.opt_f64(1).value_or(0);
     }
     double balance = TRY(balance_until(db, end));
-    return json{{"total_income", income},   {"total_expense", expense}, {"net_change", income - expense},
-                {"current_balance", balance}, {"start_date", start},    {"end_date", end}};
+    return json{{"total_income", income},     {"total_expense", expense}, {"net_change", income - expense},
+                {"current_balance", balance}, {"start_date", start},      {"end_date", end}};
 }
 
 }  // namespace selvane

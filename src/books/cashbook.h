@@ -16,7 +16,7 @@ using json = nlohmann::json;
 
 struct CashRow {
     std::string date;
-    std::string type;         // "income" or "expense"
+    std::string type;  // "income" or "expense"
     std::string description;
     double income = 0;
     double expense = 0;

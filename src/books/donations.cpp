@@ -28,15 +28,22 @@ Result<RecordFields> donation_fields(Db& db, const json& body, const RecordInput
                         donor};
 }
 
-constexpr const char* kColumns[] = {"member_id", "donor_name", "account_id", "amount",
+constexpr const char* kColumns[] = {"member_id",      "donor_name",      "account_id", "amount",
                                     "payment_method", "worship_service", "memo"};
 
 // An offering credits its income account; the counter account of the method is debited.
-constexpr RecordKind kDonation{.table = "donations", .date_column = "donation_date", .columns = kColumns,
-                               .entry_type = "income", .account_side = Side::credit, .reference_type = "donation",
-                               .title = "Donation income", .not_found = "Donation not found",
-                               .created = "Donation created", .updated = "Donation updated",
-                               .deleted = "Donation deleted", .fields = donation_fields};
+constexpr RecordKind kDonation{.table = "donations",
+                               .date_column = "donation_date",
+                               .columns = kColumns,
+                               .entry_type = "income",
+                               .account_side = Side::credit,
+                               .reference_type = "donation",
+                               .title = "Donation income",
+                               .not_found = "Donation not found",
+                               .created = "Donation created",
+                               .updated = "Donation updated",
+                               .deleted = "Donation deleted",
+                               .fields = donation_fields};
 
 }  // namespace
 

@@ -33,11 +33,18 @@ Result<RecordFields> expense_fields(Db&, const json& body, const RecordInput& in
 constexpr const char* kColumns[] = {"account_id", "amount", "vendor_name", "description", "payment_method", "memo"};
 
 // An expense debits its expense account; the counter account of the method is credited.
-constexpr RecordKind kExpense{.table = "expenses", .date_column = "expense_date", .columns = kColumns,
-                              .entry_type = "expense", .account_side = Side::debit, .reference_type = "expense",
-                              .title = "Expense", .not_found = "Expense not found",
-                              .created = "Expense created", .updated = "Expense updated",
-                              .deleted = "Expense deleted", .fields = expense_fields};
+constexpr RecordKind kExpense{.table = "expenses",
+                              .date_column = "expense_date",
+                              .columns = kColumns,
+                              .entry_type = "expense",
+                              .account_side = Side::debit,
+                              .reference_type = "expense",
+                              .title = "Expense",
+                              .not_found = "Expense not found",
+                              .created = "Expense created",
+                              .updated = "Expense updated",
+                              .deleted = "Expense deleted",
+                              .fields = expense_fields};
 
 }  // namespace
 

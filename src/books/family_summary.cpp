@@ -27,8 +27,7 @@ Result<json> member_summary(Db& db, const json& params) {
         auto [it, fresh] = families.try_emplace(family);
         json& fam = it->second;
         if (fresh)
-            fam = {{"family_name", family}, {"donations", json::array()}, {"total_amount", 0.0},
-                   {"donation_count", 0}};
+            fam = {{"family_name", family}, {"donations", json::array()}, {"total_amount", 0.0}, {"donation_count", 0}};
         json account = value_or_null(r, "account_name");
         json total_v = value_or_null(r, "total"), count_v = value_or_null(r, "cnt");
         double total = total_v.is_number() ? total_v.get<double>() : 0.0;
@@ -44,8 +43,7 @@ Result<json> member_summary(Db& db, const json& params) {
 }
 
 void bind_family_summary_routes(RouteBinder& r) {
-    r.on("GET /api/donations/member-summary",
-         [](Ctx& c) -> Result<Reply> { return member_summary(c.db(), c.params); });
+    r.on("GET /api/donations/member-summary", [](Ctx& c) -> Result<Reply> { return member_summary(c.db(), c.params); });
 }
 
 }  // namespace selvane

@@ -29,8 +29,7 @@ Status check_balance(double debit, double credit) {
     double scale = std::max(std::fabs(debit), std::fabs(credit));
     double tolerance = 0.01 + std::max(1e-9, 4 * std::numeric_limits<double>::epsilon() * scale);
     if (std::fabs(debit - credit) <= tolerance) return {};
-    return fail("debit(" + shortest_decimal(debit) + ") and credit(" + shortest_decimal(credit) +
-                ") do not match.");
+    return fail("debit(" + shortest_decimal(debit) + ") and credit(" + shortest_decimal(credit) + ") do not match.");
 }
 
 // Every line's account must exist and be active; the first bad line decides.
@@ -40,8 +39,8 @@ Result<std::vector<Line>> read_lines(Db& db, const std::vector<const json*>& lin
     for (const json* l : lines) {
         auto account = i(*l, "account_id");
         if (!account) return fail("account_id required");
-        int64_t active = TRY(db.one_i64(
-            "SELECT EXISTS(SELECT 1 FROM account_structure WHERE id=? AND is_active=1)", {*account}));
+        int64_t active =
+            TRY(db.one_i64("SELECT EXISTS(SELECT 1 FROM account_structure WHERE id=? AND is_active=1)", {*account}));
         if (!active) return fail("invalid or inactive account_id: " + std::to_string(*account));
         out.push_back({*account, debit_of(*l), credit_of(*l), s(*l, "description").value_or("")});
     }
@@ -93,10 +92,10 @@ Result<std::string> entry_no(Db& db, const std::string& date) {
     // a range on the unique index, read from its top.
     std::string upper = digits;
     upper.back() = char(upper.back() + 1);
-    auto last = TRY(db.opt_text(
-        "SELECT entry_number FROM journal_entries WHERE entry_number >= ? AND entry_number < ? "
-        "ORDER BY entry_number DESC LIMIT 1",
-        {digits, upper}));
+    auto last =
+        TRY(db.opt_text("SELECT entry_number FROM journal_entries WHERE entry_number >= ? AND entry_number < ? "
+                        "ORDER BY entry_number DESC LIMIT 1",
+                        {digits, upper}));
     int64_t serial = 1;
     if (last) {
         size_t dash = last->rfind('-');
@@ -109,9 +108,8 @@ Result<std::string> entry_no(Db& db, const std::string& date) {
     return digits + "-" + padded(serial);
 }
 
-Result<int64_t> make_journal(Db& db, const std::string& date, const std::string& description,
-                             const json& lines, const std::string& entry_type,
-                             const std::string& reference_type) {
+Result<int64_t> make_journal(Db& db, const std::string& date, const std::string& description, const json& lines,
+                             const std::string& entry_type, const std::string& reference_type) {
     std::vector<const json*> given;
     if (lines.is_array())
         for (const json& l : lines) given.push_back(&l);
@@ -126,9 +124,9 @@ Result<int64_t> make_journal(Db& db, const std::string& date, const std::string&
     return id;
 }
 
-Status replace_journal(Db& db, int64_t id, const std::string& date, const std::string& description,
-                       const json& first, const json& second, const std::string& entry_type,
-                       const std::string& reference_type, int64_t reference_id) {
+Status replace_journal(Db& db, int64_t id, const std::string& date, const std::string& description, const json& first,
+                       const json& second, const std::string& entry_type, const std::string& reference_type,
+                       int64_t reference_id) {
     std::vector<const json*> given{&first, &second};
     double total = TRY(checked_total(given));
     std::vector<Line> checked = TRY(read_lines(db, given));

@@ -17,18 +17,17 @@ using json = nlohmann::json;
 
 // Writes one entry with one line per element of `lines` (JournalLine objects)
 // and returns its id. The entry is stored unapproved and without reference id.
-Result<int64_t> make_journal(Db& db, const std::string& date, const std::string& description,
-                             const json& lines, const std::string& entry_type,
-                             const std::string& reference_type);
+Result<int64_t> make_journal(Db& db, const std::string& date, const std::string& description, const json& lines,
+                             const std::string& entry_type, const std::string& reference_type);
 
 // The next free entry number of the day of `date`: YYYYMMDD-NNNN.
 Result<std::string> entry_no(Db& db, const std::string& date);
 
 // Rewrites entry `id` in place with a pair of lines; renumbers it only when its
 // day changes, and marks it approved.
-Status replace_journal(Db& db, int64_t id, const std::string& date, const std::string& description,
-                       const json& first, const json& second, const std::string& entry_type,
-                       const std::string& reference_type, int64_t reference_id);
+Status replace_journal(Db& db, int64_t id, const std::string& date, const std::string& description, const json& first,
+                       const json& second, const std::string& entry_type, const std::string& reference_type,
+                       int64_t reference_id);
 
 void bind_journal_routes(RouteBinder& r);
 

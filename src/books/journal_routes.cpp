@@ -46,9 +46,8 @@ Result<Reply> review_journal(Ctx& c) {
     int64_t flag = approved ? 1 : 0;
     TRY_S(c.db().change_rows("journal_entries", "id", *c.id, "UPDATE journal_entries SET is_approved=? WHERE id=?",
                              {flag, *c.id}));
-    return Reply(json{{"id", *c.id},
-                      {"is_approved", flag},
-                      {"message", approved ? "Journal reviewed" : "Journal review canceled"}});
+    return Reply(json{
+        {"id", *c.id}, {"is_approved", flag}, {"message", approved ? "Journal reviewed" : "Journal review canceled"}});
 }
 
 }  // namespace

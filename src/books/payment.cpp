@@ -31,12 +31,19 @@ struct Alias {
 };
 
 const Alias kAliases[] = {
-    {"cash", "cash"},         {"현금", "cash"},
-    {"card", "card"},         {"카드", "card"},           {"카드결제", "card"},
-    {"check", "check"},       {"수표", "check"},
-    {"other", "other"},       {"기타", "other"},
-    {"transfer", "transfer"}, {"자동이체", "transfer"},
-    {"bank_transfer", "bank_transfer"}, {"계좌이체", "bank_transfer"},
+    {"cash", "cash"},
+    {"현금", "cash"},
+    {"card", "card"},
+    {"카드", "card"},
+    {"카드결제", "card"},
+    {"check", "check"},
+    {"수표", "check"},
+    {"other", "other"},
+    {"기타", "other"},
+    {"transfer", "transfer"},
+    {"자동이체", "transfer"},
+    {"bank_transfer", "bank_transfer"},
+    {"계좌이체", "bank_transfer"},
 };
 
 struct CounterAccount {
@@ -71,9 +78,9 @@ Result<int64_t> settlement(Db& db, const std::string& method, const std::string&
     // The exact code first, so the choice does not depend on storage order.
     auto found = TRY(db.opt_i64("SELECT id FROM account_structure WHERE account_code=?", {std::string(acc.code)}));
     if (!found)
-        found = TRY(db.opt_i64(
-            "SELECT id FROM account_structure WHERE account_name=? AND account_type=? ORDER BY id LIMIT 1",
-            {std::string(acc.name), std::string(acc.type)}));
+        found = TRY(
+            db.opt_i64("SELECT id FROM account_structure WHERE account_name=? AND account_type=? ORDER BY id LIMIT 1",
+                       {std::string(acc.name), std::string(acc.type)}));
     if (found) return *found;
     const std::string group = std::string(acc.type) == "liability" ? "91" : "90";
     return db.insert_one("account_structure",

@@ -33,8 +33,8 @@ Status repost(Db& db, Posting& p, std::optional<int64_t> journal_id, int64_t rec
     int64_t entry = 0;
     if (journal_id) {
         entry = *journal_id;
-        TRY_S(replace_journal(db, entry, p.cash.date, p.journal_description, p.debit_line, p.credit_line,
-                              p.entry_type, p.reference_type, record_id));
+        TRY_S(replace_journal(db, entry, p.cash.date, p.journal_description, p.debit_line, p.credit_line, p.entry_type,
+                              p.reference_type, record_id));
     } else {
         // A record without entry (brought in by an import) gets one now, so it
         // stays in the journal and the cash book.

@@ -7,8 +7,7 @@
 
 namespace selvane {
 
-Result<StoredRecord> stored_record(Db& db, const char* table, const char* date_col, int64_t id,
-                                   const char* not_found) {
+Result<StoredRecord> stored_record(Db& db, const char* table, const char* date_col, int64_t id, const char* not_found) {
     Stmt st = TRY(db.prepare(std::string("SELECT ") + date_col + ", journal_id FROM " + table + " WHERE id=?"));
     TRY_S(st.bind({id}));
     if (!TRY(st.step())) return fail(not_found);

@@ -18,8 +18,8 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
         return;
     }
     auto* bytes = new std::string(std::move(asset->bytes));
-    GBytes* data = g_bytes_new_with_free_func(bytes->data(), bytes->size(),
-                                              [](gpointer p) { delete static_cast<std::string*>(p); }, bytes);
+    GBytes* data = g_bytes_new_with_free_func(
+        bytes->data(), bytes->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, bytes);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(g_bytes_get_size(data)));
     webkit_uri_scheme_response_set_content_type(response, asset->content_type.c_str());

@@ -45,10 +45,9 @@ public:
     Status open_folder(const std::filesystem::path& dir) override { return open_in_file_manager(dir); }
 
     void pick_file(const FilePick& pick, PickDone done) override {
-        GtkWidget* dialog = gtk_file_chooser_dialog_new(
-            pick.title.c_str(), parent_, GTK_FILE_CHOOSER_ACTION_OPEN,
-            g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL,
-            g_dgettext("gtk30", "_Open"), GTK_RESPONSE_ACCEPT, nullptr);
+        GtkWidget* dialog = gtk_file_chooser_dialog_new(pick.title.c_str(), parent_, GTK_FILE_CHOOSER_ACTION_OPEN,
+                                                        g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL,
+                                                        g_dgettext("gtk30", "_Open"), GTK_RESPONSE_ACCEPT, nullptr);
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
         gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
         gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
@@ -64,8 +63,9 @@ public:
         }
         // Closing the main window destroys the dialog without a response: the
         // slot is then freed without being called.
-        g_signal_connect_data(dialog, "response", G_CALLBACK(on_pick_response), new PickDone(std::move(done)),
-                              [](gpointer p, GClosure*) { delete static_cast<PickDone*>(p); }, GConnectFlags(0));
+        g_signal_connect_data(
+            dialog, "response", G_CALLBACK(on_pick_response), new PickDone(std::move(done)),
+            [](gpointer p, GClosure*) { delete static_cast<PickDone*>(p); }, GConnectFlags(0));
         gtk_widget_show(dialog);
     }
 

@@ -14,9 +14,9 @@
 namespace selvane {
 
 struct WindowConfig {
-    std::string program;     // name used in start-up error lines
-    std::string app_id;      // application identifier
-    std::string label;       // the window's name
+    std::string program;  // name used in start-up error lines
+    std::string app_id;   // application identifier
+    std::string label;    // the window's name
     std::string title;
     int width = 0, height = 0;          // inner size at start, logical pixels
     int min_width = 0, min_height = 0;  // smallest inner size

@@ -66,9 +66,9 @@ bool has_table_in_src(Db& src, const char* table) {
 
 std::vector<Copy> plan_copies(const SourceShape& shape) {
     std::vector<Copy> copies;
-    copies.push_back({"account_structure",
-                      plain({"id", "account_code", "account_name", "account_type", "gwan_code", "hang_code", "mok_code",
-                             "level", "parent_id", "is_active", "sort_order", "description"})});
+    copies.push_back(
+        {"account_structure", plain({"id", "account_code", "account_name", "account_type", "gwan_code", "hang_code",
+                                     "mok_code", "level", "parent_id", "is_active", "sort_order", "description"})});
 
     Copy members{"members", plain({"id", "member_code", "name", "phone", "address", "birth_date", "baptism_date",
                                    "join_date", "family_head_id", "family_relation", "is_active", "notes"})};
@@ -103,10 +103,10 @@ std::vector<Copy> plan_copies(const SourceShape& shape) {
                                               "reference_id", "memo", "journal_id"})});
     copies.push_back({"church_settings", plain({"setting_key", "setting_value"}), true});
     if (shape.budget_plan)
-        copies.push_back({"budget_plan",
-                          plain({"id", "account_id", "budget_year", "budget_type", "planned_amount", "jan_amount",
-                                 "feb_amount", "mar_amount", "apr_amount", "may_amount", "jun_amount", "jul_amount",
-                                 "aug_amount", "sep_amount", "oct_amount", "nov_amount", "dec_amount", "notes"})});
+        copies.push_back(
+            {"budget_plan", plain({"id", "account_id", "budget_year", "budget_type", "planned_amount", "jan_amount",
+                                   "feb_amount", "mar_amount", "apr_amount", "may_amount", "jun_amount", "jul_amount",
+                                   "aug_amount", "sep_amount", "oct_amount", "nov_amount", "dec_amount", "notes"})});
     return copies;
 }
 
@@ -137,10 +137,10 @@ Result<std::vector<Copy>> inspect_source(const fs::path& file) {
     return copies;
 }
 
-const char* const kEmptied[] = {"journal_details", "journal_entries", "cash_book",       "donations",
-                                "expenses",        "member_annual_donations", "members", "account_structure",
-                                "budget_plan",     "church_settings", "donation_receipts"};
-const char* const kCounters[] = {"members",  "donations", "expenses",          "journal_entries",
+const char* const kEmptied[] = {"journal_details", "journal_entries",         "cash_book",        "donations",
+                                "expenses",        "member_annual_donations", "members",          "account_structure",
+                                "budget_plan",     "church_settings",         "donation_receipts"};
+const char* const kCounters[] = {"members",         "donations", "expenses",          "journal_entries",
                                  "journal_details", "cash_book", "account_structure", "budget_plan"};
 
 std::string copy_sql(const Copy& copy) {

@@ -20,8 +20,8 @@ Status prepare_upload(AppState& app, const fs::path& upload) {
         auto probe = TRY(Db::open(upload.string()));
         TRY_S(check_database(*probe));
         // The tables that every file of this program, old or new, holds.
-        TRY_S(check_tables(*probe, {"account_structure", "members", "journal_entries", "journal_details", "donations",
-                                    "expenses"}));
+        TRY_S(check_tables(
+            *probe, {"account_structure", "members", "journal_entries", "journal_details", "donations", "expenses"}));
         TRY_S(refuse_foreign_objects(*probe));
     }
     if (!app.open_books) return fail("books opener not set");
@@ -30,15 +30,16 @@ Status prepare_upload(AppState& app, const fs::path& upload) {
 }
 
 // The program's tables, all of which a restore replaces.
-const char* const kBookTables[] = {"account_structure", "budget_plan",     "members",
-                                   "journal_entries",   "journal_details", "donations",
-                                   "expenses",          "cash_book",       "church_settings",
-                                   "member_annual_donations", "donation_receipts", "system_settings"};
+const char* const kBookTables[] = {
+    "account_structure", "budget_plan",    "members",   "journal_entries", "journal_details",
+    "donations",         "expenses",       "cash_book", "church_settings", "member_annual_donations",
+    "donation_receipts", "system_settings"};
 
 // The columns that `table` has both in the live books and in the attached upload.
 Result<std::string> shared_columns(Db& db, const char* table) {
-    Stmt st = TRY(db.prepare("SELECT l.name FROM pragma_table_info(?, 'main') l "
-                             "JOIN pragma_table_info(?, 'upload') u ON u.name = l.name ORDER BY l.cid"));
+    Stmt st =
+        TRY(db.prepare("SELECT l.name FROM pragma_table_info(?, 'main') l "
+                       "JOIN pragma_table_info(?, 'upload') u ON u.name = l.name ORDER BY l.cid"));
     TRY_S(st.bind({std::string(table), std::string(table)}));
     std::string cols;
     while (TRY(st.step())) cols += (cols.empty() ? "\"" : ", \"") + TRY(st.get_text(0)) + "\"";
@@ -65,9 +66,9 @@ Result<fs::path> replace_with_upload(Ctx& c) {
     return safety;
 }
 
-const char* const kResetTables[] = {"journal_details", "journal_entries", "cash_book",
-                                    "donations",       "expenses",        "member_annual_donations",
-                                    "donation_receipts", "members",       "budget_plan"};
+const char* const kResetTables[] = {"journal_details",   "journal_entries", "cash_book",
+                                    "donations",         "expenses",        "member_annual_donations",
+                                    "donation_receipts", "members",         "budget_plan"};
 
 // Empties the books in one transaction and returns the safety copy, taken
 // once the transaction holds the write lock, so it holds exactly the books
@@ -123,11 +124,12 @@ Result<Reply> reset_db(Ctx& c) {
     (void)db.exec("PRAGMA foreign_keys=ON");
     fs::path safety = TRY(std::move(emptied));
     (void)db.exec("VACUUM");  // only reclaims space
-    return Reply(json{{"after_counts", table_counts(db, {"members", "donations", "expenses", "journal_entries", "cash_book"})},
-                      {"backup_file", safety.string()},
-                      {"data_period", data_period(db)},
-                      {"message", "DB를 기본 상태로 초기화했습니다."},
-                      {"success", true}});
+    return Reply(
+        json{{"after_counts", table_counts(db, {"members", "donations", "expenses", "journal_entries", "cash_book"})},
+             {"backup_file", safety.string()},
+             {"data_period", data_period(db)},
+             {"message", "DB를 기본 상태로 초기화했습니다."},
+             {"success", true}});
 }
 
 }  // namespace selvane

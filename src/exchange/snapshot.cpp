@@ -81,7 +81,8 @@ Result<fs::path> free_name(const fs::path& dir, const std::string& stem) {
     // true when the name is free; an unreadable folder is an error, not a
     // reason to try the next name forever.
     auto free = [](const fs::path& p) -> Result<bool> {
-        for (const fs::path& f : {p, side_file(p, kWalSuffix), side_file(p, kShmSuffix), side_file(p, kJournalSuffix)}) {
+        for (const fs::path& f :
+             {p, side_file(p, kWalSuffix), side_file(p, kShmSuffix), side_file(p, kJournalSuffix)}) {
             std::error_code ec;
             fs::file_status st = fs::symlink_status(f, ec);
             if (st.type() == fs::file_type::not_found) continue;

@@ -64,10 +64,11 @@ Status check_database(Db& db) {
 
 Status check_tables(Db& db, std::initializer_list<const char*> tables) {
     for (const char* t : tables) {
-        int64_t n = TRY(db.one_i64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?",
-                                   {std::string(t)}));
-        if (n == 0) return fail(std::string("The uploaded database is not this program's books: the table ") + t +
-                                " is missing");
+        int64_t n =
+            TRY(db.one_i64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?", {std::string(t)}));
+        if (n == 0)
+            return fail(std::string("The uploaded database is not this program's books: the table ") + t +
+                        " is missing");
     }
     return {};
 }
@@ -77,7 +78,8 @@ namespace {
 // (type, name) of every trigger and view in the main schema, by name.
 Result<std::vector<std::pair<std::string, std::string>>> foreign_objects(Db& db) {
     std::vector<std::pair<std::string, std::string>> out;
-    Stmt st = TRY(db.prepare("SELECT type, name FROM main.sqlite_master WHERE type IN ('trigger', 'view') ORDER BY name"));
+    Stmt st =
+        TRY(db.prepare("SELECT type, name FROM main.sqlite_master WHERE type IN ('trigger', 'view') ORDER BY name"));
     while (TRY(st.step())) out.emplace_back(TRY(st.get_text(0)), TRY(st.get_text(1)));
     return out;
 }
@@ -99,7 +101,8 @@ Status refuse_foreign_objects(Db& db) {
 
 Status drop_foreign_objects(Db& db) {
     for (const auto& [type, name] : TRY(foreign_objects(db)))
-        TRY(db.run((type == "view" ? "DROP VIEW IF EXISTS main." : "DROP TRIGGER IF EXISTS main.") + quoted_name(name)));
+        TRY(db.run((type == "view" ? "DROP VIEW IF EXISTS main." : "DROP TRIGGER IF EXISTS main.") +
+                   quoted_name(name)));
     return {};
 }
 

@@ -69,10 +69,8 @@ Result<Reply> export_excel(Ctx& c) {
     TRY_S(write_file_replacing(target, bytes));
     uintmax_t size = fs::file_size(target, ec);
     if (ec) return os_error(ec);
-    return Reply(json{{"filename", target.filename().string()},
-                      {"path", target.string()},
-                      {"size", size},
-                      {"success", true}});
+    return Reply(
+        json{{"filename", target.filename().string()}, {"path", target.string()}, {"size", size}, {"success", true}});
 }
 
 Result<Reply> generate_dummy_data(Ctx& c) {

@@ -10,15 +10,15 @@
 namespace selvane {
 
 struct Asset {
-    std::string key;          // e.g. "/index.html"
-    std::string bytes;        // decompressed
+    std::string key;    // e.g. "/index.html"
+    std::string bytes;  // decompressed
     std::string content_type;
 };
 
 // One embedded file as it is stored: a Brotli stream inside the executable.
 struct StoredAsset {
-    std::string key;           // e.g. "/index.html"
-    std::string_view brotli;   // the stored stream, valid for the life of the process
+    std::string key;          // e.g. "/index.html"
+    std::string_view brotli;  // the stored stream, valid for the life of the process
     std::string content_type;
 };
 

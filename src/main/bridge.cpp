@@ -8,9 +8,7 @@
 namespace selvane {
 
 namespace {
-std::string error_line(const std::string& text) {
-    return "{\"ok\":false,\"error\":" + to_wire(text) + "}";
-}
+std::string error_line(const std::string& text) { return "{\"ok\":false,\"error\":" + to_wire(text) + "}"; }
 }  // namespace
 
 std::string run_json_line(AppState& app, const std::string& line) {

@@ -49,9 +49,8 @@ bool accepts_brotli(std::string_view accept_encoding) {
         if (semi != std::string_view::npos) {
             std::string param = lower(trim(item.substr(semi + 1)));
             param.erase(std::remove(param.begin(), param.end(), ' '), param.end());
-            refused = param.rfind("q=", 0) == 0 && std::all_of(param.begin() + 2, param.end(), [](char c) {
-                          return c == '0' || c == '.';
-                      });
+            refused = param.rfind("q=", 0) == 0 &&
+                      std::all_of(param.begin() + 2, param.end(), [](char c) { return c == '0' || c == '.'; });
         }
         if (coding == "br") {
             by_name = true;

@@ -18,10 +18,10 @@ enum class Match { Exact, Prefix, PrefixSuffix };
 
 struct Route {
     std::string method;
-    std::string path;    // the table's path, "{id}" included
+    std::string path;  // the table's path, "{id}" included
     Match kind = Match::Exact;
-    std::string prefix;  // up to and including the "/" before "{id}"
-    std::string suffix;  // after "{id}"
+    std::string prefix;   // up to and including the "/" before "{id}"
+    std::string suffix;   // after "{id}"
     bool settles = true;  // settles stale balances before the handler runs (Balances)
     Handler handler;
 };
@@ -158,8 +158,7 @@ public:
                         std::string_view rest(path);
                         while (rest.size() >= r.prefix.size() && rest.substr(0, r.prefix.size()) == r.prefix)
                             rest.remove_prefix(r.prefix.size());
-                        while (rest.size() >= r.suffix.size() &&
-                               rest.substr(rest.size() - r.suffix.size()) == r.suffix)
+                        while (rest.size() >= r.suffix.size() && rest.substr(rest.size() - r.suffix.size()) == r.suffix)
                             rest.remove_suffix(r.suffix.size());
                         id_text = std::string(rest);
                         return &r;

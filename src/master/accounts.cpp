@@ -85,8 +85,8 @@ Result<Reply> create_account(Ctx& c) {
         "account_structure",
         "INSERT INTO account_structure (account_code, account_name, account_type, gwan_code, hang_code, "
         "mok_code, level, parent_id, sort_order, description) VALUES (?,?,?,?,?,?,?,?,?,?)",
-        {code, s(b, "account_name").value_or(""), type, char_slice(code, 0, 2), hang, mok, level,
-         sql_opt(parent_id), i(b, "sort_order").value_or(0), sql_opt(s(b, "description"))}));
+        {code, s(b, "account_name").value_or(""), type, char_slice(code, 0, 2), hang, mok, level, sql_opt(parent_id),
+         i(b, "sort_order").value_or(0), sql_opt(s(b, "description"))}));
     TRY_S(tx.commit());
     return json{{"id", id}, {"account_code", code}, {"message", "Account created"}};
 }
@@ -106,12 +106,11 @@ Result<Reply> delete_account(Ctx& c) {
     int64_t id = *c.id;
     Transaction tx = TRY(Transaction::begin(c.db()));
     int64_t children = TRY(c.db().one_i64("SELECT COUNT(*) FROM account_structure WHERE parent_id=?", {id}));
-    if (children > 0)
-        return fail("하위 항목이 " + std::to_string(children) + "개 존재하여 삭제할 수 없습니다");
-    int64_t used = TRY(c.db().one_i64(
-        "SELECT (SELECT COUNT(*) FROM donations WHERE account_id=?1) + "
-        "(SELECT COUNT(*) FROM expenses WHERE account_id=?1)",
-        {id}));
+    if (children > 0) return fail("하위 항목이 " + std::to_string(children) + "개 존재하여 삭제할 수 없습니다");
+    int64_t used =
+        TRY(c.db().one_i64("SELECT (SELECT COUNT(*) FROM donations WHERE account_id=?1) + "
+                           "(SELECT COUNT(*) FROM expenses WHERE account_id=?1)",
+                           {id}));
     if (used > 0) {
         TRY_S(c.db().change_rows("account_structure", "id", id, "UPDATE account_structure SET is_active=0 WHERE id=?",
                                  {id}));

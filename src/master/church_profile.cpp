@@ -54,14 +54,10 @@ Result<Reply> church_put(Ctx& c) {
     auto year = i(b, "fiscal_year");
     const std::string registration = text("registration_number");
     const std::pair<const char*, std::string> writes[] = {
-        {"church_name", text("name")},
-        {"pastor_name", text("pastor")},
-        {"address", text("address")},
-        {"phone", text("phone")},
-        {"business_number", registration},
-        {"registration_number", registration},
-        {"legal_basis", text("legal_basis")},
-        {"fiscal_year", year ? std::to_string(*year) : ""},
+        {"church_name", text("name")},        {"pastor_name", text("pastor")},
+        {"address", text("address")},         {"phone", text("phone")},
+        {"business_number", registration},    {"registration_number", registration},
+        {"legal_basis", text("legal_basis")}, {"fiscal_year", year ? std::to_string(*year) : ""},
     };
     for (const auto& [key, value] : writes) TRY_S(set_setting(c.db(), key, value));
     return json{{"message", "Settings updated"}};

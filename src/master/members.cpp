@@ -18,9 +18,9 @@ std::filesystem::path photo_dir(const Ctx& c) { return c.root() / "photos"; }
 // One past the highest number of the codes beginning with M or m, read the way
 // SQLite turns text into an integer; M0001 for an empty register.
 Result<std::string> next_member_code(Db& db) {
-    auto top = TRY(db.opt_i64(
-        "SELECT MAX(CAST(substr(member_code,2) AS INTEGER)) FROM members "
-        "WHERE substr(member_code,1,1) IN ('M','m')"));
+    auto top =
+        TRY(db.opt_i64("SELECT MAX(CAST(substr(member_code,2) AS INTEGER)) FROM members "
+                       "WHERE substr(member_code,1,1) IN ('M','m')"));
     int64_t n = 1;
     if (top && __builtin_add_overflow(*top, int64_t{1}, &n))
         return fail("member code number too large: no code follows M" + std::to_string(*top));
@@ -72,10 +72,9 @@ Result<Reply> create_member(Ctx& c) {
         "members",
         "INSERT INTO members (member_code, name, phone, address, birth_date, baptism_date, join_date, "
         "family_head_id, family_relation, notes, resident_number) VALUES (?,?,?,?,?,?,?,?,?,?,?)",
-        {code, s(b, "name").value_or(""), sql_opt(s(b, "phone")), sql_opt(s(b, "address")),
-         sql_opt(s(b, "birth_date")), sql_opt(s(b, "baptism_date")), sql_opt(s(b, "registration_date")),
-         sql_opt(i(b, "family_head_id")), sql_opt(s(b, "family_relation")), sql_opt(s(b, "notes")),
-         sql_opt(s(b, "resident_number"))}));
+        {code, s(b, "name").value_or(""), sql_opt(s(b, "phone")), sql_opt(s(b, "address")), sql_opt(s(b, "birth_date")),
+         sql_opt(s(b, "baptism_date")), sql_opt(s(b, "registration_date")), sql_opt(i(b, "family_head_id")),
+         sql_opt(s(b, "family_relation")), sql_opt(s(b, "notes")), sql_opt(s(b, "resident_number"))}));
     TRY_S(tx.commit());
     return json{{"id", id}, {"member_code", code}, {"message", "Member created"}};
 }
@@ -92,8 +91,7 @@ Result<Reply> update_member(Ctx& c) {
         "resident_number=COALESCE(?, resident_number), family_head_id=?, family_relation=? WHERE id=?",
         {sql_opt(s(b, "name")), sql_opt(s(b, "phone")), sql_opt(s(b, "address")), sql_opt(s(b, "birth_date")),
          sql_opt(s(b, "baptism_date")), sql_opt(s(b, "registration_date")), sql_opt(s(b, "notes")),
-         sql_opt(s(b, "resident_number")), sql_opt(i(b, "family_head_id")), sql_opt(s(b, "family_relation")),
-         *c.id}));
+         sql_opt(s(b, "resident_number")), sql_opt(i(b, "family_head_id")), sql_opt(s(b, "family_relation")), *c.id}));
     return json{{"message", "Member updated"}};
 }
 
@@ -115,8 +113,7 @@ Result<Reply> get_photo(Ctx& c) {
 
 Result<Reply> upload_photo(Ctx& c) {
     if (c.files.empty()) return fail("No file");
-    std::string path =
-        TRY(save_upload(photo_dir(c), "member_" + std::to_string(*c.id), c.files.front(), "jpg"));
+    std::string path = TRY(save_upload(photo_dir(c), "member_" + std::to_string(*c.id), c.files.front(), "jpg"));
     TRY_S(c.db().change_rows("members", "id", *c.id, "UPDATE members SET photo_path=? WHERE id=?", {path, *c.id}));
     return json{{"photo_path", path}};
 }

@@ -13,9 +13,7 @@ namespace selvane {
 
 namespace {
 
-bool ascii_alnum(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // The canonical form of a stored path when it names an entry directly inside
 // dir (symbolic links resolved); none otherwise.

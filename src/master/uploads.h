@@ -18,8 +18,8 @@ std::string upload_ext(const std::string& filename, const std::string& default_e
 
 // Creates the folder, decodes the upload and writes it as <stem>.<ext> in the
 // folder, replacing a file of that name. Returns the full path written.
-Result<std::string> save_upload(const std::filesystem::path& dir, const std::string& stem,
-                                const UploadFile& file, const std::string& default_ext);
+Result<std::string> save_upload(const std::filesystem::path& dir, const std::string& stem, const UploadFile& file,
+                                const std::string& default_ext);
 
 // Reads a stored file. A path outside the folder counts as a missing file.
 Result<std::string> read_stored(const std::filesystem::path& dir, const std::string& stored_path);

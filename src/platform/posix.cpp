@@ -66,8 +66,7 @@ Status spawn_detached(const std::vector<std::string>& argv) {
     if (rc != 0) return os_error(rc);
     std::thread([pid] {
         int status;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }).detach();
     return {};
 }

@@ -142,9 +142,9 @@ Result<json> budget_save(Db& db, const json& body) {
     const std::string notes = s(body, "notes").value_or("");
 
     Transaction tx = TRY(Transaction::begin(db));
-    auto current = TRY(db.opt_i64(
-        "SELECT id FROM budget_plan WHERE account_id=? AND budget_year=? ORDER BY id DESC LIMIT 1",
-        {*account_id, year}));
+    auto current =
+        TRY(db.opt_i64("SELECT id FROM budget_plan WHERE account_id=? AND budget_year=? ORDER BY id DESC LIMIT 1",
+                       {*account_id, year}));
     int64_t id;
     if (current) {
         id = *current;

@@ -20,9 +20,7 @@ inline double rate(double part, double base) {
 inline double cents(double v) { return std::round(v * 100.0) / 100.0; }
 
 // Days of a month for any 64-bit year (the leap rule repeats every 400 years).
-inline int month_days(int64_t year, int month) {
-    return last_day(int(year % 400 + 400), month);
-}
+inline int month_days(int64_t year, int month) { return last_day(int(year % 400 + 400), month); }
 
 // "{year}-{mm}-{dd}" with the year in plain decimal.
 inline std::string ymd_text(int64_t year, int month, int day) {

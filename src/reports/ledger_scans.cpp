@@ -21,13 +21,15 @@ double num(const Stmt& st, int col) { return sqlite3_column_double(st.raw(), col
 // INTEGER, or a REAL without fraction), else nothing.
 std::optional<int64_t> integer_key(const Stmt& st, int col) {
     switch (st.column_type(col)) {
-        case SQLITE_INTEGER: return sqlite3_column_int64(st.raw(), col);
+        case SQLITE_INTEGER:
+            return sqlite3_column_int64(st.raw(), col);
         case SQLITE_FLOAT: {
             const double d = sqlite3_column_double(st.raw(), col);
             if (d == std::floor(d) && d >= -9.2e18 && d <= 9.2e18) return int64_t(d);
             return std::nullopt;
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -80,8 +82,8 @@ Result<int64_t> unbalanced_journals(Db& db) {
 }
 
 Result<int64_t> cash_balance_mismatches(Db& db) {
-    Stmt st = TRY(db.prepare(
-        "SELECT substr(transaction_date,1,10), id, income_amount, expense_amount, balance FROM cash_book"));
+    Stmt st = TRY(
+        db.prepare("SELECT substr(transaction_date,1,10), id, income_amount, expense_amount, balance FROM cash_book"));
     struct Row {
         int rank;  // NULL days first, then texts, then blobs
         std::string day;
@@ -92,7 +94,9 @@ Result<int64_t> cash_balance_mismatches(Db& db) {
     while (TRY(st.step())) {
         const int type = st.column_type(0);
         const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st.raw(), 0));
-        rows.push_back({type == SQLITE_NULL ? 0 : type == SQLITE_BLOB ? 2 : 1,
+        rows.push_back({type == SQLITE_NULL   ? 0
+                        : type == SQLITE_BLOB ? 2
+                                              : 1,
                         std::string(text ? text : "", size_t(sqlite3_column_bytes(st.raw(), 0))),
                         sqlite3_column_int64(st.raw(), 1), num(st, 2) - num(st, 3), num(st, 4)});
     }

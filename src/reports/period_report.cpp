@@ -38,8 +38,7 @@ Result<std::map<std::string, double>> month_sums(Db& db, const Book& b, const st
     const std::string table = b.table, date_col = b.date_col;
     json rows = TRY(qs(db,
                        "SELECT substr(" + date_col + ",1,7) ym, COALESCE(SUM(amount),0) amount FROM " + table +
-                           " WHERE substr(" + date_col + ",1,10) BETWEEN ? AND ? GROUP BY substr(" + date_col +
-                           ",1,7)",
+                           " WHERE substr(" + date_col + ",1,10) BETWEEN ? AND ? GROUP BY substr(" + date_col + ",1,7)",
                        {start, end}));
     std::map<std::string, double> out;
     for (const json& row : rows) {

@@ -32,9 +32,9 @@ Result<std::optional<LiveReceipt>> live_receipt(Db& db, int64_t member_id, int64
 
 // True when a receipt other than `except` already holds the number.
 Result<bool> number_taken(Db& db, const std::string& number, std::optional<int64_t> except) {
-    const int64_t taken = TRY(db.one_i64(
-        "SELECT EXISTS(SELECT 1 FROM donation_receipts WHERE receipt_number=? AND id IS NOT ?)",
-        {number, sql_opt(except)}));
+    const int64_t taken =
+        TRY(db.one_i64("SELECT EXISTS(SELECT 1 FROM donation_receipts WHERE receipt_number=? AND id IS NOT ?)",
+                       {number, sql_opt(except)}));
     return taken != 0;
 }
 

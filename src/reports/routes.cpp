@@ -17,8 +17,7 @@ void bind_reports_routes(RouteBinder& r) {
 
     r.on("GET /api/reports/dashboard", [](Ctx& c) -> Result<Reply> { return dashboard(c.db(), c.params); });
     r.on("GET /api/reports/period", [](Ctx& c) -> Result<Reply> { return period_report(c.db(), c.params); });
-    r.on("GET /api/reports/opening-balance",
-         [](Ctx& c) -> Result<Reply> { return opening_balance(c.db(), c.params); });
+    r.on("GET /api/reports/opening-balance", [](Ctx& c) -> Result<Reply> { return opening_balance(c.db(), c.params); });
 
     r.on("GET /api/maintenance/consistency", [](Ctx& c) -> Result<Reply> { return consistency_report(c.db()); });
 

@@ -67,8 +67,7 @@ int64_t julian_ms_now() {
 }
 
 std::optional<Instant> parse_local(std::string_view text) {
-    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
-        text[16] != ':')
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':')
         return std::nullopt;
     int y, mo, d, h, mi, s;
     if (!digits(text, 0, 4, y) || !digits(text, 5, 2, mo) || !digits(text, 8, 2, d) || !digits(text, 11, 2, h) ||
@@ -98,8 +97,7 @@ Status pin_clock_from_env() {
     const char* v = std::getenv(kClockEnv);
     if (!v) return {};
     auto at = parse_local(v);
-    if (!at)
-        return fail(std::string(kClockEnv) + " must be a local time \"YYYY-MM-DD HH:MM:SS\", not \"" + v + "\"");
+    if (!at) return fail(std::string(kClockEnv) + " must be a local time \"YYYY-MM-DD HH:MM:SS\", not \"" + v + "\"");
     std::lock_guard<std::mutex> lock(g_mutex);
     g_pin = Pin{true, *at, true, std::chrono::steady_clock::now()};
     return {};

@@ -27,12 +27,9 @@ int last_day(int year, int month) {
 
 std::string format_ymd(const Ymd& d) {
     char buf[32];
-    if (d.year >= 0 && d.year <= 9999)
-        snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
-    else if (d.year < 0)
-        snprintf(buf, sizeof buf, "-%04d-%02d-%02d", -d.year, d.month, d.day);
-    else
-        snprintf(buf, sizeof buf, "+%d-%02d-%02d", d.year, d.month, d.day);
+    if (d.year >= 0 && d.year <= 9999) snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
+    else if (d.year < 0) snprintf(buf, sizeof buf, "-%04d-%02d-%02d", -d.year, d.month, d.day);
+    else snprintf(buf, sizeof buf, "+%d-%02d-%02d", d.year, d.month, d.day);
     return buf;
 }
 
@@ -86,8 +83,7 @@ std::optional<std::string> normalize_date(const std::string& raw) {
     if (raw.empty()) return std::nullopt;
     std::string t = trim_ws(raw);
     // Keep the first ten bytes when they end on a character boundary.
-    if (t.size() >= 10 && (t.size() == 10 || (static_cast<unsigned char>(t[10]) & 0xC0) != 0x80))
-        t = t.substr(0, 10);
+    if (t.size() >= 10 && (t.size() == 10 || (static_cast<unsigned char>(t[10]) & 0xC0) != 0x80)) t = t.substr(0, 10);
     size_t p = 0;
     skip_ws(t, p);
     bool neg = false, signed_year = false;

@@ -13,10 +13,10 @@ struct Ymd {
 };
 // The day exists in the proleptic Gregorian calendar.
 bool valid_ymd(int y, int m, int d);
-Ymd today();                   // local calendar day
-std::string today_s();         // "%Y-%m-%d"
-std::string start_year();      // 1 January of this year
-std::string month_start();     // the first of the current month
+Ymd today();                // local calendar day
+std::string today_s();      // "%Y-%m-%d"
+std::string start_year();   // 1 January of this year
+std::string month_start();  // the first of the current month
 // "YYYY-MM-DD"; a year outside 0..9999 carries its sign.
 std::string format_ymd(const Ymd& d);
 int last_day(int year, int month);  // 0 for a month outside 1..12

@@ -12,11 +12,16 @@ const char kNoRows[] = "Query returned no rows";
 namespace {
 const char* type_name(int t) {
     switch (t) {
-        case SQLITE_NULL: return "Null";
-        case SQLITE_INTEGER: return "Integer";
-        case SQLITE_FLOAT: return "Real";
-        case SQLITE_TEXT: return "Text";
-        default: return "Blob";
+        case SQLITE_NULL:
+            return "Null";
+        case SQLITE_INTEGER:
+            return "Integer";
+        case SQLITE_FLOAT:
+            return "Real";
+        case SQLITE_TEXT:
+            return "Text";
+        default:
+            return "Blob";
     }
 }
 }  // namespace
@@ -40,8 +45,8 @@ Status Stmt::bind(const SqlParams& params) {
     if (int(params.size()) != needed) {
         // Counting stops one past the statement's placeholders.
         size_t got = std::min(params.size(), size_t(needed) + 1);
-        return fail("Wrong number of parameters passed to query. Got " + std::to_string(got) +
-                    ", needed " + std::to_string(needed));
+        return fail("Wrong number of parameters passed to query. Got " + std::to_string(got) + ", needed " +
+                    std::to_string(needed));
     }
     for (int k = 0; k < needed; ++k) {
         const SqlValue& v = params[k];
@@ -85,8 +90,8 @@ std::string Stmt::column_name(int i) const {
 int Stmt::column_type(int i) const { return sqlite3_column_type(st_, i); }
 
 Error Stmt::type_error(int i) const {
-    return fail(std::string("Invalid column type ") + type_name(column_type(i)) + " at index: " +
-                std::to_string(i) + ", name: " + column_name(i));
+    return fail(std::string("Invalid column type ") + type_name(column_type(i)) + " at index: " + std::to_string(i) +
+                ", name: " + column_name(i));
 }
 
 Result<int64_t> Stmt::get_i64(int i) const {
@@ -172,8 +177,7 @@ Result<Stmt> Db::prepare(std::string_view sql) {
 Result<int64_t> Db::run(std::string_view sql, const SqlParams& params) {
     Stmt st = TRY(prepare(sql));
     TRY_S(st.bind(params));
-    while (TRY(st.step())) {
-    }
+    while (TRY(st.step())) {}
     return changes();
 }
 

@@ -69,8 +69,8 @@ private:
 
 class Db {
 public:
-    static constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
-                                      SQLITE_OPEN_NOMUTEX;
+    static constexpr int kOpenFlags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     static Result<std::unique_ptr<Db>> open(const std::string& path, int flags = kOpenFlags);
     ~Db();
     Db(const Db&) = delete;

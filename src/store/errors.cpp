@@ -21,10 +21,8 @@ Result<int64_t> parse_i64(std::string_view t) {
         if (c < '0' || c > '9') return fail("invalid digit found in string");
         int d = c - '0';
         if (__builtin_mul_overflow(acc, int64_t{10}, &acc) ||
-            (neg ? __builtin_sub_overflow(acc, int64_t{d}, &acc)
-                 : __builtin_add_overflow(acc, int64_t{d}, &acc))) {
-            return fail(neg ? "number too small to fit in target type"
-                            : "number too large to fit in target type");
+            (neg ? __builtin_sub_overflow(acc, int64_t{d}, &acc) : __builtin_add_overflow(acc, int64_t{d}, &acc))) {
+            return fail(neg ? "number too small to fit in target type" : "number too large to fit in target type");
         }
     }
     return acc;

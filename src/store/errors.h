@@ -23,8 +23,6 @@ inline Error os_error(const std::error_code& ec) { return Error{os_error_text(ec
 
 // "no row was written to <table>": a write the database turned into nothing
 // (a trigger that skipped or undid it).
-inline Error no_row_written(std::string_view table) {
-    return Error{"no row was written to " + std::string(table)};
-}
+inline Error no_row_written(std::string_view table) { return Error{"no row was written to " + std::string(table)}; }
 
 }  // namespace selvane

@@ -65,9 +65,9 @@ int x_shm_unmap(sqlite3_file* f, int del) { return B(f)->pMethods->xShmUnmap(B(f
 int x_fetch(sqlite3_file* f, sqlite3_int64 off, int n, void** pp) { return B(f)->pMethods->xFetch(B(f), off, n, pp); }
 int x_unfetch(sqlite3_file* f, sqlite3_int64 off, void* p) { return B(f)->pMethods->xUnfetch(B(f), off, p); }
 
-sqlite3_io_methods g_io = {3,       x_close,   x_read,  x_write,   x_truncate,    x_sync,      x_size,
-                           x_lock,  x_unlock,  x_check, x_control, x_sector,      x_chars,     x_shm_map,
-                           x_shm_lock, x_shm_barrier, x_shm_unmap, x_fetch, x_unfetch};
+sqlite3_io_methods g_io = {3,          x_close,       x_read,      x_write,   x_truncate, x_sync,  x_size,
+                           x_lock,     x_unlock,      x_check,     x_control, x_sector,   x_chars, x_shm_map,
+                           x_shm_lock, x_shm_barrier, x_shm_unmap, x_fetch,   x_unfetch};
 
 int v_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out_flags) {
     FaultFile* mine = ff(f);
@@ -108,10 +108,28 @@ void install_vfs() {
     std::call_once(once, [] {
         g_base = sqlite3_vfs_find(nullptr);
         if (!g_base) return;
-        g_vfs = sqlite3_vfs{1,        int(sizeof(FaultFile)) + g_base->szOsFile,
-                            g_base->mxPathname, nullptr, "selvane", nullptr,
-                            v_open,   v_delete, v_access, v_full, v_dlopen, v_dlerror, v_dlsym, v_dlclose,
-                            v_random, v_sleep,  v_time,   v_last_error, v_time64, nullptr, nullptr, nullptr};
+        g_vfs = sqlite3_vfs{1,
+                            int(sizeof(FaultFile)) + g_base->szOsFile,
+                            g_base->mxPathname,
+                            nullptr,
+                            "selvane",
+                            nullptr,
+                            v_open,
+                            v_delete,
+                            v_access,
+                            v_full,
+                            v_dlopen,
+                            v_dlerror,
+                            v_dlsym,
+                            v_dlclose,
+                            v_random,
+                            v_sleep,
+                            v_time,
+                            v_last_error,
+                            v_time64,
+                            nullptr,
+                            nullptr,
+                            nullptr};
         g_vfs.iVersion = 2;
         sqlite3_vfs_register(&g_vfs, 1);
     });

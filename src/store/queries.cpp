@@ -22,12 +22,11 @@ Result<json> count_rows(Db& db, const char* table, const char* date_col, const s
 }
 
 Status ensure_account(Db& db, int64_t account_id, const char* account_type) {
-    int64_t ok = TRY(db.one_i64(
-        "SELECT EXISTS(SELECT 1 FROM account_structure WHERE id=? AND account_type=? AND is_active=1)",
-        {account_id, std::string(account_type)}));
+    int64_t ok =
+        TRY(db.one_i64("SELECT EXISTS(SELECT 1 FROM account_structure WHERE id=? AND account_type=? AND is_active=1)",
+                       {account_id, std::string(account_type)}));
     if (ok) return {};
-    return fail(std::string("invalid or inactive ") + account_type + " account_id: " +
-                std::to_string(account_id));
+    return fail(std::string("invalid or inactive ") + account_type + " account_id: " + std::to_string(account_id));
 }
 
 Result<json> qs(Db& db, std::string_view sql, const SqlParams& params) {
@@ -43,19 +42,24 @@ Result<json> qs(Db& db, std::string_view sql, const SqlParams& params) {
         for (int c = 0; c < n; ++c) {
             json& cell = row[names[c]];
             switch (st.column_type(c)) {
-                case SQLITE_INTEGER: cell = sqlite3_column_int64(st.raw(), c); break;
+                case SQLITE_INTEGER:
+                    cell = sqlite3_column_int64(st.raw(), c);
+                    break;
                 case SQLITE_FLOAT: {
                     double d = sqlite3_column_double(st.raw(), c);
                     cell = std::isfinite(d) ? json(d) : json(nullptr);
                     break;
                 }
-                case SQLITE_TEXT: cell = *st.opt_text(c); break;
+                case SQLITE_TEXT:
+                    cell = *st.opt_text(c);
+                    break;
                 case SQLITE_BLOB: {
                     const void* p = sqlite3_column_blob(st.raw(), c);
                     cell = base64_encode(p, size_t(sqlite3_column_bytes(st.raw(), c)));
                     break;
                 }
-                default: cell = nullptr;
+                default:
+                    cell = nullptr;
             }
         }
         out.push_back(std::move(row));

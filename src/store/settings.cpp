@@ -7,9 +7,12 @@ namespace {
 // A stored cell as text: a text unchanged, an integer as its decimal text.
 std::optional<std::string> cell_text(const Stmt& st, int col) {
     switch (st.column_type(col)) {
-        case SQLITE_TEXT: return st.opt_text(col);
-        case SQLITE_INTEGER: return std::to_string(*st.opt_i64(col));
-        default: return std::nullopt;
+        case SQLITE_TEXT:
+            return st.opt_text(col);
+        case SQLITE_INTEGER:
+            return std::to_string(*st.opt_i64(col));
+        default:
+            return std::nullopt;
     }
 }
 
@@ -20,8 +23,7 @@ Status set_setting(Db& db, const std::string& key, const std::string& value) {
     // This does not rely on the unique constraint of setting_key, which an
     // older data file may lack.
     Transaction tx = TRY(Transaction::begin(db));
-    const int64_t stored =
-        TRY(db.one_i64("SELECT EXISTS(SELECT 1 FROM church_settings WHERE setting_key=?)", {key}));
+    const int64_t stored = TRY(db.one_i64("SELECT EXISTS(SELECT 1 FROM church_settings WHERE setting_key=?)", {key}));
     if (stored)
         TRY_S(db.change_rows(
             "church_settings", "setting_key", key,
@@ -36,8 +38,7 @@ Status set_setting(Db& db, const std::string& key, const std::string& value) {
 }
 
 Result<std::optional<std::string>> get_setting(Db& db, const std::string& key) {
-    Stmt st = TRY(db.prepare(
-        "SELECT setting_value FROM church_settings WHERE setting_key=? ORDER BY id DESC LIMIT 1"));
+    Stmt st = TRY(db.prepare("SELECT setting_value FROM church_settings WHERE setting_key=? ORDER BY id DESC LIMIT 1"));
     TRY_S(st.bind({key}));
     if (!TRY(st.step())) return std::optional<std::string>();
     return std::optional<std::string>(cell_text(st, 0).value_or(""));

@@ -19,9 +19,9 @@ template <class T>
 class [[nodiscard]] Result {
 public:
     Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
-    template <class U, class = std::enable_if_t<!std::is_same_v<std::decay_t<U>, T> &&
-                                                !std::is_same_v<std::decay_t<U>, Error> &&
-                                                std::is_constructible_v<T, U&&>>>
+    template <class U,
+              class = std::enable_if_t<!std::is_same_v<std::decay_t<U>, T> && !std::is_same_v<std::decay_t<U>, Error> &&
+                                       std::is_constructible_v<T, U&&>>>
     Result(U&& u) : v_(std::in_place_index<0>, T(std::forward<U>(u))) {}
     Result(Error e) : v_(std::in_place_index<1>, std::move(e)) {}
 
@@ -68,16 +68,16 @@ private:
 }  // namespace selvane
 
 // Unwrap a Result or return its error from the enclosing function.
-#define TRY(expr)                                              \
-    ({                                                         \
-        auto&& try_r_ = (expr);                                \
+#define TRY(expr)                                                  \
+    ({                                                             \
+        auto&& try_r_ = (expr);                                    \
         if (!try_r_.ok()) return ::selvane::Error{try_r_.error()}; \
-        std::move(try_r_).value();                             \
+        std::move(try_r_).value();                                 \
     })
 
 // Return the error of a Status from the enclosing function.
-#define TRY_S(expr)                                            \
-    do {                                                       \
-        auto&& try_s_ = (expr);                                \
+#define TRY_S(expr)                                                \
+    do {                                                           \
+        auto&& try_s_ = (expr);                                    \
         if (!try_s_.ok()) return ::selvane::Error{try_s_.error()}; \
     } while (0)

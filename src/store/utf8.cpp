@@ -40,14 +40,12 @@ size_t next_code_point(std::string_view t, size_t p, uint32_t& cp) {
         return 3;
     }
     if (c >= 0xF0 && c <= 0xF4 && cont(1) && cont(2) && cont(3)) {
-        cp = (uint32_t(c & 0x07) << 18) | (uint32_t(b(1) & 0x3F) << 12) | (uint32_t(b(2) & 0x3F) << 6) |
-             (b(3) & 0x3F);
+        cp = (uint32_t(c & 0x07) << 18) | (uint32_t(b(1) & 0x3F) << 12) | (uint32_t(b(2) & 0x3F) << 6) | (b(3) & 0x3F);
         if (cp < 0x10000 || cp > 0x10FFFF) return 0;
         return 4;
     }
     return 0;
 }
-
 
 bool valid_utf8(std::string_view t) {
     for (size_t p = 0; p < t.size();) {
@@ -61,8 +59,7 @@ bool valid_utf8(std::string_view t) {
 
 bool is_unicode_space(uint32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 size_t space_len(std::string_view t, size_t p) {

@@ -44,7 +44,7 @@ namespace {
 AppState* g_app = nullptr;
 HeadlessDesktop g_desktop;
 fs::path g_root, g_pristine;
-sqlite3* g_start = nullptr;  // the starting books, in memory
+sqlite3* g_start = nullptr;    // the starting books, in memory
 unsigned g_start_version = 0;  // the live file's data version when the starting books were put in
 
 // Marks the connection that holds the starting books: a connection a restore
@@ -58,8 +58,8 @@ const char kStartMark[] = "selvane_fuzz_start_books";
 
 void clear_side_folders() {
     std::error_code ec;
-    for (const char* sub : {"backups", "photos", "seals", "exports", "Downloads", "uploaded_restore.db",
-                            "uploaded_v31_src.db"})
+    for (const char* sub :
+         {"backups", "photos", "seals", "exports", "Downloads", "uploaded_restore.db", "uploaded_v31_src.db"})
         fs::remove_all(g_root / sub, ec);
 }
 
@@ -104,8 +104,8 @@ unsigned data_version(sqlite3* db) {
 
 bool has_start_mark(sqlite3* db) {
     sqlite3_stmt* st = nullptr;
-    bool marked = sqlite3_prepare_v2(db, (std::string("SELECT ") + kStartMark + "()").c_str(), -1, &st, nullptr) ==
-                  SQLITE_OK;
+    bool marked =
+        sqlite3_prepare_v2(db, (std::string("SELECT ") + kStartMark + "()").c_str(), -1, &st, nullptr) == SQLITE_OK;
     sqlite3_finalize(st);
     return marked;
 }
@@ -149,8 +149,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fs::copy_file(g_app->db_path, g_pristine, fs::copy_options::overwrite_existing, ec);
     if (ec) die("cannot keep the prepared database: " + ec.message());
     auto file = Db::open(g_pristine.string());
-    if (!file.ok() || sqlite3_open(":memory:", &g_start) != SQLITE_OK ||
-        !copy_pages(file.value()->raw(), g_start))
+    if (!file.ok() || sqlite3_open(":memory:", &g_start) != SQLITE_OK || !copy_pages(file.value()->raw(), g_start))
         die("cannot load the prepared database into memory");
     reset_books();
     clear_side_folders();
