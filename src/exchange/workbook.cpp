@@ -58,7 +58,7 @@ std::string workbook_name(const std::string& requested) {
 Result<Reply> export_excel(Ctx& c) {
     std::string bytes = TRY(base64_decode(s(c.body, "content_base64").value_or("")));
     std::string name = workbook_name(s(c.body, "filename").value_or("export.xlsx"));
-    fs::path dir = downloads_dir().value_or(c.root() / "exports");
+    fs::path dir = downloads_dir().value_or(c.root() / kExportsFolder);
     TRY_S(make_dirs(dir));
     fs::path target = dir / name;
     std::error_code ec;

@@ -14,7 +14,7 @@ namespace selvane {
 
 std::filesystem::path data_root_in(const std::filesystem::path& folder) {
     std::error_code ec;
-    auto up = folder / "_up_";
+    auto up = folder / kUpFolder;
     // Any entry that can be read counts, whatever its kind; a broken link does not.
     auto st = std::filesystem::status(up / kDbFileName, ec);
     if (!ec && std::filesystem::exists(st)) return up;
@@ -38,7 +38,8 @@ Result<std::unique_ptr<AppState>> setup_app(const std::filesystem::path& root) {
         TRY_S(create_empty_file(db_path));
     auto db = TRY(open_books(db_path.string()));
     // Scratch files of backups, downloads and saves that a killed process left.
-    for (const char* dir : {".", "backups", "exports", "photos", "seals"}) remove_stale_scratch(root / dir);
+    for (const char* dir : {".", kBackupsFolder, kExportsFolder, kPhotosFolder, kSealsFolder})
+        remove_stale_scratch(root / dir);
     auto app = std::make_unique<AppState>();
     app->db_path = db_path;
     app->root = root;

@@ -6,6 +6,7 @@
 #include "master/master.h"
 #include "master/uploads.h"
 #include "store/errors.h"
+#include "store/filenames.h"
 #include "store/settings.h"
 
 namespace selvane {
@@ -14,7 +15,7 @@ namespace {
 
 using SettingMap = std::map<std::string, std::string>;
 
-std::filesystem::path seal_dir(const Ctx& c) { return c.root() / "seals"; }
+std::filesystem::path seal_dir(const Ctx& c) { return c.root() / kSealsFolder; }
 
 // The main key's value, else the fallback's, else the empty text. A main key
 // holding the empty text still wins.

@@ -7,13 +7,14 @@
 #include "api/route.h"
 #include "master/master.h"
 #include "master/uploads.h"
+#include "store/filenames.h"
 #include "store/queries.h"
 
 namespace selvane {
 
 namespace {
 
-std::filesystem::path photo_dir(const Ctx& c) { return c.root() / "photos"; }
+std::filesystem::path photo_dir(const Ctx& c) { return c.root() / kPhotosFolder; }
 
 // One past the highest number of the codes beginning with M or m, read the way
 // SQLite turns text into an integer; M0001 for an empty register.

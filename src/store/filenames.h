@@ -5,6 +5,14 @@
 
 namespace selvane {
 
+// The folders under the data root, and the subfolder that holds the data
+// root instead when it carries the books.
+inline constexpr char kBackupsFolder[] = "backups";
+inline constexpr char kExportsFolder[] = "exports";  // saved workbooks when there is no downloads folder
+inline constexpr char kPhotosFolder[] = "photos";
+inline constexpr char kSealsFolder[] = "seals";
+inline constexpr char kUpFolder[] = "_up_";
+
 // The books and the template file that start-up deletes.
 inline constexpr char kDbFileName[] = "enhanced_parish_ledger.db";
 inline constexpr char kTemplateFileName[] = "enhanced_parish_ledger_template.db";

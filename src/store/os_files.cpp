@@ -245,7 +245,7 @@ Status make_dirs(const std::filesystem::path& dir) {
 }
 
 Result<std::filesystem::path> backup_dir(const std::filesystem::path& root) {
-    auto dir = root / "backups";
+    auto dir = root / kBackupsFolder;
     TRY_S(make_dirs(dir));
     return dir;
 }
