@@ -207,15 +207,19 @@ describe('printed lists keep every row', () => {
     assertFooters(pdf);
 
     // 수입목03: plan 100,000 saved, 40,000 typed; its actual is what its offerings gave.
-    const planField = page.locator(`tr[data-account-id="${incomeAccounts[3].id}"]`).getByLabel('예산');
-    await planField.fill('40000');
+    // 수입목04: a ten-digit plan, whose figures must each stay whole on the row's line.
+    const planField = (k) => page.locator(`tr[data-account-id="${incomeAccounts[k].id}"]`).getByLabel('예산');
+    await planField(3).fill('40000');
+    await planField(4).fill('9876543210');
     const edited = await printPdf(page, dir);
-    const actual = [3, 23].reduce((sum, k) => sum + 10000 + k, 0);
-    const line = edited.text.split('\n').find((text) => text.includes(incomeNames[3]));
-    const figures = line.match(/[\d,.]+(원|%)/g);
     const won = (n) => `${n.toLocaleString('ko-KR')}원`;
-    assert.deepEqual(figures, [won(40000), won(actual), won(40000 - actual), `${((Math.round((actual / 40000) * 1000)) / 10).toFixed(1)}%`]);
-    const incomeBudget = 100000 * (INCOME_GROUPS - 1) + 40000;
+    const rate = (actual, plan) => `${(Math.round((actual / plan) * 1000) / 10).toFixed(1)}%`;
+    for (const [k, plan] of [[3, 40000], [4, 9876543210]]) {
+      const actual = [k, k + 20].reduce((sum, j) => sum + 10000 + j, 0);
+      const line = edited.text.split('\n').find((text) => text.includes(incomeNames[k]));
+      assert.deepEqual(line.match(/[\d,.]+(원|%)/g), [won(plan), won(actual), won(plan - actual), rate(actual, plan)], line);
+    }
+    const incomeBudget = 100000 * (INCOME_GROUPS - 2) + 40000 + 9876543210;
     assert.ok(edited.texts[0].includes(`수입 예산: ${won(incomeBudget)}`), edited.texts[0]);
     await page.close();
   });

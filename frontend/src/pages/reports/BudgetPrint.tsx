@@ -13,14 +13,15 @@ import {
 } from './budgetForm';
 
 const PRINT_COLUMNS: readonly A4Column[] = [
-  { id: 'type', label: '구분', width: '10%' },
-  { id: 'account_code', label: '코드', width: '13%' },
-  { id: 'account_name', label: '항목', width: '24%' },
-  { id: 'planned', label: '예산', align: 'right', width: '13%' },
-  { id: 'actual', label: '실적', align: 'right', width: '13%' },
-  { id: 'variance', label: '차이', align: 'right', width: '12%' },
+  { id: 'type', label: '구분', width: '7%' },
+  { id: 'account_code', label: '코드', width: '10%' },
+  { id: 'account_name', label: '항목', width: '18%' },
+  // Wide enough for a ten-digit amount with its sign and 원 on one line.
+  { id: 'planned', label: '예산', align: 'right', width: '15%' },
+  { id: 'actual', label: '실적', align: 'right', width: '15%' },
+  { id: 'variance', label: '차이', align: 'right', width: '15%' },
   { id: 'rate', label: '집행률', align: 'right', width: '8%' },
-  { id: 'notes', label: '비고', width: '17%' },
+  { id: 'notes', label: '비고', width: '12%' },
 ];
 
 const PRINT_FORMATTERS = {
