@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { account, api, BASE, countPrints, freshYear, launch, storedPeriod, tableRows, TODAY } from '../support.mjs';
+import { account, api, BASE, countPrints, dataPeriodOf, freshYear, launch, storedPeriod, tableRows, TODAY } from '../support.mjs';
 
 // A past year of its own keeps this file's entries apart from every other test's.
 const YEAR = await freshYear(1900, 30);
@@ -8,8 +8,8 @@ const TAG = `J${Date.now().toString(36)}`;
 const START = `${YEAR}-01-01`;
 const END = `${YEAR}-12-31`;
 
-async function openJournal(browser, stored) {
-  const page = await browser.page('/journal', { scripts: [countPrints, storedPeriod('journal', stored)] });
+async function openJournal(browser, stored, answers = {}) {
+  const page = await browser.page('/journal', { scripts: [countPrints, storedPeriod('journal', stored)], answers });
   await page.getByRole('heading', { name: '분개장' }).waitFor();
   return page;
 }
@@ -47,14 +47,13 @@ describe('journal screen', () => {
   after(() => browser.close());
 
   it('fills an empty period from the data period, loads reversed days in order and lists the entries newest first', async () => {
-    const page = await openJournal(browser);
-    const period = await api(BASE, 'GET', '/api/settings/data-period');
+    // Other files write to other years meanwhile, so the screen is told the data period.
+    const page = await openJournal(browser, undefined, { '/api/settings/data-period': dataPeriodOf(YEAR) });
     await page.waitForFunction(() => document.querySelector('input[type="date"]')?.value);
     const start = page.getByLabel('시작일');
     const end = page.getByLabel('종료일');
-    assert.match(await start.inputValue(), /^\d{4}-01-01$/);
-    assert.match(await end.inputValue(), /^\d{4}-12-31$/);
-    assert.ok((await start.inputValue()) <= period.start_date);
+    assert.equal(await start.inputValue(), START);
+    assert.equal(await end.inputValue(), END);
 
     await start.fill(END);
     await end.fill(START);
