@@ -9,7 +9,7 @@ PACKAGES=(
   libsqlite3-dev nlohmann-json3-dev libbrotli-dev libgtest-dev libcpp-httplib-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   nodejs npm
-  xvfb xauth x11-apps imagemagick librsvg2-bin
+  python3 xvfb xauth x11-apps xdotool imagemagick librsvg2-bin
   chromium poppler-utils fonts-noto-cjk fonts-noto-color-emoji fontconfig
   clang-14 libclang-rt-14-dev clang-format-14
 )

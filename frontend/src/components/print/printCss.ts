@@ -3,6 +3,13 @@
 const PRINT_FONT = "'Malgun Gothic', '맑은 고딕', Arial, sans-serif";
 
 /**
+ * The height of a printed sheet's box: a pixel short of A4's 297 mm. WebKitGTK
+ * cuts the paper into whole CSS pixels (1122 of A4's 1122.5), so a box of the
+ * full 297 mm spills a sliver onto a blank sheet after every page.
+ */
+export const A4_PAGE_HEIGHT = 'calc(297mm - 1px)';
+
+/**
  * The geometry of the A4 page series, on screen as on paper: the off-screen copy
  * a print button lays out is measured to cut the pages, so it must have the
  * paper's boxes and fonts. Scoped to the document; rules are forced where the
@@ -18,7 +25,7 @@ export const A4_DOCUMENT_CSS = `
 .a4-print-doc .a4-page {
   position: relative !important;
   width: 210mm !important; min-width: 210mm !important; max-width: 210mm !important;
-  height: 297mm !important; min-height: 297mm !important; max-height: 297mm !important;
+  height: ${A4_PAGE_HEIGHT} !important; min-height: ${A4_PAGE_HEIGHT} !important; max-height: ${A4_PAGE_HEIGHT} !important;
   padding: 13mm 12mm 22mm 12mm !important; background: #fff !important; overflow: hidden !important;
   display: flex !important; flex-direction: column !important; flex: 0 0 auto !important; color: #111 !important;
   break-after: page !important; page-break-after: always !important;

@@ -2,6 +2,8 @@
 // Fixed heights: 6 + 16 + 6 + 23 + 27 + 18 + 45 + 3 gaps of 1 + 51 + 72 + 4 = 271 of the 279 mm
 // inside the page padding. Print rules carry !important where the shared report sheet
 // sets cells and tables of every print root.
+import { A4_PAGE_HEIGHT } from '../../components/print/printCss';
+
 export const TAX_RECEIPT_PRINT_CSS = `
 @page { size: A4; margin: 0; }
 .tax-receipt-print-root { display: flex; justify-content: center; background: #f5f5f5; padding: 8mm 0; }
@@ -94,11 +96,11 @@ export const TAX_RECEIPT_PRINT_CSS = `
 .tax-receipt-page .receipt-paper-size { height: 4mm; text-align: right; font-size: 7.5pt; }
 @media print {
   .print-root .tax-receipt-print-root, .tax-receipt-print-root {
-    display: block !important; width: 210mm !important; height: 297mm !important; padding: 0 !important;
+    display: block !important; width: 210mm !important; height: ${A4_PAGE_HEIGHT} !important; padding: 0 !important;
     background: #fff !important; overflow: hidden !important;
   }
   .print-root .tax-receipt-page, .tax-receipt-page {
-    height: 297mm !important; min-height: 297mm !important; max-height: 297mm !important;
+    height: ${A4_PAGE_HEIGHT} !important; min-height: ${A4_PAGE_HEIGHT} !important; max-height: ${A4_PAGE_HEIGHT} !important;
     box-shadow: none !important; overflow: hidden !important; break-inside: avoid !important;
   }
   .print-root .tax-receipt-page .receipt-donation-table {
