@@ -10,6 +10,8 @@ import { api, dataPeriodOf, launch, leafAccount, startOwnBridge } from '../suppo
 // out, so that the balance is negative and printed in full digits.
 const YEAR = 2025;
 const TAG = `배치${Date.now() % 100000}`;
+// Memos and descriptions as long as a treasurer writes them, which squeeze the other columns.
+const LONG = '주일 예배 후 선교와 구제를 위하여 드린 감사의 마음을 담은 헌금이며 다음 달에도 계속 드릴 예정임';
 
 /** Page script: `window.layout`, the measures the checks below read. */
 const measures = {
@@ -96,11 +98,11 @@ for (const [size, viewport] of [
         const mm = String(month).padStart(2, '0');
         for (let day = 1; day <= 4; day += 1) {
           await api(base, 'POST', '/api/donations', {
-            body: { donation_date: `${YEAR}-${mm}-0${day}`, account_id: tithe.id, amount: 4_612_000 + day * 1000, donor_name: `교인${day}` },
+            body: { donation_date: `${YEAR}-${mm}-0${day}`, account_id: tithe.id, amount: 4_612_000 + day * 1000, donor_name: `교인${day}`, memo: LONG },
           });
         }
         await api(base, 'POST', '/api/expenses', {
-          body: { expense_date: `${YEAR}-${mm}-10`, account_id: upkeep.id, amount: 25_125_000, description: `본당 보수 공사 대금 ${TAG}` },
+          body: { expense_date: `${YEAR}-${mm}-10`, account_id: upkeep.id, amount: 25_125_000, description: `본당 보수 공사 대금 ${TAG} 음향 설비와 소모품`, memo: LONG },
         });
       }
       await api(base, 'POST', '/api/budgets', { body: { account_id: tithe.id, budget_year: YEAR, planned_amount: 220_000_000, notes: '전년 대비 증액' } });
@@ -140,6 +142,9 @@ for (const [size, viewport] of [
         if (viewport.width >= 1180) assert.deepEqual(rows, [7], `${add}: toolbar rows`);
         assertAll(await page.evaluate((at) => window.layout.texts(`${at} .MuiButton-root`), toolbar), whole, 'toolbar buttons');
         assertAll(await page.evaluate(() => window.layout.texts('thead th, td.MuiTableCell-alignRight')), oneLine, 'headers and amounts');
+        // Beside a long memo the day, the name and the item still read whole.
+        const words = await page.evaluate(() => window.layout.texts('.data-table tbody td:nth-child(-n+3)'));
+        assertAll(words, (entry) => entry.lines <= 1, 'days, names and items');
         await page.close();
       });
     }
@@ -157,6 +162,10 @@ for (const [size, viewport] of [
           window.layout.texts('.data-table td.MuiTableCell-alignRight, .data-table td.MuiTableCell-alignCenter'),
         );
         assertAll(cells, oneLine, 'dates, figures and labels');
+        if (path === '/journal') {
+          const numbers = await page.evaluate(() => window.layout.texts('.data-table tbody td:nth-child(2)'));
+          assertAll(numbers, (entry) => /^\d{8}-\d{4}$/.test(entry.text) && entry.lines === 1, 'entry numbers');
+        }
         if (path === '/cashbook') assertAll(await page.evaluate(() => window.layout.texts('.MuiCard-root h5')), whole, 'cards');
         await page.close();
       });

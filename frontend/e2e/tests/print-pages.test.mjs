@@ -17,6 +17,8 @@ const YEAR = THIS_YEAR;
 const two = (n) => String(n).padStart(2, '0');
 const dayOf = (k) => `${YEAR}-${two(1 + (k % 3))}-${two(1 + (k % 28))}`;
 const LONG = ' 주일 예배 후 선교와 구제를 위하여 드린 감사의 마음을 담은 헌금이며 다음 달에도 계속 드릴 예정임';
+// A memo of several sentences: even in the widest column it takes lines enough that 18 rows overrun a page.
+const MEMO = `${LONG}${LONG}${LONG}`;
 const OFFERINGS = 40;
 const EXPENSES = 37;
 const INCOME_GROUPS = 20;
@@ -92,7 +94,7 @@ describe('printed lists keep every row', () => {
           member_id: k === 0 ? memberId : undefined,
           account_id: incomeAccounts[k % INCOME_GROUPS].id,
           amount: 10000 + k,
-          memo: `${giver(k)}${LONG}`,
+          memo: `${giver(k)}${MEMO}`,
         },
       });
     }
@@ -104,7 +106,7 @@ describe('printed lists keep every row', () => {
           description: `${payee(k)} 본당 음향 설비 보수와 소모품 구입`,
           account_id: expenseAccounts[k % EXPENSE_GROUPS].id,
           amount: 5000 + k,
-          memo: `지출 메모 ${two(k)}${LONG}`,
+          memo: `지출 메모 ${two(k)}${MEMO}`,
         },
       });
     }

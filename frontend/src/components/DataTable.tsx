@@ -26,6 +26,8 @@ export interface DataTableColumn {
   format?: string;
   excelWidth?: number;
   widthChars?: number;
+  /** Kept on one line, as days and entry numbers are. */
+  noWrap?: boolean;
 }
 
 export interface ServerPagination {
@@ -185,7 +187,11 @@ export default function DataTable<T extends Row = Row>({
                   sx={onRowDoubleClick ? { cursor: 'pointer' } : undefined}
                 >
                   {columns.map((column) => (
-                    <TableCell key={column.id} align={column.align ?? 'left'}>
+                    <TableCell
+                      key={column.id}
+                      align={column.align ?? 'left'}
+                      sx={column.noWrap ? { whiteSpace: 'nowrap' } : undefined}
+                    >
                       {cell(row, column.id)}
                     </TableCell>
                   ))}

@@ -33,10 +33,14 @@ export const appTheme = createTheme({
       styleOverrides: { root: { backgroundImage: 'none' } },
     },
     // Headers, figures, dates and labels keep to one line in narrow windows;
-    // only the left-aligned text columns wrap, and narrow windows pad cells less.
+    // only the left-aligned text columns wrap, between words as Korean is set
+    // (never inside a name such as 헌금자26), and narrow windows pad cells less.
     MuiTableCell: {
       styleOverrides: {
-        root: { [`@media (max-width:${WIDE_WINDOW_PX - 0.05}px)`]: { paddingLeft: 8, paddingRight: 8 } },
+        root: {
+          wordBreak: 'keep-all',
+          [`@media (max-width:${WIDE_WINDOW_PX - 0.05}px)`]: { paddingLeft: 8, paddingRight: 8 },
+        },
         head: { whiteSpace: 'nowrap' },
         alignRight: { whiteSpace: 'nowrap' },
         alignCenter: { whiteSpace: 'nowrap' },

@@ -5,7 +5,7 @@ import DonationFormDialog from './DonationFormDialog';
 import { importDonationRows, type ImportMember } from './donationImport';
 import { groupedAmount } from './entryShared';
 import { runImport } from './entryImport';
-import { exportColumns, listColumns } from './entryColumns';
+import { exportColumns, listColumns, printColumns } from './entryColumns';
 import { listAccounts } from '../../api/accounts';
 import { DONATIONS, type DonationRow, type DonationSaveBody } from '../../api/donations';
 import { listMembers } from '../../api/members';
@@ -15,6 +15,7 @@ export { DonationFormDialog };
 
 const PARTY = { id: 'member_name', label: '성명' };
 const TABLE_COLUMNS = listColumns(PARTY);
+const PRINT_COLUMNS = printColumns(PARTY);
 const EXPORT_COLUMNS = exportColumns(PARTY);
 
 function importDonations(rows: SheetRow[]) {
@@ -40,7 +41,7 @@ export default function DonationsPage() {
       listFailureText="헌금 목록 로드 실패"
       tableColumns={TABLE_COLUMNS}
       printTitle="헌금 관리 목록"
-      printColumns={TABLE_COLUMNS}
+      printColumns={PRINT_COLUMNS}
       exportFilename="헌금관리"
       exportColumns={EXPORT_COLUMNS}
       importColumns={['날짜', '성명', '항목', '금액']}

@@ -5,7 +5,7 @@ import ExpenseFormDialog from './ExpenseFormDialog';
 import { importExpenseRows } from './expenseImport';
 import { groupedAmount } from './entryShared';
 import { runImport } from './entryImport';
-import { exportColumns, listColumns } from './entryColumns';
+import { exportColumns, listColumns, printColumns } from './entryColumns';
 import { listAccounts } from '../../api/accounts';
 import { EXPENSES, type ExpenseRow, type ExpenseSaveBody } from '../../api/expenses';
 
@@ -13,7 +13,7 @@ export { PAYMENT_METHODS } from './entryShared';
 export { ExpenseFormDialog };
 
 const TABLE_COLUMNS = listColumns({ id: 'department', label: '부서/거래처' });
-const PRINT_COLUMNS = listColumns({ id: 'department', label: '부서' });
+const PRINT_COLUMNS = printColumns({ id: 'department', label: '부서' });
 const EXPORT_COLUMNS = exportColumns({ id: 'department', label: '부서' });
 
 function importExpenses(rows: SheetRow[]) {

@@ -1,6 +1,7 @@
 // The columns of the offerings and expenses lists: the date, the screen's own
 // party column, the item, the amount and the memo.
 import type { ExportColumn } from '../../components/excel/exportWorkbook';
+import type { A4Column } from '../../components/print/A4PrintDocument';
 
 /** The screen's party column, e.g. { id: 'member_name', label: '성명' }. */
 export interface PartyColumn {
@@ -8,15 +9,29 @@ export interface PartyColumn {
   label: string;
 }
 
-/** The columns of the table and of the printed list. */
+/** The columns of the table. */
 export function listColumns(party: PartyColumn) {
   return [
-    { id: 'date', label: '날짜' },
+    { id: 'date', label: '날짜', noWrap: true },
     { id: party.id, label: party.label },
     { id: 'item_name', label: '항목' },
     { id: 'amount', label: '금액', align: 'right' as const },
     { id: 'memo', label: '메모' },
   ];
+}
+
+// Widths of the printed list: the memo gets the room its sentence needs.
+const PRINT_WIDTHS: Record<string, string> = { date: '13%', item_name: '15%', amount: '15%', memo: '40%' };
+const PARTY_PRINT_WIDTH = '17%';
+
+/** The columns of the printed list. */
+export function printColumns(party: PartyColumn): A4Column[] {
+  return listColumns(party).map(({ id, label, align }) => ({
+    id,
+    label,
+    align,
+    width: PRINT_WIDTHS[id] ?? PARTY_PRINT_WIDTH,
+  }));
 }
 
 /** The columns of the exported workbook. */
