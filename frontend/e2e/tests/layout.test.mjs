@@ -125,6 +125,19 @@ for (const [size, viewport] of [
       assert.deepEqual(await page.evaluate(() => window.layout.rows('.MuiCard-root')), perRow);
       // Dates, names and money in the tables below keep to one line.
       assertAll(await page.evaluate(() => window.layout.texts('table th, table td')), oneLine, 'dashboard table cells');
+      // The pie's shares lie whole inside the chart.
+      const shares = await page.evaluate(() => {
+        const svg = document.querySelector('.recharts-pie').closest('svg');
+        const chart = svg.getBoundingClientRect();
+        return [...svg.querySelectorAll('text')]
+          .filter((label) => label.textContent.trim())
+          .map((label) => {
+            const box = label.getBoundingClientRect();
+            const inside = box.left >= chart.left && box.right <= chart.right && box.top >= chart.top && box.bottom <= chart.bottom;
+            return { text: label.textContent, inside };
+          });
+      });
+      assert.deepEqual(shares, [{ text: '100%', inside: true }], 'pie shares');
       await page.close();
     });
 

@@ -33,6 +33,7 @@ import {
   Tooltip as ChartTip,
   XAxis,
   YAxis,
+  type PieLabelRenderProps,
 } from 'recharts';
 import OneLineText from '../../components/OneLineText';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
@@ -103,6 +104,27 @@ function ChartTooltip({ active, payload, label }: { active?: boolean; payload?: 
         </Typography>
       ))}
     </Paper>
+  );
+}
+
+/** A slice's share, written inside the slice, where no width of the panel can cut it off. */
+function SliceShare({ cx, cy, midAngle, outerRadius, percent }: PieLabelRenderProps) {
+  const text = sliceLabel(percent);
+  if (!text || midAngle === undefined) return null;
+  const radius = Number(outerRadius) * 0.62;
+  const angle = (-midAngle * Math.PI) / 180;
+  return (
+    <text
+      x={Number(cx) + radius * Math.cos(angle)}
+      y={Number(cy) + radius * Math.sin(angle)}
+      fill="#fff"
+      fontSize={12}
+      fontWeight={700}
+      textAnchor="middle"
+      dominantBaseline="central"
+    >
+      {text}
+    </text>
   );
 }
 
@@ -247,7 +269,7 @@ export default function DashboardPage() {
                       cy="50%"
                       outerRadius={70}
                       labelLine={false}
-                      label={({ percent }) => sliceLabel(percent)}
+                      label={SliceShare}
                       isAnimationActive={false}
                     >
                       {top.map((entry, index) => (
