@@ -137,6 +137,17 @@ describe('application shell', () => {
     }
   });
 
+  it('opens another screen at its top, however far the last one was scrolled', async () => {
+    const page = await browser.page('/church-settings');
+    await page.setViewportSize({ width: 960, height: 620 });
+    await page.getByRole('button', { name: '저장' }).scrollIntoViewIfNeeded();
+    assert.ok(await page.$eval('.app-content', (content) => content.scrollTop > 0), 'the settings are scrolled down');
+    await page.locator('.app-sidebar [data-path="/settings"]').click();
+    await page.getByRole('heading', { name: '시스템설정' }).waitFor();
+    assert.equal(await page.$eval('.app-content', (content) => content.scrollTop), 0);
+    await page.close();
+  });
+
   it('keeps the sidebar 216px wide at the minimum window and scrolls only inside', async () => {
     const page = await browser.page('/');
     await page.setViewportSize({ width: 960, height: 620 });

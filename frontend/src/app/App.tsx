@@ -1,6 +1,6 @@
-import type { ReactNode } from 'react';
+import { useEffect, useRef, type ReactNode } from 'react';
 import Box from '@mui/material/Box';
-import { BrowserRouter, useRoutes, type RouteObject } from 'react-router-dom';
+import { BrowserRouter, useLocation, useRoutes, type RouteObject } from 'react-router-dom';
 import AppHeader from './AppHeader';
 import { MENU_ITEMS } from './menu';
 import Sidebar from './Sidebar';
@@ -16,8 +16,16 @@ export function AppRoutes() {
   return useRoutes([...APP_ROUTES]);
 }
 
-/** The frame around the content area: sidebar, header and the scrolling content. */
+/**
+ * The frame around the content area: sidebar, header and the scrolling content.
+ * Another screen opens at its top, not at the height the last one was scrolled to.
+ */
 export function AppFrame({ children }: { children: ReactNode }) {
+  const { pathname } = useLocation();
+  const content = useRef<HTMLElement>(null);
+  useEffect(() => {
+    content.current?.scrollTo?.(0, 0);
+  }, [pathname]);
   return (
     <Box className="app-shell" sx={{ display: 'flex', height: '100vh' }}>
       <Sidebar />
@@ -25,6 +33,7 @@ export function AppFrame({ children }: { children: ReactNode }) {
         <AppHeader />
         <Box
           component="main"
+          ref={content}
           className="app-content"
           sx={{ flexGrow: 1, overflow: 'auto', p: '16px', bgcolor: '#f5f5f5' }}
         >
