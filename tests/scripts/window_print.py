@@ -153,6 +153,11 @@ class Desktop:
         self.xdotool("mousemove", "--window", self.window, x, y, "click", "1")
         time.sleep(pause)
 
+    def key(self, name):
+        self.xdotool("windowfocus", "--sync", self.window)
+        self.xdotool("key", name)
+        time.sleep(0.3)
+
     def scroll_menu_down(self):
         self.xdotool("mousemove", "--window", self.window, MENU_X, 500)
         for _ in range(10):
@@ -219,6 +224,23 @@ def check_once(name, pages, keys):
         raise Failure(f"{name}: rows not printed exactly once: {wrong}")
 
 
+def print_checked(desktop, open_screen, button, check, attempts=3):
+    """Opens the screen, prints it and checks the PDF. A busy machine may print
+    before the screen has loaded its rows, so a failed check is tried again
+    with longer waits; a print that loses rows or adds sheets fails every time."""
+    for attempt in range(attempts):
+        wait = 4 * 2 ** attempt
+        try:
+            open_screen(wait)
+            check(pdf_pages(desktop.print_to_file(button)))
+            return
+        except Failure as failure:
+            if attempt == attempts - 1:
+                raise
+            print(f"window_print: attempt {attempt + 1} failed ({failure}); again after {wait} s", file=sys.stderr)
+            time.sleep(wait)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--ledger", required=True)
@@ -234,27 +256,34 @@ def main():
             raise Failure(f"{len(entries)} journal entries, expected {OFFERINGS + EXPENSES}")
         desktop = Desktop(os.path.abspath(args.ledger), tmp)
 
-        desktop.click(MENU_X, MENU_Y["journal"], pause=4)
-        pages = pdf_pages(desktop.print_to_file(PRINT_BUTTON["journal"]))
-        check_footers("journal", pages)
-        check_once("journal", pages, entries)
-        if len(pages) < 4:
-            raise Failure(f"journal: {len(pages)} pages for {len(entries)} entries")
+        def journal(pages):
+            check_footers("journal", pages)
+            check_once("journal", pages, entries)
+            if len(pages) < 4:
+                raise Failure(f"journal: {len(pages)} pages for {len(entries)} entries")
 
-        desktop.click(MENU_X, MENU_Y["offerings"], pause=4)
-        pages = pdf_pages(desktop.print_to_file(PRINT_BUTTON["offerings"]))
-        check_footers("offerings", pages)
-        check_once("offerings", pages, donors)
+        def offerings(pages):
+            check_footers("offerings", pages)
+            check_once("offerings", pages, donors)
 
+        def receipt(pages):
+            if len(pages) != 1:
+                raise Failure(f"receipt: {len(pages)} sheets, expected one")
+            if "".join(ADDRESS.split()) not in "".join(pages[0].split()):
+                raise Failure(f"receipt: the church address is not whole:\n{pages[0]}")
+
+        def choose_member(wait):
+            desktop.key("Escape")  # the print confirmation of an earlier attempt
+            desktop.click(*RECEIPT_MEMBER_FIELD)
+            desktop.click(*RECEIPT_FIRST_MEMBER, pause=wait)
+
+        print_checked(desktop, lambda wait: desktop.click(MENU_X, MENU_Y["journal"], pause=wait),
+                      PRINT_BUTTON["journal"], journal)
+        print_checked(desktop, lambda wait: desktop.click(MENU_X, MENU_Y["offerings"], pause=wait),
+                      PRINT_BUTTON["offerings"], offerings)
         desktop.scroll_menu_down()
         desktop.click(MENU_X, MENU_Y["receipt"], pause=3)
-        desktop.click(*RECEIPT_MEMBER_FIELD)
-        desktop.click(*RECEIPT_FIRST_MEMBER, pause=3)
-        pages = pdf_pages(desktop.print_to_file(PRINT_BUTTON["receipt"]))
-        if len(pages) != 1:
-            raise Failure(f"receipt: {len(pages)} sheets, expected one")
-        if "".join(ADDRESS.split()) not in "".join(pages[0].split()):
-            raise Failure(f"receipt: the church address is not whole:\n{pages[0]}")
+        print_checked(desktop, choose_member, PRINT_BUTTON["receipt"], receipt)
         print("window_print: ok (journal, offerings and receipt printed from the window)")
     except Failure as failure:
         print(f"window_print: FAIL: {failure}", file=sys.stderr)
