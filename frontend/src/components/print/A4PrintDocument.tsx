@@ -14,6 +14,14 @@ export interface A4Column {
   width?: string;
 }
 
+/** A screen's columns as printed: the same ids, labels and alignment, with the widths of the paper. */
+export function printedColumns(
+  columns: readonly Omit<A4Column, 'width'>[],
+  widths: Readonly<Record<string, string>>,
+): A4Column[] {
+  return columns.map(({ id, label, align }) => ({ id, label, align, width: widths[id] }));
+}
+
 export interface A4PrintDocumentProps<T extends Row = Row> {
   title: ReactNode;
   subtitle?: ReactNode;

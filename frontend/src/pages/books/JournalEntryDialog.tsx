@@ -21,6 +21,12 @@ import DeleteIcon from '@mui/icons-material/Delete';
 import { formatNumber } from '../../lib/format';
 import { emptyLine, journalTotals, type AccountChoice, type JournalForm, type JournalLineForm } from './journalForm';
 
+/** The two amount columns of a line, in their order. */
+const AMOUNT_SIDES = [
+  { field: 'debit_amount', label: '차변' },
+  { field: 'credit_amount', label: '대변' },
+] as const;
+
 export interface JournalEntryDialogProps {
   open: boolean;
   form: JournalForm;
@@ -132,24 +138,17 @@ export default function JournalEntryDialog({ open, form, setForm, choices, onClo
                     )}
                   </TextField>
                 </TableCell>
-                <TableCell align="right">
-                  <TextField
-                    type="number"
-                    size="small"
-                    value={line.debit_amount}
-                    onChange={(event) => setLine(index, { debit_amount: event.target.value })}
-                    slotProps={{ htmlInput: { min: 0, style: { textAlign: 'right' }, 'aria-label': '차변' } }}
-                  />
-                </TableCell>
-                <TableCell align="right">
-                  <TextField
-                    type="number"
-                    size="small"
-                    value={line.credit_amount}
-                    onChange={(event) => setLine(index, { credit_amount: event.target.value })}
-                    slotProps={{ htmlInput: { min: 0, style: { textAlign: 'right' }, 'aria-label': '대변' } }}
-                  />
-                </TableCell>
+                {AMOUNT_SIDES.map(({ field, label }) => (
+                  <TableCell key={field} align="right">
+                    <TextField
+                      type="number"
+                      size="small"
+                      value={line[field]}
+                      onChange={(event) => setLine(index, { [field]: event.target.value })}
+                      slotProps={{ htmlInput: { min: 0, style: { textAlign: 'right' }, 'aria-label': label } }}
+                    />
+                  </TableCell>
+                ))}
                 <TableCell>
                   <TextField
                     size="small"

@@ -12,7 +12,7 @@ import { sortNewestFirst } from '../../lib/sort';
 import { useSessionState } from '../../lib/useSessionState';
 import DataTable, { type DataTableColumn } from '../../components/DataTable';
 import PrintButton from '../../components/print/PrintButton';
-import A4PrintDocument, { type A4Column } from '../../components/print/A4PrintDocument';
+import A4PrintDocument, { printedColumns } from '../../components/print/A4PrintDocument';
 import PageHeader from '../../components/PageHeader';
 import DateRangeFields from '../../components/period/DateRangeFields';
 import { rangeToLoad } from '../../components/period/rangeToLoad';
@@ -66,8 +66,9 @@ const PRINT_WIDTHS: Record<string, string> = {
   is_approved: '10%',
 };
 
-const PRINT_COLUMNS: A4Column[] = LIST_COLUMNS.filter((column) => column.id !== 'actions').map(
-  ({ id, label, align }) => ({ id, label, align, width: PRINT_WIDTHS[id] }),
+const PRINT_COLUMNS = printedColumns(
+  LIST_COLUMNS.filter((column) => column.id !== 'actions'),
+  PRINT_WIDTHS,
 );
 
 const ROW_FORMATTERS = {

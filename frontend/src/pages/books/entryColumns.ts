@@ -1,7 +1,7 @@
 // The columns of the offerings and expenses lists: the date, the screen's own
 // party column, the item, the amount and the memo.
 import type { ExportColumn } from '../../components/excel/exportWorkbook';
-import type { A4Column } from '../../components/print/A4PrintDocument';
+import { printedColumns, type A4Column } from '../../components/print/A4PrintDocument';
 
 /** The screen's party column, e.g. { id: 'member_name', label: '성명' }. */
 export interface PartyColumn {
@@ -26,12 +26,7 @@ const PARTY_PRINT_WIDTH = '17%';
 
 /** The columns of the printed list. */
 export function printColumns(party: PartyColumn): A4Column[] {
-  return listColumns(party).map(({ id, label, align }) => ({
-    id,
-    label,
-    align,
-    width: PRINT_WIDTHS[id] ?? PARTY_PRINT_WIDTH,
-  }));
+  return printedColumns(listColumns(party), { ...PRINT_WIDTHS, [party.id]: PARTY_PRINT_WIDTH });
 }
 
 /** The columns of the exported workbook. */

@@ -52,18 +52,18 @@ export default function BudgetPrint({ year, filter, rows, shown, edits }: Budget
       formatters={PRINT_FORMATTERS}
       summary={
         <Box sx={{ display: 'grid', gridTemplateColumns: 'repeat(4, 1fr)', gap: 1 }}>
-          <span>
-            수입 예산: <strong>{formatWon(printed.income_budget)}</strong>
-          </span>
-          <span>
-            수입 실적: <strong>{formatWon(printed.income_actual)}</strong>
-          </span>
-          <span>
-            지출 예산: <strong>{formatWon(printed.expense_budget)}</strong>
-          </span>
-          <span>
-            지출 실적: <strong>{formatWon(printed.expense_actual)}</strong>
-          </span>
+          {(
+            [
+              ['수입 예산', printed.income_budget],
+              ['수입 실적', printed.income_actual],
+              ['지출 예산', printed.expense_budget],
+              ['지출 실적', printed.expense_actual],
+            ] as const
+          ).map(([label, amount]) => (
+            <span key={label}>
+              {label}: <strong>{formatWon(amount)}</strong>
+            </span>
+          ))}
         </Box>
       }
     />
