@@ -21,3 +21,8 @@ export function shownCell<T extends Row>(row: T, id: string, format?: CellFormat
   const value = cellOf(row, id);
   return format ? (format as (value: unknown, row: T) => ReactNode)(value, row) : (value as ReactNode);
 }
+
+/** The text of a cell or a form field's stored value: a missing value is empty text. */
+export function textOf(value: unknown): string {
+  return value === undefined || value === null ? '' : String(value);
+}

@@ -27,7 +27,6 @@ import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
 import { recommendedYear } from '../../components/period/recommendedYear';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
-import { ApiClient } from '../../lib/api';
 import { errorDetail } from '../../lib/errors';
 import { normalizeDateRange } from '../../lib/dates';
 import PrintFooter from './PrintFooter';
@@ -210,7 +209,7 @@ export default function SettlementPage() {
   }, [start, end, load]);
 
   const onUpload = async (rows: SheetRow[]) => {
-    const result = await importSettlementRows(rows, ApiClient);
+    const result = await importSettlementRows(rows);
     setMessage(importNotice(result));
     void load(start, end);
   };

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { ApiError } from '../../lib/api';
-import { importAmount, importDay, importNotice, importSettlementRows, type ImportClient } from './settlementImport';
+import { importDay, importNotice, importSettlementRows, strippedAmount, type SettlementImportCalls } from './settlementImport';
 
 const INCOME = [
   { id: 11, account_name: '감사헌금', level: 2 },
@@ -10,20 +10,23 @@ const INCOME = [
 const EXPENSE = [{ id: 21, account_name: '관리비', level: 3 }];
 const MEMBERS = [{ id: 7, name: '김교인' }];
 
+/** Calls that answer the lists above and record each add under the path its book posts to. */
 function fakeClient(refuse: (body: any) => string | null = () => null, listFailure?: string) {
   const posts: { path: string; body: any }[] = [];
-  const client: ImportClient = {
-    async get(path, config) {
-      if (listFailure) throw new ApiError(listFailure);
-      if (path === '/api/members/') return { data: MEMBERS };
-      return { data: config?.params?.account_type === 'income' ? INCOME : EXPENSE };
-    },
-    async post(path, body) {
-      const refusal = refuse(body);
-      if (refusal) throw new ApiError(refusal);
-      posts.push({ path, body });
-      return { data: { id: posts.length } };
-    },
+  const list = async <T>(rows: T[]) => {
+    if (listFailure) throw new ApiError(listFailure);
+    return rows;
+  };
+  const add = (path: string) => async (body: Record<string, unknown>) => {
+    const refusal = refuse(body);
+    if (refusal) throw new ApiError(refusal);
+    posts.push({ path, body });
+  };
+  const client: SettlementImportCalls = {
+    members: () => list(MEMBERS),
+    accounts: (type) => list(type === 'income' ? INCOME : EXPENSE),
+    addDonation: add('/api/donations/'),
+    addExpense: add('/api/expenses/'),
   };
   return { client, posts };
 }
@@ -118,7 +121,7 @@ describe('cell readers', () => {
     [undefined, 0],
     [2500.5, 2500.5],
   ])('amount %j reads as %d', (cell, value) => {
-    expect(importAmount(cell)).toBe(value);
+    expect(strippedAmount(cell)).toBe(value);
   });
 
   it('writes a date cell day number as YYYY-MM-DD and keeps texts', () => {

@@ -4,26 +4,35 @@
 import * as XLSX from '@e965/xlsx';
 import type { AlertColor } from '@mui/material/Alert';
 import { errorDetail } from '../../lib/errors';
+import { textOf } from '../../lib/rows';
 import type { SheetRow } from '../../components/excel/readSheetRows';
+import { listAccounts, type AccountRow, type AccountType } from '../../api/accounts';
+import { DONATIONS, type DonationSaveBody } from '../../api/donations';
+import { EXPENSES, type ExpenseSaveBody } from '../../api/expenses';
+import { listMembers, type MemberRow } from '../../api/members';
 
-export interface ImportAccount {
-  id: number;
-  account_name?: string | null;
-  level?: number | null;
-  [key: string]: unknown;
+/** What the import reads of an account of the chart. */
+export type ImportAccount = Pick<AccountRow, 'id' | 'account_name' | 'level'>;
+
+/** What the import reads of a member. */
+export type ImportMember = Pick<MemberRow, 'id' | 'name'>;
+
+/** The calls the import makes; the screen passes `SETTLEMENT_IMPORT_CALLS`. */
+export interface SettlementImportCalls {
+  members(): Promise<readonly ImportMember[]>;
+  accounts(type: AccountType): Promise<readonly ImportAccount[]>;
+  addDonation(body: Record<string, unknown>): Promise<unknown>;
+  addExpense(body: Record<string, unknown>): Promise<unknown>;
 }
 
-export interface ImportMember {
-  id: number;
-  name?: string | null;
-  [key: string]: unknown;
-}
-
-/** The client calls the import makes; the screen passes `ApiClient`. */
-export interface ImportClient {
-  get(path: string, config?: { params?: Record<string, unknown> }): Promise<{ data: unknown }>;
-  post(path: string, body?: unknown): Promise<{ data: unknown }>;
-}
+/** The import's calls: the member list, the accounts of a type, and the two books' adds. */
+export const SETTLEMENT_IMPORT_CALLS: SettlementImportCalls = {
+  members: listMembers,
+  accounts: listAccounts,
+  // The cells go to the server as the sheet holds them; the server reads and checks them.
+  addDonation: (body) => DONATIONS.add(body as DonationSaveBody),
+  addExpense: (body) => EXPENSES.add(body as ExpenseSaveBody),
+};
 
 export interface ImportResult {
   ok: number;
@@ -41,7 +50,7 @@ function cell(row: SheetRow, names: readonly string[], fallback: unknown = ''): 
   return fallback;
 }
 
-const text = (value: unknown) => (value === undefined || value === null ? '' : String(value)).trim();
+const text = (value: unknown) => textOf(value).trim();
 
 /**
  * A day as the server takes it. A cell stored as a date reaches us as the
@@ -58,10 +67,9 @@ export function importDay(value: unknown): string {
   return text(value);
 }
 
-/** 금액 without commas, white space and 원, as a number; an empty cell is 0. */
-export function importAmount(value: unknown): number {
-  const cleaned = (value === undefined || value === null ? '' : String(value)).replace(/[,\s원]/g, '');
-  return Number(cleaned);
+/** 금액 with every comma, white space and 원 taken out, read as a number; an empty cell is 0. */
+export function strippedAmount(value: unknown): number {
+  return Number(textOf(value).replace(/[,\s원]/g, ''));
 }
 
 /** The account of that name, preferring a 목 (level 3) account. */
@@ -70,14 +78,15 @@ export function findAccount(accounts: readonly ImportAccount[], name: string): I
   return named.find((account) => Number(account.level) === 3) ?? named[0];
 }
 
-const asList = <T>(data: unknown): T[] => (Array.isArray(data) ? (data as T[]) : []);
-
 /** Books every row it can; a failed list load at the start rejects before any row is sent. */
-export async function importSettlementRows(rows: readonly SheetRow[], client: ImportClient): Promise<ImportResult> {
+export async function importSettlementRows(
+  rows: readonly SheetRow[],
+  calls: SettlementImportCalls = SETTLEMENT_IMPORT_CALLS,
+): Promise<ImportResult> {
   const [members, incomeAccounts, expenseAccounts] = await Promise.all([
-    client.get('/api/members/').then((reply) => asList<ImportMember>(reply.data)),
-    client.get('/api/accounts/', { params: { account_type: 'income' } }).then((reply) => asList<ImportAccount>(reply.data)),
-    client.get('/api/accounts/', { params: { account_type: 'expense' } }).then((reply) => asList<ImportAccount>(reply.data)),
+    calls.members(),
+    calls.accounts('income'),
+    calls.accounts('expense'),
   ]);
 
   const result: ImportResult = { ok: 0, failed: 0, failures: [] };
@@ -92,14 +101,14 @@ export async function importSettlementRows(rows: readonly SheetRow[], client: Im
     const kind = text(cell(row, ['구분', '유형', '수입/지출']));
     const date = importDay(cell(row, ['날짜', '일자']));
     const accountName = text(cell(row, ['계정', '계정 과목', '항목']));
-    const amount = importAmount(row['금액']);
+    const amount = strippedAmount(row['금액']);
 
     if (!date || !accountName || !Number.isFinite(amount)) {
       fail(`${sheetRow}행: 날짜, 계정, 금액을 확인하십시오.`);
       continue;
     }
 
-    let path: string;
+    let add: (body: Record<string, unknown>) => Promise<unknown>;
     let body: Record<string, unknown>;
     if (kind.includes('지출')) {
       const account = findAccount(expenseAccounts, accountName);
@@ -107,7 +116,7 @@ export async function importSettlementRows(rows: readonly SheetRow[], client: Im
         fail(`지출 계정 "${accountName}"을 찾을 수 없습니다.`);
         continue;
       }
-      path = '/api/expenses/';
+      add = calls.addExpense;
       body = {
         expense_date: date,
         account_id: account.id,
@@ -125,7 +134,7 @@ export async function importSettlementRows(rows: readonly SheetRow[], client: Im
       }
       const donor = text(cell(row, ['이름/거래처', '헌금자', '성명', '이름'], '무명'));
       const member = members.find((m) => m.name === donor);
-      path = '/api/donations/';
+      add = calls.addDonation;
       body = {
         donation_date: date,
         member_id: member ? member.id : null,
@@ -142,7 +151,7 @@ export async function importSettlementRows(rows: readonly SheetRow[], client: Im
     }
 
     try {
-      await client.post(path, body);
+      await add(body);
       result.ok += 1;
     } catch (error) {
       fail(`${sheetRow}행: ${errorDetail(error)}`);
