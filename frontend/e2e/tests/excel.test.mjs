@@ -1,7 +1,44 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
-import { answerSave, fixturePath, launch, okReply, readWorkbook, TODAY, xlsxFile } from '../support.mjs';
+import * as XLSX from '@e965/xlsx';
+import { BASE, account, answerSave, api, fixturePath, freshYear, launch, okReply, readWorkbook, storedPeriod, TODAY, xlsxFile } from '../support.mjs';
+
+const tag = `${process.pid}${Date.now() % 100000}`;
+const YEAR = await freshYear(1600, 100);
+
+/**
+ * Amount cells as other spreadsheet programs write them, and what each must be
+ * stored as (null: the row is refused). Row k of the sheet carries the memo `c{k}`.
+ */
+const AMOUNT_CELLS = [
+  ['1 250 000', 1250000],
+  ['1\u00a0250\u00a0000', 1250000],
+  ['1\u202f250\u202f000원', 1250000],
+  [' 1,250,000 원 ', 1250000],
+  ['12만원', null],
+  ['1.250.000', null],
+  ['1.250', null],
+  ['1250000.5', 1250000.5],
+  [2500, 2500],
+  [{ t: 'n', v: 7000, f: '3000+4000' }, 7000],
+  ['5천원', null],
+  ['-5,000', null],
+];
+
+/**
+ * A workbook of one row per amount cell under `header`, whose last heading
+ * ("비고") is merged over two columns; `cells(k, amount)` gives row k's cells
+ * before that pair.
+ */
+function amountWorkbook(name, header, cells) {
+  const rows = [[...header, '비고', null], ...AMOUNT_CELLS.map(([amount], k) => [...cells(k + 1, amount), '가', '나'])];
+  const sheet = XLSX.utils.aoa_to_sheet(rows);
+  sheet['!merges'] = [{ s: { r: 0, c: header.length }, e: { r: 0, c: header.length + 1 } }];
+  const book = XLSX.utils.book_new();
+  XLSX.utils.book_append_sheet(book, sheet, 'Sheet1');
+  return { name, mimeType: 'application/octet-stream', buffer: XLSX.write(book, { bookType: 'xlsx', type: 'buffer' }) };
+}
 
 describe('Excel export and import in the browser', () => {
   let browser;
@@ -55,5 +92,56 @@ describe('Excel export and import in the browser', () => {
     assert.equal(imported.length, 6);
     assert.deepEqual(imported[0], { 이름: '교인1', 금액: 1000, 날짜: '2024-03-01' });
     await page.close();
+  });
+
+  it('stores each imported amount whole or refuses its row, on the offerings and the expenses screens', async () => {
+    const screens = [
+      {
+        path: '/donations',
+        heading: '헌금 관리',
+        period: 'donation',
+        list: '/api/donations',
+        type: 'income',
+        header: ['날짜', '성명', '항목', '금액', '메모'],
+        cells: (item) => (k, amount) => [`${YEAR}-05-${String(k).padStart(2, '0')}`, `가져옴${tag}`, item, amount, `c${k}`],
+      },
+      {
+        path: '/expenses',
+        heading: '지출 관리',
+        period: 'expense',
+        list: '/api/expenses',
+        type: 'expense',
+        header: ['날짜', '항목', '금액', '메모'],
+        cells: (item) => (k, amount) => [`${YEAR}-05-${String(k).padStart(2, '0')}`, item, amount, `c${k}`],
+      },
+    ];
+    const whole = AMOUNT_CELLS.flatMap(([, stored], k) => (stored === null ? [] : [[`c${k + 1}`, stored]]));
+    const refused = AMOUNT_CELLS.flatMap(([, stored], k) => (stored === null ? [k + 1] : []));
+    for (const screen of screens) {
+      const item = `금액${screen.type}${tag}`;
+      const target = await account(BASE, screen.type, item);
+      const page = await browser.page(screen.path, {
+        scripts: [storedPeriod(screen.period, { start: `${YEAR}-01-01`, end: `${YEAR}-12-31` })],
+      });
+      await page.getByRole('heading', { name: screen.heading }).waitFor();
+      await page.getByRole('button', { name: '엑셀 불러오기' }).click();
+      await page.setInputFiles('input[type=file]', amountWorkbook('금액.xlsx', screen.header, screen.cells(item)));
+      await page.getByText(`미리보기 (총 ${AMOUNT_CELLS.length}개 행)`).waitFor();
+      const headings = await page.$$eval('[role=dialog] thead th', (cells) => cells.map((cell) => cell.innerText));
+      assert.deepEqual(headings, [...screen.header, '비고'], screen.path);
+      await page.getByRole('button', { name: '불러오기', exact: true }).click();
+      const bar = page.getByRole('alert').filter({ hasText: '업로드 완료' });
+      await bar.waitFor();
+      const stored = (await api(BASE, 'GET', screen.list, { params: { start_date: `${YEAR}-01-01`, end_date: `${YEAR}-12-31` } }))
+        .filter((row) => row.account_id === target.id)
+        .map((row) => [row.memo, row.amount])
+        .sort(([a], [b]) => Number(a.slice(1)) - Number(b.slice(1)));
+      assert.deepEqual(stored, whole, screen.path);
+      const [counts, ...warnings] = (await bar.innerText()).split('\n');
+      assert.equal(counts, `업로드 완료: 성공 ${stored.length}개, 실패 ${AMOUNT_CELLS.length - stored.length}개`, screen.path);
+      assert.deepEqual(warnings, refused.slice(0, 3).map((n) => `행 ${n}: 잘못된 금액`), screen.path);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    }
   });
 });

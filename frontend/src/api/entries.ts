@@ -1,8 +1,24 @@
 // The calls an offering or expense book answers, the same for both: a paged
 // list of a period and its count, the accounts offered for entry, saving and
-// deleting.
+// deleting; and the payment methods their records carry.
 import { ApiClient } from '../lib/api';
 import { listOf } from './replies';
+
+export interface PaymentMethod {
+  value: string;
+  label: string;
+}
+
+/** The payment methods an offering or expense is stored with, in the order the forms offer them. */
+export const PAYMENT_METHODS: readonly PaymentMethod[] = [
+  { value: 'cash', label: '현금' },
+  { value: 'card', label: '카드' },
+  { value: 'bank_transfer', label: '계좌이체' },
+  { value: 'check', label: '수표' },
+  { value: 'other', label: '기타' },
+];
+
+export const DEFAULT_PAYMENT_METHOD = 'cash';
 
 /** What every listed offering and expense has. */
 export interface EntryRow {

@@ -33,6 +33,19 @@ describe('readSheetRows', () => {
     expect(rows[1].확인).toBe(false);
   });
 
+  it('gives empty header cells, such as the rest of a merged heading, no key', () => {
+    const sheet = XLSX.utils.aoa_to_sheet([
+      ['이름', '비고', null, '', '금액', '금액'],
+      ['김철수', 'a', 'b', 'c', 1000, 2000],
+      [null, null, '제목 없는 열만', null, null, null],
+    ]);
+    sheet['!merges'] = [{ s: { r: 0, c: 1 }, e: { r: 0, c: 2 } }];
+    const book = XLSX.utils.book_new();
+    XLSX.utils.book_append_sheet(book, sheet, 'S1');
+    const rows = readSheetRows(new Uint8Array(XLSX.write(book, { bookType: 'xlsx', type: 'array' }) as ArrayBuffer));
+    expect(rows).toEqual([{ 이름: '김철수', 비고: 'a', 금액: 1000, 금액_1: 2000 }, {}]);
+  });
+
   it('reads the old .xls form too', () => {
     const rows = readSheetRows(workbook([[['이름'], ['박민수']]], 'biff8'));
     expect(rows).toEqual([{ 이름: '박민수' }]);

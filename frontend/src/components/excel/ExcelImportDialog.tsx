@@ -16,6 +16,7 @@ import TableRow from '@mui/material/TableRow';
 import Typography from '@mui/material/Typography';
 import UploadFileIcon from '@mui/icons-material/UploadFile';
 import { errorText } from '../../lib/errors';
+import { textOf } from '../../lib/rows';
 import { FileReadError, readFileBytes, readSheetRows, type SheetRow } from './readSheetRows';
 
 export interface ExcelImportDialogProps {
@@ -42,10 +43,6 @@ interface Preview {
   columns: string[];
   rows: SheetRow[];
   total: number;
-}
-
-function cellText(value: unknown): string {
-  return value === undefined || value === null ? '' : String(value);
 }
 
 export default function ExcelImportDialog({ onUpload, acceptedColumns, title, icon }: ExcelImportDialogProps) {
@@ -160,7 +157,7 @@ export default function ExcelImportDialog({ onUpload, acceptedColumns, title, ic
                     {preview.rows.map((row, index) => (
                       <TableRow key={index}>
                         {preview.columns.map((column) => (
-                          <TableCell key={column}>{cellText(row[column])}</TableCell>
+                          <TableCell key={column}>{textOf(row[column])}</TableCell>
                         ))}
                       </TableRow>
                     ))}

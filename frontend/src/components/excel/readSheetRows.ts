@@ -2,13 +2,54 @@ import * as XLSX from '@e965/xlsx';
 
 export type SheetRow = Record<string, unknown>;
 
-/** Rows of the workbook's first sheet below its header row, keyed by the header texts. */
+/**
+ * The keys of the header row's columns: each cell's text, a repeated text with
+ * "_1", "_2", ... as the workbook reader names it; none (undefined) for an
+ * empty cell, such as the second column under a heading merged over two.
+ */
+function headerKeys(sheet: XLSX.WorkSheet, range: XLSX.Range): (string | undefined)[] {
+  const seen = new Map<string, number>();
+  const taken = new Set<string>();
+  const keys: (string | undefined)[] = [];
+  for (let c = range.s.c; c <= range.e.c; c += 1) {
+    const text = XLSX.utils.format_cell(sheet[XLSX.utils.encode_cell({ r: range.s.r, c })]);
+    if (text.trim() === '') {
+      keys.push(undefined);
+      continue;
+    }
+    let key = text;
+    let counter = seen.get(text) ?? 0;
+    if (counter === 0) seen.set(text, 1);
+    else {
+      do key = `${text}_${counter++}`;
+      while (taken.has(key));
+      seen.set(text, counter);
+    }
+    taken.add(key);
+    keys.push(key);
+  }
+  return keys;
+}
+
+// Cells under a column without a heading are read under this key, then dropped,
+// so that a row holding only such cells still counts as a row.
+const NO_HEADING = '\u0000';
+
+/**
+ * Rows of the workbook's first sheet below its header row, keyed by the header
+ * texts; a cell left empty, or under an empty header cell, gives no key.
+ */
 export function readSheetRows(bytes: ArrayBuffer | Uint8Array): SheetRow[] {
   const book = XLSX.read(bytes, { type: 'array' });
   const first = book.SheetNames[0];
   const sheet = first === undefined ? undefined : book.Sheets[first];
-  if (!sheet) return [];
-  return XLSX.utils.sheet_to_json<SheetRow>(sheet, { raw: true, blankrows: false });
+  if (!sheet?.['!ref']) return [];
+  const range = XLSX.utils.decode_range(sheet['!ref']);
+  const header = headerKeys(sheet, range).map((key) => key ?? NO_HEADING);
+  const below = { s: { r: range.s.r + 1, c: range.s.c }, e: range.e };
+  const rows = XLSX.utils.sheet_to_json<SheetRow>(sheet, { header, range: below, raw: true, blankrows: false });
+  for (const row of rows) delete row[NO_HEADING];
+  return rows;
 }
 
 /** Error raised when the browser cannot read the chosen file at all. */

@@ -1,16 +1,15 @@
 // 헌금 관리: the offerings of a period, paged on the server.
 import type { SheetRow } from '../../components/excel/readSheetRows';
-import EntryListScreen from './entryListScreen';
+import EntryListScreen, { groupedAmount } from './entryListScreen';
 import DonationFormDialog from './DonationFormDialog';
 import { importDonationRows, type ImportMember } from './donationImport';
-import { groupedAmount } from './entryShared';
 import { runImport } from './entryImport';
 import { exportColumns, listColumns, printColumns } from './entryColumns';
 import { listAccounts } from '../../api/accounts';
 import { DONATIONS, type DonationRow, type DonationSaveBody } from '../../api/donations';
 import { listMembers } from '../../api/members';
 
-export { PAYMENT_METHODS } from './entryShared';
+export { PAYMENT_METHODS } from '../../api/entries';
 export { DonationFormDialog };
 
 const PARTY = { id: 'member_name', label: '성명' };

@@ -12,11 +12,10 @@ import DialogTitle from '@mui/material/DialogTitle';
 import Grid from '@mui/material/Grid';
 import MenuItem from '@mui/material/MenuItem';
 import TextField from '@mui/material/TextField';
-import { PAYMENT_METHODS, saveFailureText } from './entryShared';
-import type { EntryFormFields } from './entryForm';
+import { saveFailureText, type EntryFormFields } from './entryForm';
 import type { EntryDialogProps } from './entryListScreen';
 import ChoiceField, { type FieldChange } from './ChoiceField';
-import type { AccountItem, EntryBook } from '../../api/entries';
+import { PAYMENT_METHODS, type AccountItem, type EntryBook } from '../../api/entries';
 
 const HALF = { xs: 12, sm: 6 };
 

@@ -1,15 +1,14 @@
 // 지출 관리: the expenses of a period, paged on the server.
 import type { SheetRow } from '../../components/excel/readSheetRows';
-import EntryListScreen from './entryListScreen';
+import EntryListScreen, { groupedAmount } from './entryListScreen';
 import ExpenseFormDialog from './ExpenseFormDialog';
 import { importExpenseRows } from './expenseImport';
-import { groupedAmount } from './entryShared';
 import { runImport } from './entryImport';
 import { exportColumns, listColumns, printColumns } from './entryColumns';
 import { listAccounts } from '../../api/accounts';
 import { EXPENSES, type ExpenseRow, type ExpenseSaveBody } from '../../api/expenses';
 
-export { PAYMENT_METHODS } from './entryShared';
+export { PAYMENT_METHODS } from '../../api/entries';
 export { ExpenseFormDialog };
 
 const TABLE_COLUMNS = listColumns({ id: 'department', label: '부서/거래처' });

@@ -1,7 +1,7 @@
 // The offering entry form: its fields as text, filled from a row, checked and
 // turned into the body of POST or PUT /api/donations/.
-import { fieldText } from './entryShared';
 import { checkedSaveBody, newEntryFields, storedEntryFields, type EntryFormFields } from './entryForm';
+import { textOf } from '../../lib/rows';
 import type { DonationRow, DonationSaveBody } from '../../api/donations';
 
 export interface DonationForm extends EntryFormFields {
@@ -15,9 +15,9 @@ export function donationFormFrom(row: DonationRow | null | undefined, now: Date 
   if (!row) return { ...newEntryFields(now), member_id: '', donor_name: '', worship_service: '' };
   return {
     ...storedEntryFields(row, row.date || row.donation_date || ''),
-    member_id: fieldText(row.member_id),
+    member_id: textOf(row.member_id),
     donor_name: row.donor_name || row.member_name || '',
-    worship_service: fieldText(row.worship_service),
+    worship_service: textOf(row.worship_service),
   };
 }
 

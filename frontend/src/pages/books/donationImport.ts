@@ -2,8 +2,9 @@
 // a unique name, else by name and phone) and to an income account by name,
 // then posted one by one.
 import type { SheetRow } from '../../components/excel/readSheetRows';
-import { DEFAULT_PAYMENT_METHOD, firstCell, type AccountListRow, type ImportTally } from './entryShared';
-import { accountAndAmount, postImportRows } from './entryImport';
+import { DEFAULT_PAYMENT_METHOD } from '../../api/entries';
+import { firstCell } from './importCells';
+import { accountAndAmount, postImportRows, type AccountListRow, type ImportTally } from './entryImport';
 
 export interface ImportMember {
   id: number;

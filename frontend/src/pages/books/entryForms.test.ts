@@ -3,7 +3,9 @@ import { describe, expect, it } from 'vitest';
 import { ApiError } from '../../lib/api';
 import { donationFormFrom, donationSaveBody, donorFollowsMember, type DonationForm } from './donationForm';
 import { expenseFormFrom, expenseSaveBody, type ExpenseForm } from './expenseForm';
-import { PAYMENT_METHODS, importAmount, importSummary, saveFailureText, wholeAmount } from './entryShared';
+import { saveFailureText, wholeAmount } from './entryForm';
+import { importSummary } from './entryImport';
+import { PAYMENT_METHODS } from '../../api/entries';
 
 const donation = (over: Partial<DonationForm> = {}): DonationForm => ({
   ...donationFormFrom(null, new Date(2024, 2, 5, 12)),
@@ -42,19 +44,6 @@ describe('amount rules', () => {
     ['', 0],
   ])('whole amount of %j is %d', (text, amount) => {
     expect(wholeAmount(text)).toBe(amount);
-  });
-
-  it.each([
-    [12000, 12000],
-    ['1,500', 1500],
-    ['3000원', 3000],
-    [' 42.5 ', 42.5],
-    ['', null],
-    [undefined, null],
-    ['abc', null],
-    [Number.NaN, null],
-  ])('import amount of %j is %j', (cell, amount) => {
-    expect(importAmount(cell)).toBe(amount);
   });
 });
 

@@ -1,16 +1,45 @@
 // The import loop the offerings and expenses screens share: each row is read
-// into the body to post (or refused with its warning), then posted one by one.
+// into the body to post (or refused with its warning), then posted one by one,
+// and the counts are summed up for the message bar.
+import type { AlertColor } from '@mui/material/Alert';
 import type { SheetRow } from '../../components/excel/readSheetRows';
-import {
-  findAccountByName,
-  importAmount,
-  importSummary,
-  newTally,
-  postFailureWarning,
-  type AccountListRow,
-  type ImportTally,
-  type Notice,
-} from './entryShared';
+import type { AccountRow } from '../../api/accounts';
+import { replyDetail } from '../../lib/errors';
+import { firstCell, importAmount } from './importCells';
+
+/** What the imports read of an account of the chart. */
+export type AccountListRow = Pick<AccountRow, 'id' | 'account_name'>;
+
+export interface ImportTally {
+  successes: number;
+  failures: number;
+  warnings: string[];
+}
+
+export function newTally(): ImportTally {
+  return { successes: 0, failures: 0, warnings: [] };
+}
+
+/** The message bar after an import: counts, then the first three warnings. */
+export function importSummary({ successes, failures, warnings }: ImportTally): { text: string; severity: AlertColor } {
+  let text = `업로드 완료: 성공 ${successes}개, 실패 ${failures}개`;
+  if (warnings.length > 0) text += `\n${warnings.slice(0, 3).join('\n')}`;
+  return { text, severity: failures > 0 ? 'warning' : 'success' };
+}
+
+/** The warning of a row the server refused. */
+export function postFailureWarning(n: number, error: unknown): string {
+  return `행 ${n}: ${replyDetail(error) || '업로드 실패'}`;
+}
+
+/** The first account of the list whose name is the row's "항목" (else "계정") cell. */
+export function findAccountByName<T extends { account_name: string | null }>(
+  accounts: readonly T[],
+  row: SheetRow,
+): { item: string; account: T | undefined } {
+  const item = firstCell(row, '항목', '계정');
+  return { item, account: accounts.find((account) => account.account_name === item) };
+}
 
 /** What a row reads as: the body to post, or the warning of a refused row. */
 export type ImportRowReading = { body: Record<string, unknown> } | { failure: string };
@@ -64,7 +93,7 @@ export async function postImportRows(
 export async function runImport<L>(
   loadLists: () => Promise<L>,
   importRows: (lists: L) => Promise<ImportTally>,
-): Promise<Pick<Notice, 'text' | 'severity'>> {
+): Promise<{ text: string; severity: AlertColor }> {
   let lists: L;
   try {
     lists = await loadLists();

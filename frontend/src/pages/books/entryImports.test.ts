@@ -143,6 +143,35 @@ describe('expense import', () => {
   });
 });
 
+describe('amount cells on both imports', () => {
+  // Each cell, and the amount posted for it (null: the row fails as a bad amount).
+  const CELLS: [unknown, number | null][] = [
+    ['1 250 000', 1250000],
+    ['1\u00a0250\u00a0000원', 1250000],
+    ['1,250,000 원', 1250000],
+    ['12만원', null],
+    ['1.250.000', null],
+    ['1250000.5', 1250000.5],
+    [7000, 7000],
+    ['삼천원', null],
+  ];
+  const posted = CELLS.flatMap(([, amount]) => (amount === null ? [] : [amount]));
+  const refused = CELLS.flatMap(([, amount], k) => (amount === null ? [`행 ${k + 1}: 잘못된 금액`] : []));
+
+  type Post = (body: Record<string, unknown>) => Promise<unknown>;
+  const IMPORTS: [string, (rows: Record<string, unknown>[], post: Post) => Promise<unknown>][] = [
+    ['offerings', (rows, post) => importDonationRows(rows.map((row) => ({ ...row, 성명: '홍길동', 항목: '십일조' })), MEMBERS, INCOME, post)],
+    ['expenses', (rows, post) => importExpenseRows(rows.map((row) => ({ ...row, 항목: '교육비' })), EXPENSE, post)],
+  ];
+
+  it.each(IMPORTS)('%s post each amount whole or count the row as failed', async (_, importRows) => {
+    const { bodies, post } = recorder();
+    const tally = await importRows(CELLS.map(([cell]) => ({ 날짜: '2024-03-05', 금액: cell })), post);
+    expect(bodies.map((body) => body.amount)).toEqual(posted);
+    expect(tally).toEqual({ successes: posted.length, failures: refused.length, warnings: refused });
+  });
+});
+
 describe('import run', () => {
   it('answers the failure text when the lists cannot be read, and posts nothing', async () => {
     const quiet = vi.spyOn(console, 'error').mockImplementation(() => {});

@@ -2,7 +2,7 @@
 // its buttons, the server-paged table, delete, print, export, import and the
 // message bar. Each screen supplies its texts, columns, dialog and import.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import Alert from '@mui/material/Alert';
+import Alert, { type AlertColor } from '@mui/material/Alert';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
 import Paper from '@mui/material/Paper';
@@ -23,10 +23,22 @@ import { normalizeDateRange } from '../../lib/dates';
 import { formatWon } from '../../lib/format';
 import { sortNewestFirst } from '../../lib/sort';
 import { useSessionState } from '../../lib/useSessionState';
-import { CLOSED_NOTICE, type Notice } from './entryShared';
 import type { EntryBook } from '../../api/entries';
 
 export const FIRST_ROWS_PER_PAGE = 50;
+
+interface Notice {
+  open: boolean;
+  text: string;
+  severity: AlertColor;
+}
+
+const CLOSED_NOTICE: Notice = { open: false, text: '', severity: 'success' };
+
+/** Amounts in the delete question: ko-KR grouping. */
+export function groupedAmount(value: unknown): string {
+  return Number(value ?? 0).toLocaleString('ko-KR');
+}
 
 const money = (value: unknown) => formatWon(Number(value) || 0);
 

@@ -1,7 +1,7 @@
 // The expense entry form: its fields as text, filled from a row, checked and
 // turned into the body of POST or PUT /api/expenses/.
-import { fieldText } from './entryShared';
 import { checkedSaveBody, newEntryFields, storedEntryFields, type EntryFormFields } from './entryForm';
+import { textOf } from '../../lib/rows';
 import type { ExpenseRow, ExpenseSaveBody } from '../../api/expenses';
 
 export interface ExpenseForm extends EntryFormFields {
@@ -15,7 +15,7 @@ export function expenseFormFrom(row: ExpenseRow | null | undefined, now: Date = 
   return {
     ...storedEntryFields(row, row.date || row.expense_date || ''),
     vendor_name: row.vendor_name || row.department || '',
-    description: fieldText(row.description),
+    description: textOf(row.description),
   };
 }
 

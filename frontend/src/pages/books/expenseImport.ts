@@ -1,8 +1,9 @@
 // Expenses from a workbook: each row is linked to an expense account by name,
 // then posted one by one.
 import type { SheetRow } from '../../components/excel/readSheetRows';
-import { DEFAULT_PAYMENT_METHOD, firstCell, type AccountListRow, type ImportTally } from './entryShared';
-import { accountAndAmount, postImportRows } from './entryImport';
+import { DEFAULT_PAYMENT_METHOD } from '../../api/entries';
+import { firstCell } from './importCells';
+import { accountAndAmount, postImportRows, type AccountListRow, type ImportTally } from './entryImport';
 
 /** Posts every acceptable row; returns the counts and warnings. */
 export function importExpenseRows(
