@@ -345,10 +345,16 @@ export async function leafAccount(base, type, name) {
   return api(base, 'POST', '/api/accounts', { body: { account_type: type, level: 3, parent_id: hang.id, account_name: name } });
 }
 
-/** An .xlsx file of one sheet, as `setInputFiles` takes it. */
-export function xlsxFile(name, sheet, rows) {
+/**
+ * An .xlsx file of one sheet, as `setInputFiles` takes it; a row's cell may be a
+ * cell object ({ t, v, f } for a formula and its stored value), and `merges`
+ * lists the sheet's merged ranges.
+ */
+export function xlsxFile(name, sheet, rows, { merges } = {}) {
   const book = XLSX.utils.book_new();
-  XLSX.utils.book_append_sheet(book, XLSX.utils.aoa_to_sheet(rows), sheet);
+  const cells = XLSX.utils.aoa_to_sheet(rows);
+  if (merges) cells['!merges'] = merges;
+  XLSX.utils.book_append_sheet(book, cells, sheet);
   return { name, mimeType: 'application/octet-stream', buffer: XLSX.write(book, { bookType: 'xlsx', type: 'buffer' }) };
 }
 

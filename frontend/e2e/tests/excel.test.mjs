@@ -1,7 +1,6 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
-import * as XLSX from '@e965/xlsx';
 import { BASE, account, answerSave, api, fixturePath, freshYear, launch, okReply, readWorkbook, storedPeriod, TODAY, xlsxFile } from '../support.mjs';
 
 const tag = `${process.pid}${Date.now() % 100000}`;
@@ -31,13 +30,10 @@ const AMOUNT_CELLS = [
  * ("비고") is merged over two columns; `cells(k, amount)` gives row k's cells
  * before that pair.
  */
-function amountWorkbook(name, header, cells) {
+function amountWorkbook(header, cells) {
   const rows = [[...header, '비고', null], ...AMOUNT_CELLS.map(([amount], k) => [...cells(k + 1, amount), '가', '나'])];
-  const sheet = XLSX.utils.aoa_to_sheet(rows);
-  sheet['!merges'] = [{ s: { r: 0, c: header.length }, e: { r: 0, c: header.length + 1 } }];
-  const book = XLSX.utils.book_new();
-  XLSX.utils.book_append_sheet(book, sheet, 'Sheet1');
-  return { name, mimeType: 'application/octet-stream', buffer: XLSX.write(book, { bookType: 'xlsx', type: 'buffer' }) };
+  const merges = [{ s: { r: 0, c: header.length }, e: { r: 0, c: header.length + 1 } }];
+  return xlsxFile('금액.xlsx', 'Sheet1', rows, { merges });
 }
 
 describe('Excel export and import in the browser', () => {
@@ -125,7 +121,7 @@ describe('Excel export and import in the browser', () => {
       });
       await page.getByRole('heading', { name: screen.heading }).waitFor();
       await page.getByRole('button', { name: '엑셀 불러오기' }).click();
-      await page.setInputFiles('input[type=file]', amountWorkbook('금액.xlsx', screen.header, screen.cells(item)));
+      await page.setInputFiles('input[type=file]', amountWorkbook(screen.header, screen.cells(item)));
       await page.getByText(`미리보기 (총 ${AMOUNT_CELLS.length}개 행)`).waitFor();
       const headings = await page.$$eval('[role=dialog] thead th', (cells) => cells.map((cell) => cell.innerText));
       assert.deepEqual(headings, [...screen.header, '비고'], screen.path);
