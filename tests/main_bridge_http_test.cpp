@@ -1,15 +1,18 @@
 // The loopback HTTP server of selvane-bridge, run as its own process: only the
-// page it serves may drive it, and the UI files go out as stored.
+// page it serves may drive it, the UI files go out as stored, and slow
+// clients neither hold it nor stay.
 #include <arpa/inet.h>
 #include <brotli/decode.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <atomic>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -120,6 +123,20 @@ protected:
         return json::parse(res->body)["value"]["data"];
     }
 
+    // A raw connection to the bridge; -1 when it cannot connect.
+    int connect_raw() {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(uint16_t(port_));
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
     fs::path root_;
     int port_ = 0;
     pid_t pid_ = 0;
@@ -207,6 +224,95 @@ TEST_F(BridgeHttpTest, SendsTheStoredBrotliStreamOrTheBytesDecompressedOnce) {
             << accepts << ": " << plain.size() << " bytes, not the decoded stream";
     }
     EXPECT_GT(plain.size(), stored->brotli.size());
+}
+
+// Sends text on fd, quietly doing nothing once the other side has closed it.
+void send_text(int fd, const std::string& text) { (void)send(fd, text.data(), text.size(), MSG_NOSIGNAL); }
+
+// Everything fd receives until the other side closes it, or "(open)" when it
+// is still open at `until`.
+std::string read_to_close(int fd, std::chrono::steady_clock::time_point until) {
+    std::string got;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0) return "(open)";
+        char buf[512];
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) return got;
+        got.append(buf, size_t(n));
+    }
+}
+
+// Connections that each send a request line and then one header line at a
+// time, quicker than any per-read timeout and never the empty line that ends
+// the headers; closed when the test ends.
+class SlowClients {
+public:
+    explicit SlowClients(std::vector<int> fds) : fds_(std::move(fds)), trickle_([this] { run(); }) {}
+    ~SlowClients() {
+        stop_ = true;
+        trickle_.join();
+        for (int fd : fds_) close(fd);
+    }
+    const std::vector<int>& fds() const { return fds_; }
+
+private:
+    void run() {
+        for (int line = 0; !stop_; ++line) {
+            for (int fd : fds_) send_text(fd, "X-Slow-" + std::to_string(line) + ": 1\r\n");
+            for (int k = 0; k < 10 && !stop_; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    std::vector<int> fds_;
+    std::atomic<bool> stop_{false};
+    std::thread trickle_;
+};
+
+TEST_F(BridgeHttpTest, SlowClientsNeitherHoldTheServerNorStay) {
+    using namespace std::chrono;
+    // More of them than the threads of a pool the size of the machine.
+    std::vector<int> fds;
+    for (size_t k = 0; k < std::clamp<size_t>(std::thread::hardware_concurrency(), 16, 48); ++k) {
+        int fd = connect_raw();
+        ASSERT_GE(fd, 0);
+        send_text(fd, "GET / HTTP/1.1\r\nHost: " + own_ + "\r\n");
+        fds.push_back(fd);
+    }
+    const auto first_byte = steady_clock::now();
+    SlowClients slow(std::move(fds));
+    std::this_thread::sleep_for(milliseconds(300));  // every slow request is being read
+
+    // The page loads while they are open, and so does a request that comes
+    // in pieces well within the deadline.
+    auto c = client();
+    c.set_connection_timeout(2, 0);
+    c.set_read_timeout(2, 0);
+    auto started = steady_clock::now();
+    auto page = c.Get("/");
+    auto took = duration_cast<milliseconds>(steady_clock::now() - started);
+    ASSERT_TRUE(page) << "no answer after " << took.count() << " ms";
+    EXPECT_EQ(page->status, 200);
+    EXPECT_LT(took, seconds(1));
+
+    int patient = connect_raw();
+    ASSERT_GE(patient, 0);
+    send_text(patient, "GET / HTTP/1.1\r\n");
+    std::this_thread::sleep_for(milliseconds(400));
+    send_text(patient, "Host: " + own_ + "\r\nAccept-Encoding: identity\r\n");
+    std::this_thread::sleep_for(milliseconds(400));
+    send_text(patient, "Connection: close\r\n\r\n");
+    std::string reply = read_to_close(patient, steady_clock::now() + seconds(2));
+    close(patient);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply.substr(0, 200);
+    EXPECT_NE(reply.find("<html"), std::string::npos);
+
+    // Every slow request is cut once its deadline passes, a few seconds after
+    // its first byte, with 408 and the connection closed.
+    for (int fd : slow.fds()) {
+        std::string got = read_to_close(fd, first_byte + seconds(5));
+        EXPECT_EQ(got.rfind("HTTP/1.1 408 Request Timeout\r\n", 0), 0u) << got.substr(0, 200);
+    }
 }
 
 }  // namespace

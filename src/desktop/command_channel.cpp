@@ -59,20 +59,10 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     AppState& app = *static_cast<AppState*>(data);
     auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
     try {
-        json msg = message_json(value);
-        auto cmd = msg.is_object() ? msg.find("cmd") : msg.end();
-        if (!msg.is_object() || cmd == msg.end() || !cmd->is_string()) {
-            pending->reject("command message has no text `cmd`");
-            return TRUE;
-        }
-        const std::string name = cmd->get<std::string>();
-        auto args = msg.find("args");
-        const json no_args = json::object();
-        bool known = run_command(app, name, args == msg.end() ? no_args : *args, [pending](Result<std::string> r) {
+        run_command_message(app, message_json(value), "command message", [pending](Result<std::string> r) {
             if (r.ok()) pending->resolve(r.value());
             else pending->reject(r.text());
         });
-        if (!known) pending->reject("command " + name + " not found");
     } catch (const std::exception& e) {
         pending->reject(e.what());
     } catch (...) {

@@ -1,5 +1,4 @@
-// The bodies of the three desktop commands besides api_request, and how a
-// command hands back its result.
+// The bodies of the three desktop commands besides api_request.
 #pragma once
 
 #include <functional>
@@ -10,14 +9,12 @@
 
 namespace selvane {
 
-// Receives the command's result as JSON text, or its error text.
-using CommandDone = std::function<void(Result<std::string>)>;
-
 // Shows an existing folder in the file manager; answers "null" whatever happens.
 Result<std::string> open_folder_command(AppState& app, const std::string& path);
 // The file's name and its bytes as base64, as a JSON array text.
 Result<std::string> read_file_as_base64_command(const std::string& path);
-// Asks the desktop for a backup file to restore; calls done with the path or null.
-void pick_restore_file_command(AppState& app, const std::string& default_dir, CommandDone done);
+// Asks the desktop for a backup file to restore; calls done with the chosen
+// path or null, as JSON text (it never fails).
+void pick_restore_file_command(AppState& app, const std::string& default_dir, std::function<void(std::string)> done);
 
 }  // namespace selvane

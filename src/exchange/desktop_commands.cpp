@@ -25,7 +25,7 @@ Result<std::string> read_file_as_base64_command(const std::string& path) {
     return to_wire(json::array({name, base64_encode(bytes)}));
 }
 
-void pick_restore_file_command(AppState& app, const std::string& default_dir, CommandDone done) {
+void pick_restore_file_command(AppState& app, const std::string& default_dir, std::function<void(std::string)> done) {
     if (!app.desktop) {
         done(std::string("null"));
         return;

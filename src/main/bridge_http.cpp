@@ -6,11 +6,25 @@
 // (which a foreign page cannot send without a preflight). The UI files go out
 // as their stored Brotli streams to clients that accept them, and as bytes
 // decompressed once otherwise; nothing is compressed per request.
+//
+// A slow client holds only its own connection: each connection has its own
+// thread (up to a cap), and a request must arrive whole, from its first byte
+// to the end of its body, within a deadline, however it trickles in; a late
+// one is answered 408 and its connection closed.
 #include <httplib.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <iostream>
+#include <mutex>
+#include <thread>
 
 #include "main/assets.h"
 #include "main/bridge.h"
@@ -71,6 +85,173 @@ void send_static(httplib::Response& res, std::string_view bytes, const std::stri
                              });
 }
 
+using Clock = std::chrono::steady_clock;
+
+// How long a request's line, headers and body may take together.
+constexpr auto kRequestDeadline = std::chrono::seconds(3);
+// How long one write of a reply may wait for the client to take bytes.
+constexpr auto kWriteTimeout = std::chrono::seconds(5);
+// Connections served at once; further ones wait in the listen queue.
+constexpr size_t kMaxConnections = 64;
+
+// Waits until fd is ready for events or the moment passes; true when ready.
+bool wait_for(int fd, short events, Clock::time_point until) {
+    for (;;) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0) left = 0;
+        pollfd p{fd, events, 0};
+        int n = ::poll(&p, 1, int(std::min<long long>(left, 60'000)));
+        if (n > 0) return true;
+        if (n < 0 && errno != EINTR) return false;
+        if (n == 0 && Clock::now() >= until) return false;
+    }
+}
+
+// One connection's socket, read through a buffer. Each request gets its
+// deadline when its first byte arrives; a read past it fails, and the client
+// is sent 408 in place of whatever the library would answer next.
+class DeadlineStream : public httplib::Stream {
+public:
+    explicit DeadlineStream(int fd) : fd_(fd) {}
+
+    // Waits up to `idle` for the next request to begin and starts its deadline.
+    bool next_request(std::chrono::seconds idle) {
+        if (expired_) return false;
+        if (begin_ == end_ && !wait_for(fd_, POLLIN, Clock::now() + idle)) return false;
+        deadline_ = Clock::now() + kRequestDeadline;
+        return true;
+    }
+    bool expired() const { return expired_; }
+
+    bool is_readable() const override {
+        return !expired_ && (begin_ < end_ || (Clock::now() < deadline_ && wait_for(fd_, POLLIN, deadline_)));
+    }
+    bool is_writable() const override { return wait_for(fd_, POLLOUT, Clock::now() + kWriteTimeout); }
+
+    ssize_t read(char* ptr, size_t size) override {
+        if (begin_ == end_) {
+            if (!is_readable()) {
+                expire();
+                return -1;
+            }
+            ssize_t n;
+            do n = ::recv(fd_, buffer_, sizeof buffer_, 0);
+            while (n < 0 && errno == EINTR);
+            if (n <= 0) return n;
+            begin_ = 0;
+            end_ = size_t(n);
+        }
+        size_t n = std::min(size, end_ - begin_);
+        std::copy(buffer_ + begin_, buffer_ + begin_ + n, ptr);
+        begin_ += n;
+        return ssize_t(n);
+    }
+
+    ssize_t write(const char* ptr, size_t size) override {
+        if (expired_) return ssize_t(size);  // the 408 went out instead
+        return send(ptr, size);
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { address(::getpeername, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { address(::getsockname, ip, port); }
+    socket_t socket() const override { return fd_; }
+
+private:
+    void expire() {
+        if (expired_) return;
+        static const char kTimeout[] = "HTTP/1.1 408 Request Timeout\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+        (void)send(kTimeout, sizeof kTimeout - 1);
+        expired_ = true;
+    }
+
+    ssize_t send(const char* ptr, size_t size) {
+        if (!is_writable()) return -1;
+        ssize_t n;
+        do n = ::send(fd_, ptr, size, MSG_NOSIGNAL);
+        while (n < 0 && errno == EINTR);
+        return n;
+    }
+
+    using NameOf = int (*)(int, sockaddr*, socklen_t*);
+    void address(NameOf name_of, std::string& ip, int& port) const {
+        sockaddr_storage addr{};
+        socklen_t len = sizeof addr;
+        char host[NI_MAXHOST] = "";
+        char serv[NI_MAXSERV] = "";
+        if (name_of(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
+            ::getnameinfo(reinterpret_cast<sockaddr*>(&addr), len, host, sizeof host, serv, sizeof serv,
+                          NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+            return;
+        ip = host;
+        port = std::atoi(serv);
+    }
+
+    int fd_;
+    char buffer_[4096];
+    size_t begin_ = 0, end_ = 0;
+    Clock::time_point deadline_ = Clock::now() + kRequestDeadline;
+    bool expired_ = false;
+};
+
+// The library's routing and replies on connections of our own: one thread a
+// connection, each request read through a DeadlineStream.
+class LoopbackServer : public httplib::Server {
+public:
+    // Accepts connections on the bound socket until accepting fails.
+    bool serve() {
+        // The library listens with a queue of five: a burst of connections
+        // (a browser opens six at once) would wait a second for a retried
+        // handshake.
+        if (::listen(svr_sock_, SOMAXCONN) != 0) return false;
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return active_ < kMaxConnections; });
+            }
+            int fd = ::accept4(svr_sock_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) {
+                if (errno == EINTR || errno == ECONNABORTED) continue;
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    continue;
+                }
+                break;
+            }
+            std::lock_guard lock(mutex_);
+            try {
+                std::thread([this, fd] { serve_connection(fd); }).detach();
+                ++active_;
+            } catch (const std::system_error&) {
+                ::close(fd);
+            }
+        }
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return active_ == 0; });
+        return false;
+    }
+
+private:
+    void serve_connection(int fd) {
+        {
+            DeadlineStream stream(fd);
+            for (size_t left = keep_alive_max_count_; left > 0; --left) {
+                if (!stream.next_request(std::chrono::seconds(keep_alive_timeout_sec_))) break;
+                bool closed = false;
+                if (!process_request(stream, left == 1, closed, nullptr) || closed || stream.expired()) break;
+            }
+        }
+        ::shutdown(fd, SHUT_RDWR);
+        ::close(fd);
+        std::lock_guard lock(mutex_);
+        --active_;
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t active_ = 0;
+};
+
 }  // namespace
 
 int serve_http(AppState& app, const std::string& host_port) {
@@ -90,7 +271,7 @@ int serve_http(AppState& app, const std::string& host_port) {
     std::string authority = lower(host.find(':') != std::string::npos ? "[" + host + "]:" + port_text : host_port);
     std::string own_origin = "http://" + authority;
 
-    httplib::Server server;
+    LoopbackServer server;
     server.set_pre_routing_handler([authority, own_origin](const httplib::Request& req, httplib::Response& res) {
         bool own_host = lower(req.get_header_value("Host")) == authority;
         bool own_origin_or_none = !req.has_header("Origin") || lower(req.get_header_value("Origin")) == own_origin;
@@ -136,7 +317,7 @@ int serve_http(AppState& app, const std::string& host_port) {
         return 1;
     }
     std::cout << "listening on http://" << host_port << "/\n" << std::flush;
-    return server.listen_after_bind() ? 0 : 1;
+    return server.serve() ? 0 : 1;
 }
 
 }  // namespace selvane

@@ -124,10 +124,24 @@ bool run_command(AppState& app, const std::string& name, const json& args, Comma
     if (name == "pick_restore_file") {
         auto dir = text_arg(args, "defaultDir", "pick_restore_file");
         if (!dir.ok()) done(dir.error());
-        else pick_restore_file_command(app, dir.value(), std::move(done));
+        else
+            pick_restore_file_command(app, dir.value(), [done = std::move(done)](std::string chosen) { done(chosen); });
         return true;
     }
     return false;
+}
+
+void run_command_message(AppState& app, const json& message, std::string_view source, CommandDone done) {
+    auto cmd = message.is_object() ? message.find("cmd") : message.end();
+    if (!message.is_object() || cmd == message.end() || !cmd->is_string()) {
+        done(fail(std::string(source) + " has no text `cmd`"));
+        return;
+    }
+    static const json kNoArgs = json::object();
+    auto args = message.find("args");
+    const std::string name = cmd->get<std::string>();
+    if (!run_command(app, name, args == message.end() ? kNoArgs : *args, done))
+        done(fail("command " + name + " not found"));
 }
 
 }  // namespace selvane

@@ -1,8 +1,11 @@
-// The four commands the page may call, with their argument checks.
+// The four commands the page may call, with their argument checks, and the
+// {"cmd": ..., "args": {...}} envelope both transports (the window's command
+// channel and the bridge) hand them in.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -12,10 +15,19 @@
 
 namespace selvane {
 
+// Receives a command's result as JSON text, or its error text.
+using CommandDone = std::function<void(Result<std::string>)>;
+
 // Runs a command; returns false (and never calls done) when the name is not
 // one of the program's commands. pick_restore_file calls done later, from the
 // desktop's event loop; the others call it before returning.
 bool run_command(AppState& app, const std::string& name, const json& args, CommandDone done);
+
+// Runs the command a message names and calls done exactly once. A message that
+// is not an object or has no text `cmd` answers "<source> has no text `cmd`"
+// (source names the transport's unit, as "request line"), a name that is not a
+// command "command <name> not found"; missing `args` are an empty object.
+void run_command_message(AppState& app, const json& message, std::string_view source, CommandDone done);
 
 // Checks the `request` argument the way the channel does; the error names the
 // argument and the command.
