@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { api, assertA4, countPrints, launch, leafAccount, readPdf, startOwnBridge, THIS_YEAR } from '../support.mjs';
+import { api, assertFooters, countPrints, launch, leafAccount, printPdf, startOwnBridge, THIS_YEAR } from '../support.mjs';
 
 // The screens open on the data period, which these books alone decide.
 let BASE;
@@ -26,31 +26,6 @@ const EXPENSE_GROUPS = 17;
 const giver = (k) => `헌금자${two(k)}`;
 const payee = (k) => `거래처${two(k)}`;
 const ADDRESS = '서울특별시 종로구 세종대로 175 은혜빌딩 3층';
-
-/** Clicks the screen's print button and prints the page as Chromium prints it, on A4; `title` is the document title meanwhile. */
-async function printPdf(page, dir, button = page.getByRole('button', { name: '인쇄', exact: true })) {
-  const before = await page.evaluate(() => window.printCalls);
-  await button.click({ timeout: 15000 });
-  await page.waitForFunction((n) => window.printCalls === n + 1, before, { timeout: 20000 });
-  const title = await page.title();
-  await page.emulateMedia({ media: 'print' });
-  const pdf = readPdf(dir, await page.pdf({ format: 'A4', preferCSSPageSize: true, printBackground: true }));
-  pdf.title = title;
-  await page.emulateMedia({ media: 'screen' });
-  await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
-  await page.waitForFunction(() => !document.getElementById('print-root-live'));
-  assertA4(pdf.size);
-  return pdf;
-}
-
-/** Every page ends in its own footer "k / n", n being the PDF's page count. */
-function assertFooters(pdf) {
-  pdf.texts.forEach((text, k) => {
-    const all = [...text.matchAll(/(\d+)\s*\/\s*(\d+)/g)];
-    assert.ok(all.length > 0, `page ${k + 1} has no footer:\n${text}`);
-    assert.deepEqual(all.at(-1).slice(1).map(Number), [k + 1, pdf.pages], `footer of page ${k + 1}`);
-  });
-}
 
 /** How often each key occurs in the PDF's text. */
 function occurrences(pdf, keys) {
