@@ -26,6 +26,7 @@ const EXPENSE_GROUPS = 17;
 const giver = (k) => `헌금자${two(k)}`;
 const payee = (k) => `거래처${two(k)}`;
 const ADDRESS = '서울특별시 종로구 세종대로 175 은혜빌딩 3층';
+const DONEE = '대한예수교장로회 은혜와평강이넘치는중앙교회';
 
 /** How often each key occurs in the PDF's text. */
 function occurrences(pdf, keys) {
@@ -201,9 +202,9 @@ describe('printed lists keep every row', () => {
     await page.close();
   });
 
-  it('prints the whole church address on the donation receipt', async () => {
+  it('prints the whole church name and address on the donation receipt', async () => {
     const church = await api(BASE, 'GET', '/api/settings/church');
-    await api(BASE, 'PUT', '/api/settings/church', { body: { ...church, name: '은혜교회', address: ADDRESS } });
+    await api(BASE, 'PUT', '/api/settings/church', { body: { ...church, name: DONEE, address: ADDRESS } });
     const page = await browser.page('/tax-receipt', { scripts: [countPrints] });
     await page.getByText('연말정산 기부금영수증').waitFor();
     await page.getByRole('combobox').first().click();
@@ -215,6 +216,8 @@ describe('printed lists keep every row', () => {
     const text = pdf.text.replace(/\s+/g, ' ');
     // The second line of the address may sit beside the next cell's label in the text.
     assert.match(text, /소재지 서울특별시 종로구 세종대로 175 은혜빌딩 .*3층/);
+    // The name with its denomination wraps between its words, each of them whole.
+    assert.match(text, /단 체 명 대한예수교장로회 .*은혜와평강이넘치는중앙교회/);
     assert.ok(!text.includes('…'), 'nothing is cut with an ellipsis');
     await page.close();
   });

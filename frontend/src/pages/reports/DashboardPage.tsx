@@ -65,11 +65,6 @@ function DashboardStatCard({ card, icon }: { card: StatCard; icon: ReactElement 
             <OneLineText variant="h5" sx={{ fontWeight: 'bold', color, my: 0.5 }}>
               {value}
             </OneLineText>
-            {sub && (
-              <Typography variant="caption" color="text.secondary" sx={{ display: 'block', wordBreak: 'keep-all' }}>
-                {sub}
-              </Typography>
-            )}
           </Box>
           <Box sx={{ display: 'flex', flexDirection: 'column', alignItems: 'flex-end', gap: 1 }}>
             <Box sx={{ bgcolor: `${color}18`, borderRadius: 2, p: 1, display: 'flex', color }}>{icon}</Box>
@@ -82,6 +77,12 @@ function DashboardStatCard({ card, icon }: { card: StatCard; icon: ReactElement 
             )}
           </Box>
         </Box>
+        {/* The sub line takes the card's whole width, below the icon and the chip, so that it keeps to one line. */}
+        {sub && (
+          <OneLineText variant="caption" color="text.secondary" sx={{ display: 'block' }}>
+            {sub}
+          </OneLineText>
+        )}
       </CardContent>
     </Card>
   );
