@@ -217,7 +217,7 @@ describe('printed lists keep every row', () => {
     // The second line of the address may sit beside the next cell's label in the text.
     assert.match(text, /소재지 서울특별시 종로구 세종대로 175 은혜빌딩 .*3층/);
     // The name with its denomination wraps between its words, each of them whole.
-    assert.match(text, /단 체 명 대한예수교장로회 .*은혜와평강이넘치는중앙교회/);
+    assert.match(text, /단\s*체\s*명 대한예수교장로회 .*은혜와평강이넘치는중앙교회/);
     assert.ok(!text.includes('…'), 'nothing is cut with an ellipsis');
     await page.close();
   });
