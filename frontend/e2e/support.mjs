@@ -389,6 +389,31 @@ export function assertA4([width, height]) {
   assert.ok(Math.abs(width - 595.28) < 1.5 && Math.abs(height - 841.89) < 1.5, `not A4: ${width} x ${height}`);
 }
 
+/** Clicks the screen's print button and prints the page as Chromium prints it, on A4; `title` is the document title meanwhile. */
+export async function printPdf(page, dir, button = page.getByRole('button', { name: '인쇄', exact: true })) {
+  const before = await page.evaluate(() => window.printCalls);
+  await button.click({ timeout: 15000 });
+  await page.waitForFunction((n) => window.printCalls === n + 1, before, { timeout: 20000 });
+  const title = await page.title();
+  await page.emulateMedia({ media: 'print' });
+  const pdf = readPdf(dir, await page.pdf({ format: 'A4', preferCSSPageSize: true, printBackground: true }));
+  pdf.title = title;
+  await page.emulateMedia({ media: 'screen' });
+  await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
+  await page.waitForFunction(() => !document.getElementById('print-root-live'));
+  assertA4(pdf.size);
+  return pdf;
+}
+
+/** Every page ends in its own footer "k / n", n being the PDF's page count. */
+export function assertFooters(pdf) {
+  pdf.texts.forEach((text, k) => {
+    const all = [...text.matchAll(/(\d+)\s*\/\s*(\d+)/g)];
+    assert.ok(all.length > 0, `page ${k + 1} has no footer:\n${text}`);
+    assert.deepEqual(all.at(-1).slice(1).map(Number), [k + 1, pdf.pages], `footer of page ${k + 1}`);
+  });
+}
+
 /** A native refusal carrying `error`, as an answer (see `replaceAnswers`) returns it. */
 export const errorReply = (error) => ({ ok: false, error });
 

@@ -31,8 +31,9 @@ describe('budget screen', () => {
     assert.equal(await page.getByRole('alert').innerText(), '올바른 회계연도를 입력하십시오.');
     await page.getByLabel('회계연도').fill(String(YEAR));
     await page.getByRole('button', { name: '조회' }).click();
-    const row = page.locator(`tr[data-account-id="${accountId}"]`);
-    await row.waitFor();
+    // The row's figures and fields, and its 저장 and 삭제 beside the table.
+    const row = page.locator(`tr[data-account-id="${accountId}"], tr[data-actions-for="${accountId}"]`);
+    await row.first().waitFor();
     return { page, row };
   }
 

@@ -1,6 +1,22 @@
 import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { account, api, BASE, countPrints, dataPeriodOf, freshYear, launch, storedPeriod, tableRows, TODAY } from '../support.mjs';
+import {
+  account,
+  api,
+  assertFooters,
+  BASE,
+  countPrints,
+  dataPeriodOf,
+  freshYear,
+  launch,
+  printPdf,
+  storedPeriod,
+  tableRows,
+  TODAY,
+} from '../support.mjs';
 
 // A past year of its own keeps this file's entries apart from every other test's.
 const YEAR = await freshYear(1900, 30);
@@ -60,7 +76,7 @@ describe('journal screen', () => {
     // The days are put in order for the request; the fields keep them as typed.
     await page.locator('.data-table').first().getByText(`${TAG} 대체`).waitFor();
     const last = page.requests.filter((r) => r.path === '/api/journal/').at(-1);
-    assert.deepEqual(last.params, { start_date: START, end_date: END, limit: 500 });
+    assert.deepEqual(last.params, { start_date: START, end_date: END, limit: 5000 });
     assert.equal(await start.inputValue(), END);
     assert.equal(await end.inputValue(), START);
     assert.equal(await page.evaluate(() => sessionStorage.getItem('journal_startDate')), JSON.stringify(END));
@@ -181,6 +197,50 @@ describe('journal screen', () => {
     assert.ok(printed.startsWith(`분개장 (${START} ~ ${END})날짜전표번호적요금액유형검토상태`), printed);
     assert.ok(printed.includes(`${TAG} 대체5,000원수동검토완료`), printed);
     assert.ok(printed.includes('1 / 1'), printed);
+    await page.close();
+  });
+
+  it('lists and prints every entry of a year of 600, more than a reader of the old 500 saw', async () => {
+    // A year of its own, taken once this file's first year holds entries.
+    const year = await freshYear(1900, 30);
+    const two = (n) => String(n).padStart(2, '0');
+    const days = Array.from({ length: 600 }, (_, k) => `${year}-${two(1 + (k % 12))}-${two(1 + (k % 28))}`);
+    const post = (day, k) =>
+      api(BASE, 'POST', '/api/journal', {
+        body: {
+          entry_date: day,
+          description: `${TAG} 대량 ${k}`,
+          entries: [
+            { account_id: expense.id, debit_amount: 100 + k },
+            { account_id: income.id, credit_amount: 100 + k },
+          ],
+        },
+      });
+    for (let k = 0; k < days.length; k += 20) await Promise.all(days.slice(k, k + 20).map((day, j) => post(day, k + j)));
+    const numbers = (await api(BASE, 'GET', '/api/journal', { params: { start_date: `${year}-01-01`, end_date: `${year}-12-31`, limit: 5000 } })).map(
+      (entry) => entry.entry_number,
+    );
+    assert.equal(numbers.length, 600);
+
+    const page = await openJournal(browser, { start: `${year}-01-01`, end: `${year}-12-31` });
+    await page.getByText('1-10 / 총 600건').waitFor();
+    // The oldest entry is there too: January's first day leads the list sorted oldest first.
+    await page.getByRole('columnheader', { name: '날짜' }).click();
+    await page.locator('.data-table tbody tr').first().getByText(`${year}-01-01`).waitFor();
+    assert.equal(await page.locator('.journal-listing-notice').count(), 0);
+
+    const dir = mkdtempSync(join(tmpdir(), 'selvane-journal-'));
+    try {
+      const pdf = await printPdf(page, dir);
+      assert.equal(pdf.title, `분개장_${year}-01-01_${year}-12-31`);
+      assert.match(pdf.texts[0], new RegExp(`분개장 \\(${year}-01-01 ~ ${year}-12-31\\)`));
+      const counts = numbers.map((number) => pdf.text.split(number).length - 1);
+      assert.deepEqual(numbers.filter((_, k) => counts[k] !== 1), [], 'entries not printed exactly once');
+      assertFooters(pdf);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+    assert.deepEqual(page.errors, []);
     await page.close();
   });
 });

@@ -4,13 +4,17 @@
 // where the user sees them without scrolling sideways.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { api, dataPeriodOf, launch, leafAccount, startOwnBridge } from '../support.mjs';
+import { api, dataPeriodOf, launch, leafAccount, startOwnBridge, TODAY } from '../support.mjs';
 
 // A year of books with ordinary church figures: 18 million won a month in, more
 // out, so that the balance is negative and printed in full digits.
 const YEAR = 2025;
 const TAG = `배치${Date.now() % 100000}`;
 // Memos and descriptions as long as a treasurer writes them, which squeeze the other columns.
+// A name written without spaces, wider than the members table leaves it at the minimum size.
+const LONG_NAME = '김수한무거북이와두루미삼천갑자동방삭치치카포사리사리센타워리워리세브리깡무두셀라구름이';
+// A church's name with its denomination, as it stands on a donation receipt.
+const DONEE = '대한예수교장로회 은혜와평강이넘치는중앙교회';
 const LONG = '주일 예배 후 선교와 구제를 위하여 드린 감사의 마음을 담은 헌금이며 다음 달에도 계속 드릴 예정임';
 
 /** Page script: `window.layout`, the measures the checks below read. */
@@ -105,6 +109,12 @@ for (const [size, viewport] of [
           body: { expense_date: `${YEAR}-${mm}-10`, account_id: upkeep.id, amount: 25_125_000, description: `본당 보수 공사 대금 ${TAG} 음향 설비와 소모품`, memo: LONG },
         });
       }
+      // This month's figures, which the member card shows whatever year is chosen.
+      await api(base, 'POST', '/api/donations', { body: { donation_date: TODAY, account_id: tithe.id, amount: 29_660_000, donor_name: '교인1' } });
+      await api(base, 'POST', '/api/expenses', { body: { expense_date: TODAY, account_id: upkeep.id, amount: 25_130_000, description: '관리비' } });
+      await api(base, 'POST', '/api/members', { body: { name: LONG_NAME, phone: '010-1234-5678' } });
+      const church = await api(base, 'GET', '/api/settings/church');
+      await api(base, 'PUT', '/api/settings/church', { body: { ...church, name: DONEE, address: '서울특별시 종로구 세종대로 175 은혜빌딩 3층' } });
       await api(base, 'POST', '/api/budgets', { body: { account_id: tithe.id, budget_year: YEAR, planned_amount: 220_000_000, notes: '전년 대비 증액' } });
       await api(base, 'POST', '/api/budgets', { body: { account_id: upkeep.id, budget_year: YEAR, planned_amount: 300_000_000, notes: '' } });
       browser = await launch(base, { viewport });
@@ -123,6 +133,15 @@ for (const [size, viewport] of [
       assertAll(figures, whole, 'stat figures');
       const perRow = viewport.width >= 1100 ? [4] : [2, 2];
       assert.deepEqual(await page.evaluate(() => window.layout.rows('.MuiCard-root')), perRow);
+      // The member card's month line reads on one line at the caption's own size.
+      const month = await page.evaluate(() =>
+        window.layout
+          .texts('.MuiCard-root .MuiTypography-caption')
+          .map((entry, k) => ({ ...entry, size: parseFloat(getComputedStyle(document.querySelectorAll('.MuiCard-root .MuiTypography-caption')[k]).fontSize) }))
+          .filter((entry) => /^\d+월 수입 /.test(entry.text)),
+      );
+      assert.equal(month.length, 1, JSON.stringify(month));
+      assertAll(month, (entry) => whole(entry) && entry.size >= 12 && /2966만원$/.test(entry.text), 'member card month line');
       // Dates, names and money in the tables below keep to one line.
       assertAll(await page.evaluate(() => window.layout.texts('table th, table td')), oneLine, 'dashboard table cells');
       // The pie's shares lie whole inside the chart.
@@ -191,13 +210,86 @@ for (const [size, viewport] of [
         () => [...document.querySelectorAll('input[aria-label="예산"]')].map((input) => input.value).join() === '300000000,220000000',
       );
       const buttons = await page.evaluate(() =>
-        [...document.querySelectorAll('tbody tr[data-account-id] td:last-child button')].map((button) => ({
-          text: button.innerText,
-          seen: window.layout.unclipped(button),
-        })),
+        [...document.querySelectorAll('tbody tr[data-account-id]')].flatMap((row) => {
+          // A row's buttons: in the row, or in the row of the actions beside the table, on the same line.
+          const actions = document.querySelector(`tr[data-actions-for="${row.dataset.accountId}"]`) ?? row;
+          const line = row.getBoundingClientRect();
+          return [...actions.querySelectorAll('button')].map((button) => {
+            const box = button.getBoundingClientRect();
+            return { text: button.innerText, seen: window.layout.unclipped(button), inRow: box.top >= line.top && box.bottom <= line.bottom };
+          });
+        }),
       );
-      assert.deepEqual(buttons, ['저장', '삭제', '저장', '삭제'].map((text) => ({ text, seen: true })));
+      assert.deepEqual(buttons, ['저장', '삭제', '저장', '삭제'].map((text) => ({ text, seen: true, inRow: true })));
+      // No cell of the table lies, even in part, under the cells of the buttons, whatever stays in place while the rest scrolls.
+      const hidden = await page.evaluate(() => {
+        const holders = [...document.querySelectorAll('td, th')].filter((cell) => cell.querySelector('button') || cell.innerText.trim() === '작업');
+        const covers = holders.map((cell) => cell.getBoundingClientRect());
+        const shown = (cell) => {
+          let { left, right, top, bottom } = cell.getBoundingClientRect();
+          for (let node = cell.parentElement; node; node = node.parentElement) {
+            if (getComputedStyle(node).overflowX === 'visible') continue;
+            const box = node.getBoundingClientRect();
+            left = Math.max(left, box.left + node.clientLeft);
+            right = Math.min(right, box.left + node.clientLeft + node.clientWidth);
+            top = Math.max(top, box.top);
+            bottom = Math.min(bottom, box.bottom);
+          }
+          return { left, right, top, bottom };
+        };
+        return [...document.querySelectorAll('tr[data-account-id] td, tr[data-account-id] th')]
+          .filter((cell) => !holders.includes(cell))
+          .map((cell) => {
+            const field = cell.querySelector('input');
+            return { text: field ? `${field.getAttribute('aria-label')}: ${field.value}` : cell.innerText.trim(), box: shown(cell) };
+          })
+          .filter(({ box }) =>
+            box.right > box.left && covers.some((c) => Math.min(box.right, c.right) - Math.max(box.left, c.left) > 1 && Math.min(box.bottom, c.bottom) - Math.max(box.top, c.top) > 1),
+          )
+          .map(({ text }) => text);
+      });
+      assert.deepEqual(hidden, [], 'cells under the buttons');
       assertAll(await page.evaluate(() => window.layout.texts('.MuiCard-root h5')), whole, 'budget cards');
+      await page.close();
+    });
+
+    it('members: a long name without spaces breaks inside its cell; 수정 and 삭제 stay in view', async () => {
+      const page = await browser.page('/members', { scripts: [measures] });
+      const row = page.locator('.data-table tbody tr', { hasText: LONG_NAME.slice(0, 10) });
+      await row.waitFor();
+      const seen = await row.evaluate((tr) =>
+        [...tr.querySelectorAll('button')].map((button) => ({ name: button.getAttribute('aria-label'), seen: window.layout.unclipped(button) })),
+      );
+      assert.deepEqual(seen, [{ name: '수정', seen: true }, { name: '삭제', seen: true }]);
+      const name = await row.evaluate((tr) => {
+        const cell = [...tr.cells].find((td) => td.innerText.replace(/\s/g, '').includes('김수한무'));
+        return { text: cell.innerText.replace(/\s/g, ''), seen: window.layout.unclipped(cell), cut: cell.scrollWidth > cell.clientWidth + 1 };
+      });
+      assert.deepEqual(name, { text: LONG_NAME, seen: true, cut: false });
+      await page.close();
+    });
+
+    it('donation receipt: the period and the total each on one line, every value of the form whole', async () => {
+      const page = await open('/tax-receipt');
+      await page.getByRole('combobox').first().click();
+      await page.getByRole('option', { name: new RegExp(LONG_NAME.slice(0, 10)) }).click();
+      await page.locator('.tax-receipt-page').waitFor();
+      const info = await page.evaluate(() => window.layout.texts('.no-print p.MuiTypography-body2'));
+      assert.deepEqual(info.map((entry) => entry.text.split(':')[0]), ['대상 기간', '합계']);
+      assertAll(info, whole, 'period and total');
+      // Each value lies whole inside its cell: nothing cut, nothing running past the cell's edges.
+      const values = await page.evaluate(() =>
+        [...document.querySelectorAll('.tax-receipt-page .receipt-info-value')].map((value) => {
+          const cell = value.closest('.receipt-row').getBoundingClientRect();
+          const box = value.getBoundingClientRect();
+          return {
+            text: value.innerText.replace(/\s+/g, ' ').trim(),
+            whole: value.scrollWidth <= value.clientWidth + 1 && value.scrollHeight <= value.clientHeight + 1 && box.bottom <= cell.bottom + 0.5,
+          };
+        }),
+      );
+      assert.deepEqual(values.find((value) => value.text.startsWith('대한예수교')), { text: DONEE, whole: true });
+      assertAll(values, (value) => value.whole, 'receipt values');
       await page.close();
     });
 

@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { api, assertA4, countPrints, launch, leafAccount, readPdf, startOwnBridge, THIS_YEAR } from '../support.mjs';
+import { api, assertFooters, countPrints, launch, leafAccount, printPdf, startOwnBridge, THIS_YEAR } from '../support.mjs';
 
 // The screens open on the data period, which these books alone decide.
 let BASE;
@@ -26,31 +26,7 @@ const EXPENSE_GROUPS = 17;
 const giver = (k) => `헌금자${two(k)}`;
 const payee = (k) => `거래처${two(k)}`;
 const ADDRESS = '서울특별시 종로구 세종대로 175 은혜빌딩 3층';
-
-/** Clicks the screen's print button and prints the page as Chromium prints it, on A4; `title` is the document title meanwhile. */
-async function printPdf(page, dir, button = page.getByRole('button', { name: '인쇄', exact: true })) {
-  const before = await page.evaluate(() => window.printCalls);
-  await button.click({ timeout: 15000 });
-  await page.waitForFunction((n) => window.printCalls === n + 1, before, { timeout: 20000 });
-  const title = await page.title();
-  await page.emulateMedia({ media: 'print' });
-  const pdf = readPdf(dir, await page.pdf({ format: 'A4', preferCSSPageSize: true, printBackground: true }));
-  pdf.title = title;
-  await page.emulateMedia({ media: 'screen' });
-  await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
-  await page.waitForFunction(() => !document.getElementById('print-root-live'));
-  assertA4(pdf.size);
-  return pdf;
-}
-
-/** Every page ends in its own footer "k / n", n being the PDF's page count. */
-function assertFooters(pdf) {
-  pdf.texts.forEach((text, k) => {
-    const all = [...text.matchAll(/(\d+)\s*\/\s*(\d+)/g)];
-    assert.ok(all.length > 0, `page ${k + 1} has no footer:\n${text}`);
-    assert.deepEqual(all.at(-1).slice(1).map(Number), [k + 1, pdf.pages], `footer of page ${k + 1}`);
-  });
-}
+const DONEE = '대한예수교장로회 은혜와평강이넘치는중앙교회';
 
 /** How often each key occurs in the PDF's text. */
 function occurrences(pdf, keys) {
@@ -226,9 +202,9 @@ describe('printed lists keep every row', () => {
     await page.close();
   });
 
-  it('prints the whole church address on the donation receipt', async () => {
+  it('prints the whole church name and address on the donation receipt', async () => {
     const church = await api(BASE, 'GET', '/api/settings/church');
-    await api(BASE, 'PUT', '/api/settings/church', { body: { ...church, name: '은혜교회', address: ADDRESS } });
+    await api(BASE, 'PUT', '/api/settings/church', { body: { ...church, name: DONEE, address: ADDRESS } });
     const page = await browser.page('/tax-receipt', { scripts: [countPrints] });
     await page.getByText('연말정산 기부금영수증').waitFor();
     await page.getByRole('combobox').first().click();
@@ -240,6 +216,8 @@ describe('printed lists keep every row', () => {
     const text = pdf.text.replace(/\s+/g, ' ');
     // The second line of the address may sit beside the next cell's label in the text.
     assert.match(text, /소재지 서울특별시 종로구 세종대로 175 은혜빌딩 .*3층/);
+    // The name with its denomination wraps between its words, each of them whole.
+    assert.match(text, /단\s*체\s*명 대한예수교장로회 .*은혜와평강이넘치는중앙교회/);
     assert.ok(!text.includes('…'), 'nothing is cut with an ellipsis');
     await page.close();
   });

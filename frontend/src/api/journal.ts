@@ -33,7 +33,10 @@ export interface JournalSaveRequest {
   entries: { account_id: number; debit_amount: number; credit_amount: number; description: string }[];
 }
 
-/** The entries of a period, at most `limit`. */
+/** The most entries the list route gives for one request. */
+export const JOURNAL_PAGE_MOST = 5000;
+
+/** The entries of a period, newest first (day, then id), at most `limit`. */
 export async function listJournal(params: { start_date: string; end_date: string; limit: number }): Promise<JournalEntryRow[]> {
   return listOf<JournalEntryRow>(await ApiClient.get('/api/journal/', { params }));
 }

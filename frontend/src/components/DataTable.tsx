@@ -28,7 +28,21 @@ export interface DataTableColumn {
   widthChars?: number;
   /** Kept on one line, as days and entry numbers are. */
   noWrap?: boolean;
+  /**
+   * A word longer than the room left to the column (a name written without
+   * spaces) breaks inside the cell instead of pushing the row out of view;
+   * words up to a few characters long still break only between words.
+   */
+  breakWords?: boolean;
 }
+
+const CELL_WRAP = {
+  noWrap: { whiteSpace: 'nowrap' },
+  breakWords: { overflowWrap: 'anywhere', minWidth: '7em' },
+} as const;
+
+const cellWrap = (column: DataTableColumn) =>
+  column.noWrap ? CELL_WRAP.noWrap : column.breakWords ? CELL_WRAP.breakWords : undefined;
 
 export interface ServerPagination {
   count: number;
@@ -190,7 +204,7 @@ export default function DataTable<T extends Row = Row>({
                     <TableCell
                       key={column.id}
                       align={column.align ?? 'left'}
-                      sx={column.noWrap ? { whiteSpace: 'nowrap' } : undefined}
+                      sx={cellWrap(column)}
                     >
                       {cell(row, column.id)}
                     </TableCell>

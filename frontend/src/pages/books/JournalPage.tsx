@@ -29,7 +29,16 @@ import {
   type Severity,
 } from './journalForm';
 import { replyDetail } from '../../lib/errors';
-import { addJournalEntry, journalDetails, listJournal, reviewJournalEntry, type JournalDetailRow, type JournalEntryRow } from '../../api/journal';
+import {
+  addJournalEntry,
+  JOURNAL_PAGE_MOST,
+  journalDetails,
+  listJournal,
+  reviewJournalEntry,
+  type JournalDetailRow,
+  type JournalEntryRow,
+} from '../../api/journal';
+import { listJournalPeriod, listingNotice, type JournalPageReader } from './journalListing';
 import { listAccounts } from '../../api/accounts';
 import JournalDetailDialog from './JournalDetailDialog';
 import JournalEntryDialog from './JournalEntryDialog';
@@ -41,7 +50,12 @@ interface Message {
   severity: Severity;
 }
 
-const LIST_LIMIT = 500;
+// Every entry of the period is listed, a page of the route at a time; beyond this
+// many the screen keeps the newest whole days and says so.
+const LIST_LIMITS = { page: JOURNAL_PAGE_MOST, most: 20000 };
+
+const readJournalPage: JournalPageReader = (range, limit) =>
+  listJournal({ start_date: range.startDate, end_date: range.endDate, limit });
 
 const MANUAL_ENTRY_WARNING =
   ' 수동 분개는 헌금관리·지출관리와 별개로 재무 계산에 직접 반영됩니다. 헌금/지출 등록 시 자동 생성된 분개와 중복 등록하면 금액이 이중 계산될 수 있습니다. 수동 분개는 헌금·지출 메뉴에서 처리하기 어려운 결산조정·대체 분개에만 사용하십시오.';
@@ -91,8 +105,10 @@ export default function JournalPage() {
 
   const notify = (text: string, severity: Severity) => setMessage({ open: true, text, severity });
 
-  // The period of the listed entries (the print names it); only the newest load may fill the list.
+  // The days of the listed entries (the print names them) and the notice when older ones are left out;
+  // only the newest load may fill the list.
   const [listed, setListed] = useState<DateRange>({ startDate: '', endDate: '' });
+  const [notice, setNotice] = useState('');
   const latestLoad = useRef(0);
 
   const loadEntries = useCallback(async (start: string, end: string) => {
@@ -100,10 +116,11 @@ export default function JournalPage() {
     if (!range) return;
     const ticket = ++latestLoad.current;
     try {
-      const data = await listJournal({ start_date: range.startDate, end_date: range.endDate, limit: LIST_LIMIT });
+      const listing = await listJournalPeriod(range, readJournalPage, LIST_LIMITS);
       if (ticket !== latestLoad.current) return;
-      setEntries(sortNewestFirst(Array.isArray(data) ? data : [], 'entry_date'));
-      setListed(range);
+      setEntries(sortNewestFirst(listing.entries, 'entry_date'));
+      setListed(listing.days);
+      setNotice(listingNotice(listing));
     } catch (error) {
       console.error('분개장 데이터 로드 실패:', error);
       if (ticket === latestLoad.current) notify('분개장 데이터 로드 실패', 'error');
@@ -206,6 +223,7 @@ export default function JournalPage() {
           content={
             <A4PrintDocument
               title={`분개장 (${listed.startDate} ~ ${listed.endDate})`}
+              subtitle={notice}
               columns={PRINT_COLUMNS}
               data={entries}
               formatters={ROW_FORMATTERS}
@@ -236,6 +254,12 @@ export default function JournalPage() {
           </Button>
         </Box>
       </Paper>
+
+      {notice && (
+        <Alert severity="info" className="journal-listing-notice" sx={{ mb: 2 }}>
+          {notice}
+        </Alert>
+      )}
 
       <DataTable columns={LIST_COLUMNS} data={tableRows} formatters={formatters} />
 

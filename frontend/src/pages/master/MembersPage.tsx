@@ -32,9 +32,9 @@ interface Notice {
 
 const COLUMNS: DataTableColumn[] = [
   { id: 'member_code', label: '교인코드' },
-  { id: 'name', label: '이름' },
+  { id: 'name', label: '이름', breakWords: true },
   { id: 'phone', label: '전화번호' },
-  { id: 'family_summary', label: '가족 관계' },
+  { id: 'family_summary', label: '가족 관계', breakWords: true },
   { id: 'family_count', label: '가족 수', align: 'center' },
 ];
 

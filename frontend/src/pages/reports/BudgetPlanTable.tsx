@@ -17,13 +17,15 @@ import Typography from '@mui/material/Typography';
 import type { BudgetRow } from '../../api/budgets';
 import { formatPercent, formatWon, typeLabel, varianceLabel, type BudgetEdit, type BudgetEdits } from './budgetForm';
 
-// The row's 저장 and 삭제 stay at the right edge of the table while its other
-// columns scroll sideways in a narrow window.
-const ACTION_CELL = {
-  position: 'sticky',
-  right: 0,
-  zIndex: 1,
-  boxShadow: 'inset 1px 0 0 rgba(0, 0, 0, 0.12)',
+// The rows' 저장 and 삭제 sit in a column of their own beside the table, which
+// scrolls sideways in a narrow window: no figure ever passes under them. Both
+// parts give every row the same height (one line of text beside the fields).
+const HEAD_HEIGHT = 37;
+const ROW_HEIGHT = 53;
+const PARTS = {
+  '& th, & td': { px: 1 },
+  '& thead tr': { height: HEAD_HEIGHT },
+  '& tbody tr': { height: ROW_HEIGHT },
 } as const;
 
 export interface BudgetPlanTableProps {
@@ -45,91 +47,107 @@ export default function BudgetPlanTable({ rows, edits, loading, saving, onEdit, 
     );
   }
   return (
-    <TableContainer>
-      <Table size="small" sx={{ '& th, & td': { px: 1 } }}>
+    <Box className="budget-plan-table" sx={{ display: 'flex', alignItems: 'flex-start' }}>
+      <TableContainer className="budget-plan-figures" sx={{ flex: '1 1 auto', minWidth: 0 }}>
+        <Table size="small" sx={PARTS}>
+          <TableHead>
+            <TableRow sx={{ bgcolor: '#f5f5f5' }}>
+              <TableCell>구분</TableCell>
+              <TableCell>코드</TableCell>
+              <TableCell>항목</TableCell>
+              <TableCell align="right">예산</TableCell>
+              <TableCell align="right">실적</TableCell>
+              <TableCell align="right">차이</TableCell>
+              <TableCell>집행률</TableCell>
+              <TableCell>비고</TableCell>
+            </TableRow>
+          </TableHead>
+          <TableBody>
+            {rows.map((row) => {
+              const income = row.account_type === 'income';
+              const variance = varianceLabel(row);
+              const rate = Number(row.execution_rate ?? 0) || 0;
+              return (
+                <TableRow key={row.account_id} data-account-id={row.account_id}>
+                  <TableCell>
+                    <Chip size="small" variant="outlined" color={income ? 'success' : 'error'} label={typeLabel(row)} />
+                  </TableCell>
+                  <TableCell>{row.account_code}</TableCell>
+                  <TableCell sx={{ fontWeight: 600, minWidth: 120, whiteSpace: 'nowrap' }}>{row.account_name}</TableCell>
+                  <TableCell align="right">
+                    <TextField
+                      type="number"
+                      size="small"
+                      value={edits[row.account_id]?.plan ?? ''}
+                      onChange={(e) => onEdit(row.account_id, { plan: e.target.value })}
+                      slotProps={{ htmlInput: { min: 0, step: 1000, style: { textAlign: 'right' }, 'aria-label': '예산' } }}
+                      sx={{ minWidth: 150 }}
+                    />
+                  </TableCell>
+                  <TableCell align="right" sx={{ whiteSpace: 'nowrap' }}>
+                    {formatWon(row.actual_amount)}
+                  </TableCell>
+                  <TableCell align="right" sx={{ whiteSpace: 'nowrap' }}>
+                    <Typography variant="body2" sx={{ fontWeight: 600, color: `${variance.color}.main` }}>
+                      {formatWon(Math.abs(Number(row.variance ?? 0) || 0))}
+                    </Typography>
+                    <Typography variant="caption" color="text.secondary">
+                      {variance.label}
+                    </Typography>
+                  </TableCell>
+                  <TableCell sx={{ minWidth: 110 }}>
+                    <LinearProgress
+                      variant="determinate"
+                      value={Math.min(Math.max(rate, 0), 100)}
+                      color={income ? 'success' : 'error'}
+                    />
+                    <Typography variant="caption">{formatPercent(row.execution_rate)}</Typography>
+                  </TableCell>
+                  <TableCell>
+                    <TextField
+                      size="small"
+                      fullWidth
+                      value={edits[row.account_id]?.notes ?? ''}
+                      onChange={(e) => onEdit(row.account_id, { notes: e.target.value })}
+                      slotProps={{ htmlInput: { 'aria-label': '비고' } }}
+                      sx={{ minWidth: 180 }}
+                    />
+                  </TableCell>
+                </TableRow>
+              );
+            })}
+          </TableBody>
+        </Table>
+      </TableContainer>
+      <Table
+        size="small"
+        className="budget-plan-actions"
+        sx={{ ...PARTS, width: 'auto', flex: '0 0 auto', boxShadow: 'inset 1px 0 0 rgba(0, 0, 0, 0.12)' }}
+      >
         <TableHead>
           <TableRow sx={{ bgcolor: '#f5f5f5' }}>
-            <TableCell>구분</TableCell>
-            <TableCell>코드</TableCell>
-            <TableCell>항목</TableCell>
-            <TableCell align="right">예산</TableCell>
-            <TableCell align="right">실적</TableCell>
-            <TableCell align="right">차이</TableCell>
-            <TableCell>집행률</TableCell>
-            <TableCell>비고</TableCell>
-            <TableCell align="center" sx={{ ...ACTION_CELL, bgcolor: '#f5f5f5' }}>
-              작업
-            </TableCell>
+            <TableCell align="center">작업</TableCell>
           </TableRow>
         </TableHead>
         <TableBody>
-          {rows.map((row) => {
-            const income = row.account_type === 'income';
-            const variance = varianceLabel(row);
-            const rate = Number(row.execution_rate ?? 0) || 0;
-            return (
-              <TableRow key={row.account_id} data-account-id={row.account_id}>
-                <TableCell>
-                  <Chip size="small" variant="outlined" color={income ? 'success' : 'error'} label={typeLabel(row)} />
-                </TableCell>
-                <TableCell>{row.account_code}</TableCell>
-                <TableCell sx={{ fontWeight: 600, minWidth: 120 }}>{row.account_name}</TableCell>
-                <TableCell align="right">
-                  <TextField
-                    type="number"
-                    size="small"
-                    value={edits[row.account_id]?.plan ?? ''}
-                    onChange={(e) => onEdit(row.account_id, { plan: e.target.value })}
-                    slotProps={{ htmlInput: { min: 0, step: 1000, style: { textAlign: 'right' }, 'aria-label': '예산' } }}
-                    sx={{ minWidth: 150 }}
-                  />
-                </TableCell>
-                <TableCell align="right" sx={{ whiteSpace: 'nowrap' }}>
-                  {formatWon(row.actual_amount)}
-                </TableCell>
-                <TableCell align="right" sx={{ whiteSpace: 'nowrap' }}>
-                  <Typography variant="body2" sx={{ fontWeight: 600, color: `${variance.color}.main` }}>
-                    {formatWon(Math.abs(Number(row.variance ?? 0) || 0))}
-                  </Typography>
-                  <Typography variant="caption" color="text.secondary">
-                    {variance.label}
-                  </Typography>
-                </TableCell>
-                <TableCell sx={{ minWidth: 110 }}>
-                  <LinearProgress
-                    variant="determinate"
-                    value={Math.min(Math.max(rate, 0), 100)}
-                    color={income ? 'success' : 'error'}
-                  />
-                  <Typography variant="caption">{formatPercent(row.execution_rate)}</Typography>
-                </TableCell>
-                <TableCell>
-                  <TextField
-                    size="small"
-                    fullWidth
-                    value={edits[row.account_id]?.notes ?? ''}
-                    onChange={(e) => onEdit(row.account_id, { notes: e.target.value })}
-                    slotProps={{ htmlInput: { 'aria-label': '비고' } }}
-                    sx={{ minWidth: 180 }}
-                  />
-                </TableCell>
-                <TableCell align="center" sx={{ ...ACTION_CELL, bgcolor: 'background.paper' }}>
-                  <Button size="small" variant="contained" disabled={saving} onClick={() => onSave(row)}>
-                    저장
-                  </Button>
-                  <Button
-                    size="small"
-                    disabled={saving || row.budget_id === null || row.budget_id === undefined}
-                    onClick={() => onDelete(row)}
-                  >
-                    삭제
-                  </Button>
-                </TableCell>
-              </TableRow>
-            );
-          })}
+          {rows.map((row) => (
+            <TableRow key={row.account_id} data-actions-for={row.account_id}>
+              <TableCell align="center">
+                <Button size="small" variant="contained" disabled={saving} onClick={() => onSave(row)}>
+                  저장
+                </Button>
+                <Button
+                  size="small"
+                  disabled={saving || row.budget_id === null || row.budget_id === undefined}
+                  onClick={() => onDelete(row)}
+                >
+                  삭제
+                </Button>
+              </TableCell>
+            </TableRow>
+          ))}
         </TableBody>
       </Table>
-    </TableContainer>
+    </Box>
   );
 }

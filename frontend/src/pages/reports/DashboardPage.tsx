@@ -57,21 +57,22 @@ function DashboardStatCard({ card, icon }: { card: StatCard; icon: ReactElement 
   return (
     <Card sx={{ height: '100%', borderTop: `4px solid ${color}` }}>
       <CardContent>
-        <Box sx={{ display: 'flex', justifyContent: 'space-between', alignItems: 'flex-start', gap: 1 }}>
-          <Box sx={{ minWidth: 0 }}>
+        {/* The sub line runs under the icon and the chip as well, so that it keeps to one line; it reads after the value. */}
+        <Box sx={{ display: 'grid', gridTemplateColumns: 'minmax(0, 1fr) auto', columnGap: 1, alignItems: 'start' }}>
+          <Box sx={{ minWidth: 0, gridColumn: 1, gridRow: 1 }}>
             <Typography variant="caption" color="text.secondary" sx={{ fontWeight: 600, letterSpacing: 0.5 }}>
               {title}
             </Typography>
             <OneLineText variant="h5" sx={{ fontWeight: 'bold', color, my: 0.5 }}>
               {value}
             </OneLineText>
-            {sub && (
-              <Typography variant="caption" color="text.secondary" sx={{ display: 'block', wordBreak: 'keep-all' }}>
-                {sub}
-              </Typography>
-            )}
           </Box>
-          <Box sx={{ display: 'flex', flexDirection: 'column', alignItems: 'flex-end', gap: 1 }}>
+          {sub && (
+            <OneLineText variant="caption" color="text.secondary" sx={{ display: 'block', gridColumn: '1 / -1', gridRow: 2 }}>
+              {sub}
+            </OneLineText>
+          )}
+          <Box sx={{ display: 'flex', flexDirection: 'column', alignItems: 'flex-end', gap: 1, gridColumn: 2, gridRow: 1 }}>
             <Box sx={{ bgcolor: `${color}18`, borderRadius: 2, p: 1, display: 'flex', color }}>{icon}</Box>
             {chip && (
               <Chip

@@ -40,9 +40,10 @@ const NBSP = '\u00a0';
 const GAP = NBSP.repeat(4);
 const amountText = (value: unknown) => receiptAmount(value, formatNumber);
 
+// A section has its form height; a value that wraps to more lines than it holds makes it taller (the sheet keeps some room).
 export function TaxReceiptSection({ title, height, children }: { title: string; height: string; children: ReactNode }) {
   return (
-    <section className="receipt-section" style={{ height }}>
+    <section className="receipt-section" style={{ minHeight: height }}>
       <div className="receipt-section-title">{title}</div>
       {children}
     </section>
@@ -330,9 +331,10 @@ export default function TaxReceiptPage() {
       <Typography variant="h5" sx={{ fontWeight: 'bold', mb: 2 }}>
         연말정산 기부금영수증
       </Typography>
+      {/* One row on wide windows; below them the member, year and number above the period, the total and the print button. */}
       <Paper className="no-print" sx={{ p: 2, mb: 2 }}>
         <Grid container spacing={2} sx={{ alignItems: 'center' }}>
-          <Grid size={{ xs: 12, md: 4 }}>
+          <Grid size={{ xs: 12, md: 6, lg: 4 }}>
             <TextField
               select
               fullWidth
@@ -364,7 +366,7 @@ export default function TaxReceiptPage() {
               ))}
             </TextField>
           </Grid>
-          <Grid size={{ xs: 12, md: 2 }}>
+          <Grid size={{ xs: 12, md: 3, lg: 2 }}>
             <TextField
               select
               fullWidth
@@ -380,7 +382,7 @@ export default function TaxReceiptPage() {
               ))}
             </TextField>
           </Grid>
-          <Grid size={{ xs: 12, md: 2 }}>
+          <Grid size={{ xs: 12, md: 3, lg: 2 }}>
             <TextField
               fullWidth
               size="small"
@@ -391,11 +393,11 @@ export default function TaxReceiptPage() {
               onChange={(event) => setSerial(event.target.value)}
             />
           </Grid>
-          <Grid size={{ xs: 12, md: 2 }}>
+          <Grid size={{ xs: 12, md: 9, lg: 2 }}>
             <Typography variant="body2">{`대상 기간: ${year}-01-01 ~ ${year}-12-31`}</Typography>
             <Typography variant="body2">{`합계: ${amountText(total)}원 / ${count}건`}</Typography>
           </Grid>
-          <Grid size={{ xs: 12, md: 2 }} sx={{ display: 'flex', justifyContent: 'flex-end' }}>
+          <Grid size={{ xs: 12, md: 3, lg: 2 }} sx={{ display: 'flex', justifyContent: 'flex-end' }}>
             <PrintButton
               label="인쇄"
               variant="contained"

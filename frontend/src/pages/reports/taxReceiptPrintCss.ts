@@ -34,7 +34,8 @@ export const TAX_RECEIPT_PRINT_CSS = `
 .tax-receipt-page .receipt-section-title {
   height: 6mm; flex: 0 0 6mm; display: flex; align-items: center; padding: 0 2mm; font-size: 9.5pt; font-weight: 800;
 }
-.tax-receipt-page .receipt-row { flex: 1 1 0; min-height: 0; display: grid; grid-template-columns: 1fr; border-top: 1px solid #000; }
+/* Rows share their section's height, but never below what their text needs. */
+.tax-receipt-page .receipt-row { flex: 1 1 0; min-height: min-content; display: grid; grid-template-columns: 1fr; border-top: 1px solid #000; }
 .tax-receipt-page .receipt-row.two-col { grid-template-columns: 1fr 1fr; }
 .tax-receipt-page .receipt-row.two-col > .receipt-info-cell + .receipt-info-cell { border-left: 1px solid #000; }
 .tax-receipt-page .receipt-row.tall > .receipt-info-cell { align-items: start; }
@@ -44,15 +45,11 @@ export const TAX_RECEIPT_PRINT_CSS = `
   padding: 1mm 2mm; min-width: 0;
 }
 .tax-receipt-page .receipt-info-label { font-size: 8pt; white-space: pre-line; }
+/* A value is never cut: a long church name or address wraps at its spaces, a word longer than the cell inside it. */
 .tax-receipt-page .receipt-info-value {
-  font-size: 8.5pt; font-weight: 500; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; min-width: 0;
+  font-size: 8.5pt; font-weight: 500; min-width: 0; white-space: normal; word-break: keep-all; overflow-wrap: anywhere;
 }
 .tax-receipt-page .receipt-info-value.strong { font-weight: 800; text-align: center; }
-/* A tall row has room for two lines: an address wraps at its spaces instead of being cut. */
-.tax-receipt-page .receipt-row.tall .receipt-info-value {
-  white-space: normal; text-overflow: clip; word-break: keep-all; overflow-wrap: anywhere;
-  display: -webkit-box; -webkit-box-orient: vertical; -webkit-line-clamp: 2; line-clamp: 2;
-}
 .tax-receipt-page .receipt-donation-table {
   width: 100%; flex: 1 1 0; border-collapse: collapse; table-layout: fixed; font-size: 8pt;
 }
