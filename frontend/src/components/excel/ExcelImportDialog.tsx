@@ -16,6 +16,7 @@ import TableRow from '@mui/material/TableRow';
 import Typography from '@mui/material/Typography';
 import UploadFileIcon from '@mui/icons-material/UploadFile';
 import { errorText } from '../../lib/errors';
+import { useSingleFlight } from '../../lib/useSingleFlight';
 import { FileReadError, readFileBytes, readSheetRows, type SheetRow } from './readSheetRows';
 
 export interface ExcelImportDialogProps {
@@ -52,7 +53,7 @@ export default function ExcelImportDialog({ onUpload, acceptedColumns, title, ic
   const shownTitle = normalizeImportTitle(title);
   const [open, setOpen] = useState(false);
   const [file, setFile] = useState<File | null>(null);
-  const [busy, setBusy] = useState(false);
+  const { busy, guard } = useSingleFlight();
   const [error, setError] = useState('');
   const [preview, setPreview] = useState<Preview | null>(null);
   const input = useRef<HTMLInputElement>(null);
@@ -87,9 +88,8 @@ export default function ExcelImportDialog({ onUpload, acceptedColumns, title, ic
     }
   };
 
-  const confirm = async () => {
+  const confirm = guard(async () => {
     if (!file) return;
-    setBusy(true);
     setError('');
     try {
       const rows = readSheetRows(await readFileBytes(file));
@@ -107,10 +107,8 @@ export default function ExcelImportDialog({ onUpload, acceptedColumns, title, ic
       const prefix =
         failure instanceof FileReadError ? '파일 읽기 중 오류가 발생했습니다: ' : '불러오기 처리 중 오류가 발생했습니다: ';
       setError(prefix + errorText(failure));
-    } finally {
-      setBusy(false);
     }
-  };
+  });
 
   return (
     <>

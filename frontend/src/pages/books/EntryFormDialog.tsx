@@ -16,6 +16,7 @@ import { PAYMENT_METHODS, saveFailureText } from './entryShared';
 import type { EntryFormFields } from './entryForm';
 import type { EntryDialogProps } from './entryListScreen';
 import ChoiceField, { type FieldChange } from './ChoiceField';
+import { useSingleFlight } from '../../lib/useSingleFlight';
 import type { AccountItem, EntryBook } from '../../api/entries';
 
 const HALF = { xs: 12, sm: 6 };
@@ -69,6 +70,7 @@ export default function EntryFormDialog<Row extends { id: number }, F extends En
   const editing = Boolean(row);
   const [form, setForm] = useState<F>(() => kind.formFrom(row));
   const [error, setError] = useState('');
+  const { busy, guard } = useSingleFlight();
 
   useEffect(() => {
     if (!open) return;
@@ -88,11 +90,12 @@ export default function EntryFormDialog<Row extends { id: number }, F extends En
   };
 
   const close = () => {
+    if (busy) return;
     setError('');
     onClose();
   };
 
-  const save = async () => {
+  const save = guard(async () => {
     const checked = kind.saveBody(form);
     if ('error' in checked) {
       setError(checked.error);
@@ -105,7 +108,7 @@ export default function EntryFormDialog<Row extends { id: number }, F extends En
     } catch (failure) {
       setError(saveFailureText(editing, failure));
     }
-  };
+  });
 
   const ownField = (entry: EntryField<F>) => {
     const value = form[entry.field] as string;
@@ -178,8 +181,10 @@ export default function EntryFormDialog<Row extends { id: number }, F extends En
         </Grid>
       </DialogContent>
       <DialogActions>
-        <Button onClick={close}>취소</Button>
-        <Button variant="contained" onClick={() => void save()}>
+        <Button onClick={close} disabled={busy}>
+          취소
+        </Button>
+        <Button variant="contained" onClick={() => void save()} disabled={busy}>
           {editing ? '수정' : '등록'}
         </Button>
       </DialogActions>
