@@ -17,6 +17,7 @@ import Typography from '@mui/material/Typography';
 import UploadFileIcon from '@mui/icons-material/UploadFile';
 import { errorText } from '../../lib/errors';
 import { textOf } from '../../lib/rows';
+import { useSingleFlight } from '../../lib/useSingleFlight';
 import { FileReadError, readFileBytes, readSheetRows, type SheetRow } from './readSheetRows';
 
 export interface ExcelImportDialogProps {
@@ -49,7 +50,7 @@ export default function ExcelImportDialog({ onUpload, acceptedColumns, title, ic
   const shownTitle = normalizeImportTitle(title);
   const [open, setOpen] = useState(false);
   const [file, setFile] = useState<File | null>(null);
-  const [busy, setBusy] = useState(false);
+  const { busy, guard } = useSingleFlight();
   const [error, setError] = useState('');
   const [preview, setPreview] = useState<Preview | null>(null);
   const input = useRef<HTMLInputElement>(null);
@@ -84,9 +85,8 @@ export default function ExcelImportDialog({ onUpload, acceptedColumns, title, ic
     }
   };
 
-  const confirm = async () => {
+  const confirm = guard(async () => {
     if (!file) return;
-    setBusy(true);
     setError('');
     try {
       const rows = readSheetRows(await readFileBytes(file));
@@ -104,10 +104,8 @@ export default function ExcelImportDialog({ onUpload, acceptedColumns, title, ic
       const prefix =
         failure instanceof FileReadError ? '파일 읽기 중 오류가 발생했습니다: ' : '불러오기 처리 중 오류가 발생했습니다: ';
       setError(prefix + errorText(failure));
-    } finally {
-      setBusy(false);
     }
-  };
+  });
 
   return (
     <>

@@ -16,6 +16,7 @@ import { saveFailureText, type EntryFormFields } from './entryForm';
 import type { EntryDialogProps } from './entryListScreen';
 import ChoiceField, { type FieldChange } from './ChoiceField';
 import { PAYMENT_METHODS, type AccountItem, type EntryBook } from '../../api/entries';
+import { useSingleFlight } from '../../lib/useSingleFlight';
 
 const HALF = { xs: 12, sm: 6 };
 
@@ -68,6 +69,7 @@ export default function EntryFormDialog<Row extends { id: number }, F extends En
   const editing = Boolean(row);
   const [form, setForm] = useState<F>(() => kind.formFrom(row));
   const [error, setError] = useState('');
+  const { busy, guard } = useSingleFlight();
 
   useEffect(() => {
     if (!open) return;
@@ -87,11 +89,12 @@ export default function EntryFormDialog<Row extends { id: number }, F extends En
   };
 
   const close = () => {
+    if (busy) return;
     setError('');
     onClose();
   };
 
-  const save = async () => {
+  const save = guard(async () => {
     const checked = kind.saveBody(form);
     if ('error' in checked) {
       setError(checked.error);
@@ -104,7 +107,7 @@ export default function EntryFormDialog<Row extends { id: number }, F extends En
     } catch (failure) {
       setError(saveFailureText(editing, failure));
     }
-  };
+  });
 
   const ownField = (entry: EntryField<F>) => {
     const value = form[entry.field] as string;
@@ -177,8 +180,10 @@ export default function EntryFormDialog<Row extends { id: number }, F extends En
         </Grid>
       </DialogContent>
       <DialogActions>
-        <Button onClick={close}>취소</Button>
-        <Button variant="contained" onClick={() => void save()}>
+        <Button onClick={close} disabled={busy}>
+          취소
+        </Button>
+        <Button variant="contained" onClick={() => void save()} disabled={busy}>
           {editing ? '수정' : '등록'}
         </Button>
       </DialogActions>

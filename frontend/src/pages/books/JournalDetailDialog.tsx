@@ -34,7 +34,7 @@ export interface JournalDetailDialogProps {
   entry: JournalEntryRow | null;
   lines: readonly JournalDetailRow[];
   onClose: () => void;
-  onSwitch: (id: number, approve: boolean) => void;
+  onSwitch: (id: number, approve: boolean) => Promise<void>;
 }
 
 export default function JournalDetailDialog({ open, entry, lines, onClose, onSwitch }: JournalDetailDialogProps) {

@@ -19,6 +19,7 @@ import Typography from '@mui/material/Typography';
 import AddIcon from '@mui/icons-material/Add';
 import DeleteIcon from '@mui/icons-material/Delete';
 import { formatNumber } from '../../lib/format';
+import { useSingleFlight } from '../../lib/useSingleFlight';
 import { emptyLine, journalTotals, type AccountChoice, type JournalForm, type JournalLineForm } from './journalForm';
 
 /** The two amount columns of a line, in their order. */
@@ -34,8 +35,8 @@ export interface JournalEntryDialogProps {
   /** The accounts the line selects offer, grouped under their headings. */
   choices: readonly AccountChoice[];
   onClose: () => void;
-  /** 등록: the page checks and saves the form. */
-  onSave: () => void;
+  /** 등록: the page checks and saves the form; 등록 stays off until it ends. */
+  onSave: () => Promise<void>;
 }
 
 export default function JournalEntryDialog({ open, form, setForm, choices, onClose, onSave }: JournalEntryDialogProps) {
@@ -55,6 +56,11 @@ export default function JournalEntryDialog({ open, form, setForm, choices, onClo
     );
 
   const totals = useMemo(() => journalTotals(form.entries), [form.entries]);
+  const { busy, guard } = useSingleFlight();
+  const save = guard(onSave);
+  const close = () => {
+    if (!busy) onClose();
+  };
 
   const difference = totals.filled ? (
     totals.balanced ? (
@@ -69,7 +75,7 @@ export default function JournalEntryDialog({ open, form, setForm, choices, onClo
   ) : null;
 
   return (
-    <Dialog open={open} onClose={onClose} maxWidth="md" fullWidth>
+    <Dialog open={open} onClose={close} maxWidth="md" fullWidth>
       <DialogTitle>분개 등록</DialogTitle>
       <DialogContent>
         <Box sx={{ display: 'flex', gap: 2, mt: 1, mb: 2 }}>
@@ -192,8 +198,10 @@ export default function JournalEntryDialog({ open, form, setForm, choices, onClo
         </Table>
       </DialogContent>
       <DialogActions>
-        <Button onClick={onClose}>취소</Button>
-        <Button variant="contained" disabled={!totals.filled || !totals.balanced} onClick={onSave}>
+        <Button onClick={close} disabled={busy}>
+          취소
+        </Button>
+        <Button variant="contained" disabled={busy || !totals.filled || !totals.balanced} onClick={() => void save()}>
           등록
         </Button>
       </DialogActions>

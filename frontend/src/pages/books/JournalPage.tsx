@@ -208,7 +208,7 @@ export default function JournalPage() {
           <Button size="small" variant="outlined" onClick={() => void openDetails(entry)}>
             상세
           </Button>
-          <ReviewButton entry={entry} size="small" onSwitch={(approve) => void switchReview(entry.id, approve)} />
+          <ReviewButton entry={entry} size="small" onSwitch={(approve) => switchReview(entry.id, approve)} />
         </Box>
       );
     },
@@ -269,7 +269,7 @@ export default function JournalPage() {
         setForm={setForm}
         choices={choices}
         onClose={() => setFormOpen(false)}
-        onSave={() => void saveForm()}
+        onSave={saveForm}
       />
 
       <JournalDetailDialog
@@ -277,7 +277,7 @@ export default function JournalPage() {
         entry={detailEntry}
         lines={detailLines}
         onClose={() => setDetailOpen(false)}
-        onSwitch={(id, approve) => void switchReview(id, approve)}
+        onSwitch={switchReview}
       />
 
       <Snackbar

@@ -15,6 +15,7 @@ import InfoIcon from '@mui/icons-material/Info';
 import MoveToInboxIcon from '@mui/icons-material/MoveToInbox';
 import RestoreIcon from '@mui/icons-material/Restore';
 import { errorDetail } from '../../lib/errors';
+import { useSingleFlight } from '../../lib/useSingleFlight';
 import { useReveal } from '../../components/useReveal';
 import {
   DEFAULT_YEAR_KEY,
@@ -64,7 +65,8 @@ const spinner = <CircularProgress size={24} color="inherit" />;
 
 export default function SystemSettingsPage() {
   const [info, setInfo] = useState<BackupInfo | null>(null);
-  const [busy, setBusy] = useState(false);
+  // One action at a time: every button below waits for the one running, from its click to its reply.
+  const { busy, guard } = useSingleFlight();
   const [message, setMessage] = useState<Message | null>(null);
   // The actions sit below the fold: their results are brought into view.
   const messageRef = useReveal<HTMLDivElement>(message?.text ? message : null);
@@ -83,8 +85,7 @@ export default function SystemSettingsPage() {
     void loadInfo();
   }, [loadInfo]);
 
-  const backup = async () => {
-    setBusy(true);
+  const backup = guard(async () => {
     setMessage(null);
     try {
       const data = await saveBackup();
@@ -92,10 +93,8 @@ export default function SystemSettingsPage() {
       await revealFolder(data?.backup_directory ?? '');
     } catch (error) {
       setMessage({ type: 'error', text: `백업 실패: ${errorDetail(error)}` });
-    } finally {
-      setBusy(false);
     }
-  };
+  });
 
   const openFolder = () => {
     void revealFolder(info?.backup_directory ?? '').catch((error) =>
@@ -103,7 +102,7 @@ export default function SystemSettingsPage() {
     );
   };
 
-  const restore = async () => {
+  const restore = guard(async () => {
     let chosen: string | null;
     try {
       chosen = await pickRestoreFile(info?.backup_directory || RESTORE_START_DIR);
@@ -112,7 +111,6 @@ export default function SystemSettingsPage() {
     }
     if (!chosen) return;
     if (!window.confirm(RESTORE_CONFIRM)) return;
-    setBusy(true);
     setMessage(null);
     try {
       const [filename, content] = await readFileAsBase64(chosen);
@@ -121,22 +119,19 @@ export default function SystemSettingsPage() {
       await loadInfo();
     } catch (error) {
       setMessage({ type: 'error', text: `복원 실패: ${errorDetail(error)}` });
-    } finally {
-      setBusy(false);
     }
-  };
+  });
 
   const clearChooser = () => {
     if (chooser.current) chooser.current.value = '';
   };
 
-  const importV31 = async (file: File | undefined) => {
+  const importV31 = guard(async (file: File | undefined) => {
     if (!file) return;
     if (!window.confirm(IMPORT_CONFIRM)) {
       clearChooser();
       return;
     }
-    setBusy(true);
     setMessage(null);
     try {
       const form = new FormData();
@@ -149,14 +144,12 @@ export default function SystemSettingsPage() {
     } catch (error) {
       setMessage({ type: 'error', text: `V3.1 DB 가져오기 실패: ${errorDetail(error)}` });
     } finally {
-      setBusy(false);
       clearChooser();
     }
-  };
+  });
 
-  const reset = async () => {
+  const reset = guard(async () => {
     if (window.prompt(RESET_PROMPT) !== RESET_WORD) return;
-    setBusy(true);
     setMessage(null);
     try {
       const data = await resetBooks();
@@ -165,14 +158,11 @@ export default function SystemSettingsPage() {
       await loadInfo();
     } catch (error) {
       setMessage({ type: 'error', text: `DB 초기화 실패: ${errorDetail(error)}` });
-    } finally {
-      setBusy(false);
     }
-  };
+  });
 
-  const generateDummy = async () => {
+  const generateDummy = guard(async () => {
     if (!window.confirm(DUMMY_CONFIRM)) return;
-    setBusy(true);
     setMessage(null);
     try {
       const data = await addTestData();
@@ -180,10 +170,8 @@ export default function SystemSettingsPage() {
       await loadInfo();
     } catch (error) {
       setMessage({ type: 'error', text: `더미 데이터 생성 실패: ${errorDetail(error)}` });
-    } finally {
-      setBusy(false);
     }
-  };
+  });
 
   return (
     <Grid container spacing={3}>

@@ -42,6 +42,7 @@ import {
 import { addAccount, deleteAccount, listAccounts, nextAccountCode, updateAccount, type AccountRow, type AccountType } from '../../api/accounts';
 import type { SheetRow } from '../../components/excel/readSheetRows';
 import { replyDetail } from '../../lib/errors';
+import { useSingleFlight } from '../../lib/useSingleFlight';
 
 interface Notice {
   open: boolean;
@@ -62,6 +63,10 @@ export default function AccountsPage() {
   const [notice, setNotice] = useState<Notice>({ open: false, text: '', severity: 'success' });
 
   const notify = (text: string, severity: AlertColor) => setNotice({ open: true, text, severity });
+  const { busy: saving, guard } = useSingleFlight();
+  const closeDialog = () => {
+    if (!saving) setDialogOpen(false);
+  };
 
   // Only the newest load may fill the list (a slow answer for the other tab is dropped).
   const loads = useRef(0);
@@ -126,7 +131,7 @@ export default function AccountsPage() {
     setDialogOpen(true);
   };
 
-  const save = async () => {
+  const save = guard(async () => {
     if (!form.account_name.trim()) {
       notify('항목명을 입력하세요', 'warning');
       return;
@@ -158,7 +163,7 @@ export default function AccountsPage() {
       notify(replyDetail(error) || '저장 실패', 'error');
       if (!editMode) setRefusedAdds((n) => n + 1);
     }
-  };
+  });
 
   const remove = async (account: AccountRow) => {
     if (!window.confirm(`"${account.account_name}" 항목을 삭제하시겠습니까?`)) return;
@@ -283,7 +288,7 @@ export default function AccountsPage() {
         ))
       )}
 
-      <Dialog open={dialogOpen} onClose={() => setDialogOpen(false)} maxWidth="sm" fullWidth>
+      <Dialog open={dialogOpen} onClose={closeDialog} maxWidth="sm" fullWidth>
         <DialogTitle>{editMode ? '관항목 수정' : '관항목 추가'}</DialogTitle>
         <DialogContent>
           <Box sx={{ display: 'flex', flexDirection: 'column', gap: 2, pt: 1 }}>
@@ -360,8 +365,10 @@ export default function AccountsPage() {
           </Box>
         </DialogContent>
         <DialogActions>
-          <Button onClick={() => setDialogOpen(false)}>취소</Button>
-          <Button variant="contained" onClick={() => void save()}>
+          <Button onClick={closeDialog} disabled={saving}>
+            취소
+          </Button>
+          <Button variant="contained" onClick={() => void save()} disabled={saving}>
             {editMode ? '수정' : '추가'}
           </Button>
         </DialogActions>

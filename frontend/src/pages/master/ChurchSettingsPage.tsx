@@ -14,6 +14,7 @@ import DeleteIcon from '@mui/icons-material/Delete';
 import PhotoCameraIcon from '@mui/icons-material/PhotoCamera';
 import SaveIcon from '@mui/icons-material/Save';
 import { errorDetail } from '../../lib/errors';
+import { useSingleFlight } from '../../lib/useSingleFlight';
 import { EMPTY_CHURCH_PROFILE, FISCAL_YEAR_OPTIONS, profileFromReply } from './churchProfile';
 import { fetchChurchProfile, fetchChurchSeal, saveChurchProfile, saveChurchSeal, type ChurchProfile } from '../../api/church';
 import { useReveal } from '../../components/useReveal';
@@ -30,7 +31,7 @@ export default function ChurchSettingsPage() {
   const [form, setForm] = useState<ChurchProfile>(EMPTY_CHURCH_PROFILE);
   const [sealPreview, setSealPreview] = useState<string | null>(null);
   const [sealFile, setSealFile] = useState<File | null>(null);
-  const [saving, setSaving] = useState(false);
+  const { busy: saving, guard } = useSingleFlight();
   // Until the stored profile arrives the form stays closed, so nothing typed
   // is overwritten by it and nothing empty is saved over it.
   const [loaded, setLoaded] = useState(false);
@@ -83,12 +84,11 @@ export default function ChurchSettingsPage() {
     setSealPreview(null);
   };
 
-  const save = async () => {
+  const save = guard(async () => {
     if (!form.name.trim()) {
       setMessage({ severity: 'error', text: '교회명을 입력해 주세요.' });
       return;
     }
-    setSaving(true);
     setMessage({ severity: 'success', text: '' });
     try {
       await saveChurchProfile({ ...form, fiscal_year: Number(form.fiscal_year) });
@@ -101,10 +101,8 @@ export default function ChurchSettingsPage() {
       setMessage({ severity: 'success', text: '교회 정보가 저장됐습니다.' });
     } catch (error) {
       setMessage({ severity: 'error', text: `저장 실패: ${errorDetail(error)}` });
-    } finally {
-      setSaving(false);
     }
-  };
+  });
 
   return (
     <Box>

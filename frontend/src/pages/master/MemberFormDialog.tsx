@@ -14,6 +14,7 @@ import Typography from '@mui/material/Typography';
 import PhotoCameraIcon from '@mui/icons-material/PhotoCamera';
 import DeleteIcon from '@mui/icons-material/Delete';
 import { errorDetail } from '../../lib/errors';
+import { useSingleFlight } from '../../lib/useSingleFlight';
 import {
   DEPENDENT_RELATIONS,
   EMPTY_MEMBER,
@@ -46,7 +47,7 @@ export default function MemberFormDialog({ open, member, members, onClose, onSav
   const [pendingFile, setPendingFile] = useState<File | null>(null);
   const [removePhoto, setRemovePhoto] = useState(false);
   const [error, setError] = useState('');
-  const [saving, setSaving] = useState(false);
+  const { busy: saving, guard } = useSingleFlight();
   const fileInput = useRef<HTMLInputElement>(null);
   // A new member already created by a save whose photo upload failed: a retry changes it instead of
   // registering it a second time.
@@ -126,13 +127,12 @@ export default function MemberFormDialog({ open, member, members, onClose, onSav
     setRemovePhoto(true);
   };
 
-  const save = async () => {
+  const save = guard(async () => {
     const problem = memberFormError(form);
     if (problem) {
       setError(problem);
       return;
     }
-    setSaving(true);
     try {
       const body = memberSaveRequest(form, editing);
       let id: number;
@@ -155,16 +155,14 @@ export default function MemberFormDialog({ open, member, members, onClose, onSav
       } else if (removePhoto && editing?.photo_path) {
         await deleteMemberPhoto(id);
       }
-      setSaving(false);
       written.current = false;
       await onSaved(Boolean(editing));
       reset();
       onClose(false);
     } catch (failure) {
-      setSaving(false);
       setError(`처리 중 오류가 발생했습니다: ${errorDetail(failure)}`);
     }
-  };
+  });
 
   const dependent = isDependent(form.family_relation);
   const showCode = Boolean(editing?.member_code);

@@ -17,6 +17,7 @@ import SaveIcon from '@mui/icons-material/Save';
 import PrintButton from '../../components/print/PrintButton';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
 import { errorDetail } from '../../lib/errors';
+import { useSingleFlight } from '../../lib/useSingleFlight';
 import {
   changedRows,
   editsFromRows,
@@ -51,7 +52,7 @@ export default function BudgetPage() {
   const [monthly, setMonthly] = useState<BudgetMonth[]>([]);
   const [edits, setEdits] = useState<BudgetEdits>({});
   const [loading, setLoading] = useState(false);
-  const [saving, setSaving] = useState(false);
+  const { busy: saving, guard } = useSingleFlight();
   const [message, setMessage] = useState<Message | null>(null);
   const latest = useRef(0);
 
@@ -105,14 +106,13 @@ export default function BudgetPage() {
 
   const changed = changedRows(rows, edits);
 
-  const saveRow = async (row: BudgetRow) => {
+  const saveRow = guard(async (row: BudgetRow) => {
     const edit = edits[row.account_id];
     const planned = planNumber(edit?.plan);
     if (planned < 0) {
       setMessage({ severity: 'warning', text: '예산 금액은 0원 이상이어야 합니다.' });
       return;
     }
-    setSaving(true);
     try {
       await saveBudget({
         account_id: row.account_id,
@@ -124,17 +124,14 @@ export default function BudgetPage() {
       void load(selectedYear);
     } catch (error) {
       setMessage({ severity: 'error', text: errorDetail(error) || '예산 저장에 실패했습니다.' });
-    } finally {
-      setSaving(false);
     }
-  };
+  });
 
-  const saveAll = async () => {
+  const saveAll = guard(async () => {
     if (changed.length === 0) {
       setMessage({ severity: 'info', text: '저장할 변경 사항이 없습니다.' });
       return;
     }
-    setSaving(true);
     try {
       await Promise.all(
         changed.map((row) =>
@@ -150,24 +147,19 @@ export default function BudgetPage() {
       void load(selectedYear);
     } catch (error) {
       setMessage({ severity: 'error', text: errorDetail(error) || '전체 저장 중 오류가 발생했습니다.' });
-    } finally {
-      setSaving(false);
     }
-  };
+  });
 
-  const deleteRow = async (row: BudgetRow) => {
+  const deleteRow = guard(async (row: BudgetRow) => {
     if (row.budget_id === null || row.budget_id === undefined) return;
-    setSaving(true);
     try {
       await deleteBudget(row.budget_id);
       setMessage({ severity: 'success', text: '예산을 삭제했습니다.' });
       void load(selectedYear);
     } catch (error) {
       setMessage({ severity: 'error', text: errorDetail(error) || '예산 삭제에 실패했습니다.' });
-    } finally {
-      setSaving(false);
     }
-  };
+  });
 
   const shown = filterRows(rows, filter);
   const netBudget = Number(summary.net_budget ?? 0);

@@ -7,6 +7,7 @@ import Paper from '@mui/material/Paper';
 import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
 import { errorDetail } from '../../lib/errors';
+import { useSingleFlight } from '../../lib/useSingleFlight';
 import { loadDataPeriod } from '../../api/dataPeriod';
 import { localDateString } from '../../lib/dates';
 import { formatNumber } from '../../lib/format';
@@ -304,7 +305,7 @@ export default function TaxReceiptPage() {
 
   const chosen = members.find((row) => String(row.id) === member);
 
-  const afterPrint = useCallback(async () => {
+  const saveAfterPrint = useCallback(async () => {
     if (!member || !chosen || !(total > 0)) return;
     if (!window.confirm(CONFIRM_PRINTED)) return;
     const shown = serialRef.current;
@@ -324,6 +325,10 @@ export default function TaxReceiptPage() {
       // the number shown stays
     }
   }, [member, chosen, total, year]);
+  // One question and one save a print: a double-click starts two print jobs, and the second
+  // job's after-print is dropped while the first one's save runs.
+  const { guard } = useSingleFlight();
+  const afterPrint = guard(saveAfterPrint);
 
   return (
     <Box>
