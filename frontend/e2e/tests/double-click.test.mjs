@@ -234,9 +234,8 @@ describe('a double-click on a writing button while its write is slow', () => {
         await page.getByRole('heading', { name: '예산 관리' }).waitFor();
         await page.getByLabel('회계연도').fill(String(YEAR));
         await page.getByRole('button', { name: '조회' }).click();
-        const row = page.locator(`tr[data-account-id="${expense.id}"]`);
-        await row.getByLabel('예산').fill('70000');
-        return row.getByRole('button', { name: '저장' });
+        await page.locator(`tr[data-account-id="${expense.id}"]`).getByLabel('예산').fill('70000');
+        return page.locator(`tr[data-actions-for="${expense.id}"]`).getByRole('button', { name: '저장' });
       },
       answered: (page) => page.getByRole('alert').filter({ hasText: '예산을 저장했습니다.' }).waitFor(),
       stored: async () => {
