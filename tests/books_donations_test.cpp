@@ -245,6 +245,39 @@ TEST_F(Offerings, ListsPageNewestFirstWithTheirRowShape) {
     EXPECT_EQ(first["payment_method"], "cash");
 }
 
+// A list and its count read one period and one filter, so that they agree on
+// every request; the expense and cash-book lists, which have no filter, too.
+TEST_F(Offerings, EachListAgreesWithItsCount) {
+    ClockPin pin{"2024-04-15 12:00:00"};
+    int64_t kim = member("김");
+    for (const char* day : {"2023-12-31", "2024-01-01", "2024-03-31", "2024-04-01", "2024-04-15", "2024-04-16"}) {
+        offering(day, 1, {{"member_id", kim}});
+        offering(day, 2);
+        expense(day, 3);
+    }
+    const json cases[] = {
+        nullptr,  // the default periods: this year, and this month for the cash book
+        {{"start_date", "2024-04-15"}, {"end_date", "2023-12-31"}},
+        {{"start_date", "2024/01/01"}, {"end_date", "2024-04-01T09:00:00"}},
+        {{"start_date", "2023-01-01"}, {"end_date", "2024-12-31"}, {"member_id", kim}},
+        {{"member_id", std::to_string(kim)}},
+        {{"member_id", "김"}, {"limit", 1}},
+    };
+    for (const json& params : cases) {
+        for (const char* list : {"/api/donations", "/api/expenses", "/api/cashbook"}) {
+            json unpaged = params;
+            if (unpaged.is_object()) unpaged.erase("limit");
+            EXPECT_EQ(ok("GET", std::string(list) + "/count", params)["count"], ok("GET", list, unpaged).size())
+                << list << " " << params.dump();
+        }
+        json mine = params.is_object() ? params : json::object();
+        mine["member_id"] = kim;
+        EXPECT_EQ(ok("GET", "/api/donations/count", mine)["count"],
+                  ok("GET", "/api/donations/by-member/" + std::to_string(kim), params).size())
+            << params.dump();
+    }
+}
+
 TEST_F(Offerings, EntryFormOffersActiveLeafIncomeAccounts) {
     int64_t parent = account("120000", "감사헌금", "income");
     int64_t child = account("120101", "추수감사", "income", 1, parent);

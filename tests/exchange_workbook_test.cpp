@@ -1,6 +1,6 @@
 #include <regex>
 
-#include "exchange/exchange.h"
+#include "exchange/workbook.h"
 #include "exchange_helpers.h"
 #include "store/base64.h"
 

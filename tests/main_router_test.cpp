@@ -103,6 +103,21 @@ TEST_F(RouterTest, MatchKindsAndIdTexts) {
     }
 }
 
+// Start-up stops when a route of the table has no handler; so every route,
+// sent with nothing, reaches one.
+TEST_F(RouterTest, EveryRouteOfTheTableIsServed) {
+    // The workbook route saves into the Downloads folder: keep it in the root.
+    setenv("HOME", root_.c_str(), 1);
+    setenv("XDG_DOWNLOAD_DIR", (root_ / "Downloads").c_str(), 1);
+    for (const std::string& key : route_keys()) {
+        const size_t space = key.find(' ');
+        std::string path = key.substr(space + 1);
+        if (size_t at = path.find("{id}"); at != std::string::npos) path.replace(at, 4, "1");
+        auto r = call(key.substr(0, space), path);
+        if (!r.ok()) EXPECT_NE(r.text().rfind("Unsupported API route", 0), 0u) << key << ": " << r.text();
+    }
+}
+
 TEST_F(RouterTest, QueryTextInPathNeverReachesParams) {
     ClockPin pin{"2024-02-29 12:00:00"};
     json d = ok("GET", "/api/donations/count?start_date=2001-01-01", json{{"end_date", "2099-12-31"}});

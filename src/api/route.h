@@ -1,4 +1,4 @@
-// What a route handler receives, and how each feature binds its handlers.
+// What a route handler receives, and the binder that takes each handler.
 #pragma once
 
 #include <cstdint>
@@ -38,11 +38,5 @@ public:
     // Binds `h` to the table entry `key`; a key not in the table ends the program.
     virtual void on(const std::string& key, Handler h) = 0;
 };
-
-// Each feature binds its own routes.
-void bind_master_routes(RouteBinder& r);
-void bind_books_routes(RouteBinder& r);
-void bind_reports_routes(RouteBinder& r);
-void bind_exchange_routes(RouteBinder& r);
 
 }  // namespace selvane

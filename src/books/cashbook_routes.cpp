@@ -1,4 +1,5 @@
-// The cash book's routes: the list, the period summary and the full rebuild.
+// The cash book's routes: the list and its count, the period summary and the
+// full rebuild.
 #include "api/fields.h"
 #include "books/cashbook.h"
 #include "store/dates.h"
@@ -8,8 +9,14 @@ namespace selvane {
 
 namespace {
 
+// The day range of the cash-book list and its count: by default the first of
+// this month through today. Nothing else filters them.
+std::pair<std::string, std::string> period_of(const json& params) {
+    return date_range(params, month_start(), today_s());
+}
+
 Result<Reply> list_cash(Ctx& c) {
-    auto [start, end] = date_range(c.params, month_start(), today_s());
+    auto [start, end] = period_of(c.params);
     auto [limit, offset] = list_limit(c.params);
     std::string sql =
         "SELECT id, transaction_date, transaction_type, description, income_amount, expense_amount, balance, "
@@ -17,6 +24,11 @@ Result<Reply> list_cash(Ctx& c) {
         "ORDER BY substr(transaction_date,1,10), id";
     if (!limit) return qs(c.db(), sql, {start, end});
     return qs(c.db(), sql + " LIMIT ? OFFSET ?", {start, end, *limit, offset});
+}
+
+Result<Reply> count_cash(Ctx& c) {
+    auto [start, end] = period_of(c.params);
+    return count_rows(c.db(), "cash_book", "transaction_date", start, end);
 }
 
 Result<Reply> summary(Ctx& c) { return cash_summary(c.db(), c.params); }
@@ -33,6 +45,7 @@ Result<Reply> recalc_all(Ctx& c) {
 
 void bind_cashbook_routes(RouteBinder& r) {
     r.on("GET /api/cashbook", list_cash);
+    r.on("GET /api/cashbook/count", count_cash);
     r.on("GET /api/cashbook/summary", summary);
     r.on("POST /api/maintenance/recalc-cash", recalc_all);
 }

@@ -81,20 +81,43 @@ Result<json> donation_rows_limited(Db& db, const std::string& start, const std::
 
 namespace {
 
-Result<Reply> list(Ctx& c) {
-    auto [start, end] = date_range(c.params, start_year(), today_s());
-    return donation_rows_limited(c.db(), start, end, i(c.params, "member_id"), list_paging(c.params));
+// What the offering lists and their count select: the day range (by default
+// 1 January of this year through today) and, when given, one member.
+struct Selection {
+    std::string start;
+    std::string end;
+    std::optional<int64_t> member_id;
+};
+
+Selection selection_of(const json& params) {
+    auto [start, end] = date_range(params, start_year(), today_s());
+    return {start, end, i(params, "member_id")};
 }
 
+Result<Reply> list(Ctx& c) {
+    Selection sel = selection_of(c.params);
+    return donation_rows_limited(c.db(), sel.start, sel.end, sel.member_id, list_paging(c.params));
+}
+
+Result<Reply> count(Ctx& c) {
+    Selection sel = selection_of(c.params);
+    RowFilter member;
+    if (sel.member_id) member = {"member_id=?", {*sel.member_id}};
+    return count_rows(c.db(), "donations", "donation_date", sel.start, sel.end, member);
+}
+
+// The member of the path, whatever the parameters say; never paged.
 Result<Reply> by_member(Ctx& c) {
-    auto [start, end] = date_range(c.params, start_year(), today_s());
-    return donation_rows_limited(c.db(), start, end, *c.id, std::nullopt);
+    Selection sel = selection_of(c.params);
+    sel.member_id = *c.id;
+    return donation_rows_limited(c.db(), sel.start, sel.end, sel.member_id, std::nullopt);
 }
 
 }  // namespace
 
 void bind_donation_routes(RouteBinder& r) {
     r.on("GET /api/donations", list);
+    r.on("GET /api/donations/count", count);
     r.on("GET /api/donations/by-member/{id}", by_member);
     r.on("GET /api/donations/items", [](Ctx& c) -> Result<Reply> { return entry_accounts(c.db(), "income"); });
     r.on("POST /api/donations", [](Ctx& c) -> Result<Reply> { return add_donation(c.db(), c.body); });

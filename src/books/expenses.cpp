@@ -74,11 +74,29 @@ Result<json> expense_rows_limited(Db& db, const std::string& start, const std::s
     return out;
 }
 
+namespace {
+
+// The day range of the expense list and its count: by default 1 January of
+// this year through today. Nothing else filters them.
+std::pair<std::string, std::string> period_of(const json& params) {
+    return date_range(params, start_year(), today_s());
+}
+
+Result<Reply> list(Ctx& c) {
+    auto [start, end] = period_of(c.params);
+    return expense_rows_limited(c.db(), start, end, list_paging(c.params));
+}
+
+Result<Reply> count(Ctx& c) {
+    auto [start, end] = period_of(c.params);
+    return count_rows(c.db(), "expenses", "expense_date", start, end);
+}
+
+}  // namespace
+
 void bind_expense_routes(RouteBinder& r) {
-    r.on("GET /api/expenses", [](Ctx& c) -> Result<Reply> {
-        auto [start, end] = date_range(c.params, start_year(), today_s());
-        return expense_rows_limited(c.db(), start, end, list_paging(c.params));
-    });
+    r.on("GET /api/expenses", list);
+    r.on("GET /api/expenses/count", count);
     r.on("GET /api/expenses/items", [](Ctx& c) -> Result<Reply> { return entry_accounts(c.db(), "expense"); });
     r.on("POST /api/expenses", [](Ctx& c) -> Result<Reply> { return add_expense(c.db(), c.body); });
     r.on("PUT /api/expenses/{id}", [](Ctx& c) -> Result<Reply> { return update_expense(c.db(), *c.id, c.body); });

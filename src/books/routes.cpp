@@ -1,11 +1,11 @@
 // The books' routes, each bound by the module that serves it.
+#include "books/routes.h"
+
 #include "books/cashbook.h"
 #include "books/donations.h"
 #include "books/expenses.h"
 #include "books/family_summary.h"
 #include "books/journal.h"
-#include "books/record_counts.h"
-#include "api/route.h"
 
 namespace selvane {
 
@@ -15,7 +15,6 @@ void bind_books_routes(RouteBinder& r) {
     bind_donation_routes(r);
     bind_expense_routes(r);
     bind_family_summary_routes(r);
-    bind_record_count_routes(r);
 }
 
 }  // namespace selvane

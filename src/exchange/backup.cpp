@@ -1,8 +1,9 @@
 // Backup information, manual backups and the download of the whole database.
+#include "exchange/backup.h"
+
 #include <cmath>
 #include <ctime>
 
-#include "exchange/exchange.h"
 #include "exchange/snapshot.h"
 #include "store/clock.h"
 #include "store/errors.h"
@@ -34,6 +35,8 @@ std::string rfc3339_now() {
     return out + zone;
 }
 
+namespace {
+
 Result<Reply> backup_info(Ctx& c) {
     // The size of the books with the pages still waiting in the write-ahead log,
     // which is what the file measures once they are checkpointed.
@@ -64,6 +67,14 @@ Result<Reply> backup_download(Ctx& c) {
     auto bytes = read_file(tmp);
     remove_db_files(tmp);
     return bin(TRY(std::move(bytes)), "application/octet-stream");
+}
+
+}  // namespace
+
+void bind_backup_routes(RouteBinder& r) {
+    r.on("GET /api/backup/info", backup_info);
+    r.on("POST /api/backup/save", backup_save);
+    r.on("GET /api/backup/download", backup_download);
 }
 
 }  // namespace selvane

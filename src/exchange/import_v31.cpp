@@ -1,10 +1,12 @@
 // Importing the database of the program's version 3.1: the source is checked
 // first, then the live books are emptied and refilled from it in one
 // transaction, so a failure at any step leaves them as they were.
+#include "exchange/import_v31.h"
+
 #include <string>
 #include <vector>
 
-#include "exchange/exchange.h"
+#include "exchange/restore.h"
 #include "exchange/snapshot.h"
 #include "exchange/upload.h"
 #include "reports/data_period.h"
@@ -201,8 +203,6 @@ Result<fs::path> import_from(Ctx& c, const fs::path& file, const std::vector<Cop
     return saved;
 }
 
-}  // namespace
-
 Result<Reply> import_v31_db(Ctx& c) {
     fs::path upload = TRY(take_upload(c, kImportUpload));
     UploadGuard guard(upload);
@@ -219,5 +219,9 @@ Result<Reply> import_v31_db(Ctx& c) {
                       {"message", "V3.1 DB를 V4.2 형식으로 성공적으로 가져왔습니다."},
                       {"success", true}});
 }
+
+}  // namespace
+
+void bind_import_v31_routes(RouteBinder& r) { r.on("POST /api/backup/import-v31", import_v31_db); }
 
 }  // namespace selvane

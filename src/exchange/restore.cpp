@@ -1,6 +1,7 @@
 // Restoring the books from an uploaded database file, and resetting them to
 // the chart of accounts and settings alone.
-#include "exchange/exchange.h"
+#include "exchange/restore.h"
+
 #include "exchange/snapshot.h"
 #include "exchange/upload.h"
 #include "reports/data_period.h"
@@ -100,6 +101,8 @@ json table_counts(Db& db, std::initializer_list<const char*> tables) {
     return counts;
 }
 
+namespace {
+
 Result<Reply> restore_db(Ctx& c) {
     fs::path upload = TRY(take_upload(c, kRestoreUpload));
     UploadGuard guard(upload);
@@ -130,6 +133,13 @@ Result<Reply> reset_db(Ctx& c) {
              {"data_period", data_period(db)},
              {"message", "DB를 기본 상태로 초기화했습니다."},
              {"success", true}});
+}
+
+}  // namespace
+
+void bind_restore_routes(RouteBinder& r) {
+    r.on("POST /api/backup/restore", restore_db);
+    r.on("POST /api/backup/reset-clean", reset_db);
 }
 
 }  // namespace selvane

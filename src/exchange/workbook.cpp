@@ -1,9 +1,10 @@
 // Saving a workbook built by the page into the user's Downloads folder, and
 // the test-data route.
+#include "exchange/workbook.h"
+
 #include <cerrno>
 
 #include "api/fields.h"
-#include "exchange/exchange.h"
 #include "platform/desktop.h"
 #include "store/base64.h"
 #include "store/errors.h"
@@ -55,6 +56,8 @@ std::string workbook_name(const std::string& requested) {
     return name;
 }
 
+namespace {
+
 Result<Reply> export_excel(Ctx& c) {
     std::string bytes = TRY(base64_decode(s(c.body, "content_base64").value_or("")));
     std::string name = workbook_name(s(c.body, "filename").value_or("export.xlsx"));
@@ -77,6 +80,13 @@ Result<Reply> generate_dummy_data(Ctx& c) {
     TRY(c.db().run("INSERT OR IGNORE INTO members (member_code, name, notes) VALUES (?, ?, ?)",
                    {std::string("T25M0001"), std::string("테스트교인"), std::string("[AUTO_DUMMY_2025]")}));
     return Reply(json{{"message", "Dummy data created"}, {"success", true}});
+}
+
+}  // namespace
+
+void bind_workbook_routes(RouteBinder& r) {
+    r.on("POST /api/export/excel", export_excel);
+    r.on("POST /api/settings/generate-dummy-data", generate_dummy_data);
 }
 
 }  // namespace selvane

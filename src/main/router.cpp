@@ -5,7 +5,11 @@
 #include <exception>
 #include <map>
 
+#include "books/routes.h"
 #include "books/stale_balances.h"
+#include "exchange/routes.h"
+#include "master/routes.h"
+#include "reports/routes.h"
 #include "store/base64.h"
 #include "store/errors.h"
 #include "store/unicode_upper.h"
@@ -39,8 +43,8 @@ struct RouteEntry {
     Balances balances;
 };
 
-// The fixed table of the request channel. Routes whose feature is not bound
-// answer like an unknown route.
+// The fixed table of the request channel. Every entry gets its handler from
+// the feature that serves it; one left without stops start-up.
 const RouteEntry kRouteTable[] = {
     {"GET /api/members", not_read},
     {"POST /api/members", not_read},
@@ -129,6 +133,8 @@ public:
         bind_books_routes(*this);
         bind_reports_routes(*this);
         bind_exchange_routes(*this);
+        for (const Route& r : routes_)
+            if (!r.handler) std::terminate();  // a route of the table that no feature serves
     }
 
     void on(const std::string& key, Handler h) override {
@@ -187,6 +193,12 @@ std::string normalize_path(const std::string& raw) {
 }
 
 }  // namespace
+
+std::vector<std::string> route_keys() {
+    std::vector<std::string> keys;
+    for (const RouteEntry& entry : kRouteTable) keys.emplace_back(entry.key);
+    return keys;
+}
 
 std::string reply_envelope(const Reply& reply) {
     std::string out = "{\"data\":" + to_wire(reply.data);

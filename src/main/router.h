@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -19,5 +20,7 @@ std::string reply_envelope(const Reply& reply);
 // The same reply as a JSON value, for inspection only: its keys are sorted,
 // so it is not the wire form (use reply_envelope for that).
 json reply_json(const Reply& reply);
+// The keys of the route table, "METHOD /path" with "{id}" where the id goes.
+std::vector<std::string> route_keys();
 
 }  // namespace selvane

@@ -5,7 +5,6 @@
 
 #include "api/fields.h"
 #include "api/route.h"
-#include "master/master.h"
 #include "store/queries.h"
 
 namespace selvane {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "api/route.h"
 #include "store/db.h"
 #include "store/status.h"
 
@@ -14,5 +15,7 @@ namespace selvane {
 // that level (inactive accounts included, gaps never filled; 관 of every type
 // counted together), passing over any code another account already holds.
 Result<std::string> next_account_code(Db& db, int64_t level, std::optional<int64_t> parent_id);
+
+void bind_account_routes(RouteBinder& r);
 
 }  // namespace selvane

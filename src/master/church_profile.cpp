@@ -1,9 +1,10 @@
 // The church profile (printed on donation receipts) and the seal image.
+#include "master/church_profile.h"
+
 #include <map>
 
 #include "api/fields.h"
 #include "api/route.h"
-#include "master/master.h"
 #include "master/uploads.h"
 #include "store/errors.h"
 #include "store/filenames.h"

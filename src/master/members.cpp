@@ -1,11 +1,12 @@
 // The member register: list with family figures, codes MNNNN, changes,
 // deactivation, and the member photo file.
+#include "master/members.h"
+
 #include <cstdio>
 #include <map>
 
 #include "api/fields.h"
 #include "api/route.h"
-#include "master/master.h"
 #include "master/uploads.h"
 #include "store/filenames.h"
 #include "store/queries.h"

@@ -1,4 +1,9 @@
-#include "master/master.h"
+// The master data's routes, each bound by the module that serves it.
+#include "master/routes.h"
+
+#include "master/accounts.h"
+#include "master/church_profile.h"
+#include "master/members.h"
 
 namespace selvane {
 

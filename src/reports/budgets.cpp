@@ -166,4 +166,10 @@ Result<json> budget_delete(Db& db, int64_t id) {
     return json{{"message", "Budget deleted"}};
 }
 
+void bind_budget_routes(RouteBinder& r) {
+    r.on("GET /api/budgets", [](Ctx& c) -> Result<Reply> { return budgets_get(c.db(), c.params); });
+    r.on("POST /api/budgets", [](Ctx& c) -> Result<Reply> { return budget_save(c.db(), c.body); });
+    r.on("DELETE /api/budgets/{id}", [](Ctx& c) -> Result<Reply> { return budget_delete(c.db(), *c.id); });
+}
+
 }  // namespace selvane

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api/route.h"
 #include "store/db.h"
 #include "store/status.h"
 
@@ -20,5 +21,7 @@ Result<nlohmann::json> budget_save(Db& db, const nlohmann::json& body);
 
 // Removes one plan row; also answers when no row had the id. MessageResult.
 Result<nlohmann::json> budget_delete(Db& db, int64_t id);
+
+void bind_budget_routes(RouteBinder& r);
 
 }  // namespace selvane

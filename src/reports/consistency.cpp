@@ -99,4 +99,8 @@ Result<json> consistency_report(Db& db) {
     return out;
 }
 
+void bind_consistency_routes(RouteBinder& r) {
+    r.on("GET /api/maintenance/consistency", [](Ctx& c) -> Result<Reply> { return consistency_report(c.db()); });
+}
+
 }  // namespace selvane

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api/route.h"
 #include "store/db.h"
 #include "store/status.h"
 
@@ -11,5 +12,7 @@ namespace selvane {
 // ConsistencyReport: checks (thirteen counts, each 0 in healthy books),
 // counts (rows of the four book tables), issue_count, ok.
 Result<nlohmann::json> consistency_report(Db& db);
+
+void bind_consistency_routes(RouteBinder& r);
 
 }  // namespace selvane

@@ -98,4 +98,8 @@ Result<json> dashboard(Db& db, const json& params) {
     return out;
 }
 
+void bind_dashboard_routes(RouteBinder& r) {
+    r.on("GET /api/reports/dashboard", [](Ctx& c) -> Result<Reply> { return dashboard(c.db(), c.params); });
+}
+
 }  // namespace selvane

@@ -84,4 +84,8 @@ int64_t year_or_recommended(Db& db, const json& params) {
     return data_period(db)["recommended_year"].get<int64_t>();
 }
 
+void bind_data_period_routes(RouteBinder& r) {
+    r.on("GET /api/settings/data-period", [](Ctx& c) -> Result<Reply> { return Reply(data_period(c.db())); });
+}
+
 }  // namespace selvane

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api/route.h"
 #include "store/db.h"
 
 namespace selvane {
@@ -17,5 +18,7 @@ nlohmann::json data_period(Db& db);
 // recommended year. The period is only built when it is needed: it cannot
 // fail, so building it for nothing would only cost time.
 int64_t year_or_recommended(Db& db, const nlohmann::json& params);
+
+void bind_data_period_routes(RouteBinder& r);
 
 }  // namespace selvane

@@ -118,4 +118,9 @@ Result<json> opening_balance(Db& db, const json& params) {
     return json{{"date", date}, {"opening_balance", income - expense}};
 }
 
+void bind_period_report_routes(RouteBinder& r) {
+    r.on("GET /api/reports/period", [](Ctx& c) -> Result<Reply> { return period_report(c.db(), c.params); });
+    r.on("GET /api/reports/opening-balance", [](Ctx& c) -> Result<Reply> { return opening_balance(c.db(), c.params); });
+}
+
 }  // namespace selvane

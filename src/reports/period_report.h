@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api/route.h"
 #include "store/db.h"
 #include "store/status.h"
 
@@ -16,5 +17,7 @@ Result<nlohmann::json> period_report(Db& db, const nlohmann::json& params);
 // OpeningBalance: offerings minus expenses dated strictly before `date`
 // (default: 1 January of this year).
 Result<nlohmann::json> opening_balance(Db& db, const nlohmann::json& params);
+
+void bind_period_report_routes(RouteBinder& r);
 
 }  // namespace selvane

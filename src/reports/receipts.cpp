@@ -142,4 +142,12 @@ Result<json> tax_receipt_save(Db& db, const json& body) {
     return save_reply(id, number, false);
 }
 
+void bind_receipt_routes(RouteBinder& r) {
+    r.on("GET /api/tax-receipts/next-serial",
+         [](Ctx& c) -> Result<Reply> { return tax_receipt_next(c.db(), c.params); });
+    r.on("GET /api/tax-receipts/summary",
+         [](Ctx& c) -> Result<Reply> { return tax_receipt_summary(c.db(), c.params); });
+    r.on("POST /api/tax-receipts", [](Ctx& c) -> Result<Reply> { return tax_receipt_save(c.db(), c.body); });
+}
+
 }  // namespace selvane

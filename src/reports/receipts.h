@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api/route.h"
 #include "store/db.h"
 #include "store/status.h"
 
@@ -21,5 +22,7 @@ Result<nlohmann::json> tax_receipt_summary(Db& db, const nlohmann::json& params)
 // Re-issues the member's live receipt of the tax year, else creates one, in
 // one transaction. TaxReceiptSaveResult.
 Result<nlohmann::json> tax_receipt_save(Db& db, const nlohmann::json& body);
+
+void bind_receipt_routes(RouteBinder& r);
 
 }  // namespace selvane

@@ -1,3 +1,3 @@
 // Builds: exchange sees the data period of the reports.
-#include "exchange/exchange.h"
+#include "exchange/routes.h"
 #include "reports/data_period.h"
