@@ -128,5 +128,86 @@ TEST(TwoProcesses, ReadsWhileAnotherCopyEntersBackDatedRecordsShowSettledBalance
     fs::remove_all(dir);
 }
 
+// The members' names and the number of offerings: enough to tell which
+// file the books came from.
+std::string books_of(const fs::path& file) {
+    auto db = Db::open(file.string());
+    if (!db.ok()) return db.text();
+    auto names = db.value()->one_text(
+        "SELECT COALESCE(group_concat(name, ','), '') FROM (SELECT name FROM members ORDER BY id)");
+    return (names.ok() ? names.value() : names.text()) + " / " + std::to_string(count(*db.value(), "donations"));
+}
+
+// Books of this program with `members` members named after tag, then `more`.
+fs::path books_file(const fs::path& dir, const std::string& tag, int members, const std::string& more = "") {
+    make_root(dir / tag);
+    auto db = Db::open(db_file(dir / tag).string());
+    EXPECT_TRUE(db.ok()) << db.text();
+    if (db.ok())
+        sql(*db.value(), "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < " +
+                             std::to_string(members) + ") INSERT INTO members (member_code, name) SELECT '" + tag +
+                             "' || k, '" + tag + "' || k FROM n;" + more);
+    return db_file(dir / tag);
+}
+
+// A version 3.1 file, then `more`.
+fs::path v31_file(const fs::path& path, const std::string& more = "") {
+    make_v31(path);
+    auto db = Db::open(path.string());
+    EXPECT_TRUE(db.ok()) << db.text();
+    if (db.ok() && !more.empty()) sql(*db.value(), more);
+    return path;
+}
+
+TEST(TwoProcesses, TwoRestoresOrImportsAtOnceEachUseTheirOwnFile) {
+    fs::path dir = make_temp_dir("two-restores");
+    fs::path root = dir / "root";
+    make_root(root);
+    const std::string foreign = "CREATE TRIGGER t1 AFTER INSERT ON members BEGIN SELECT 1; END;";
+    const std::string refused = "The uploaded database contains the trigger t1, which this program never creates";
+    struct Case {
+        const char* route;
+        fs::path sound, foreign;  // the second one is refused on its own
+        const char* message;
+    } cases[] = {
+        {"/api/backup/restore", books_file(dir, "sound", 3000), books_file(dir, "foreign", 3000, foreign),
+         "Database restored"},
+        {"/api/backup/import-v31", v31_file(dir / "v31.db"),
+         v31_file(dir / "v31_foreign.db",
+                  "INSERT INTO members (id, member_code, name) VALUES (77, 'M77', '남의것');" + foreign),
+         "V3.1 DB를 V4.2 형식으로 성공적으로 가져왔습니다."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route);
+        const std::string sound_line = request_line("POST", c.route, nullptr, upload(slurp(c.sound)));
+        const std::string foreign_line = request_line("POST", c.route, nullptr, upload(slurp(c.foreign)));
+        const std::string expected = books_of(c.sound);
+        ASSERT_NE(expected, books_of(c.foreign));
+        BridgeProcess one(root), two(root);
+        for (int round = 0; round < 6; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            // Both are sent before either is answered; each round the other goes first.
+            BridgeProcess& sound_copy = round % 2 ? one : two;
+            BridgeProcess& foreign_copy = round % 2 ? two : one;
+            if (round % 2) {
+                sound_copy.post(sound_line);
+                foreign_copy.post(foreign_line);
+            } else {
+                foreign_copy.post(foreign_line);
+                sound_copy.post(sound_line);
+            }
+            json sound_reply = sound_copy.receive(), foreign_reply = foreign_copy.receive();
+            ASSERT_EQ(sound_reply["ok"], true) << sound_reply.dump().substr(0, 300);
+            EXPECT_EQ(sound_reply["value"]["data"]["message"], c.message);
+            EXPECT_EQ(foreign_reply, (json{{"ok", false}, {"error", refused}}));
+            EXPECT_EQ(books_of(db_file(root)), expected);
+            EXPECT_FALSE(fs::exists(root / "uploaded_restore.db"));
+            EXPECT_FALSE(fs::exists(root / "uploaded_v31_src.db"));
+            if (HasFailure()) break;
+        }
+    }
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace selvane::testing
