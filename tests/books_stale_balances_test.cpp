@@ -188,6 +188,49 @@ INSERT INTO system_settings (setting_key, setting_value) VALUES ('cash_balance_s
     EXPECT_EQ(stored_balances(db()), (std::vector<double>{10, 6, 11}));
 }
 
+TEST_F(StaleBalances, AMarkStoredAsAnyValueIsReadAndTheNextMarkReplacesIt) {
+    // What a restored file may hold under the key: a value that is not a day
+    // stands for the whole book.
+    const struct {
+        const char* what;
+        const char* value;
+    } cases[] = {
+        {"a blob", "X'323032342D30352D3032'"},
+        {"an integer", "20240502"},
+        {"a real", "2.5"},
+        {"garbage", "'soon'"},
+        {"an empty text", "''"},
+        {"NULL", "NULL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ok("POST", "/api/backup/reset-clean");
+        int64_t gift = offering("2024-05-01", 10);
+        expense("2024-05-03", 4);
+        int64_t late = offering("2024-05-05", 5);
+        fs::path saved = ok("POST", "/api/backup/save")["saved_path"].get<std::string>();
+        {
+            auto d = Db::open(saved.string());
+            ASSERT_TRUE(d.ok()) << d.text();
+            ::selvane::testing::sql(*d.value(), std::string("UPDATE cash_book SET balance = 0;"
+                                                            "INSERT INTO system_settings (setting_key, setting_value) "
+                                                            "VALUES ('cash_balance_stale_from', ") +
+                                                    c.value + ");");
+        }
+        ok("POST", "/api/backup/restore", nullptr, nullptr, upload(slurp(saved)));
+        offering("2024-05-02", 7);
+        ok("PUT", "/api/donations/" + std::to_string(gift), nullptr,
+           {{"donation_date", "2024-04-30"}, {"account_id", income_}, {"amount", 11}, {"donor_name", "김"}});
+        ok("DELETE", "/api/donations/" + std::to_string(late));
+        json rows = ok("GET", "/api/cashbook", kWholeBook);
+        expect_reply_runs(rows);
+        EXPECT_EQ(rows.size(), 3u);
+        expect_settled();
+        expect_in_step();
+        if (HasFailure()) break;
+    }
+}
+
 TEST_F(StaleBalances, ImportSettlesTheLiveBooksFirstAndKeepsTheImportedBalances) {
     fs::path old = root_ / "v31.db";
     make_v31(old);

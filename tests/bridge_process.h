@@ -54,9 +54,19 @@ public:
 
     // Sends one request and waits for its reply line (the whole envelope).
     nlohmann::json send(const std::string& line) {
-        if (!to_ || !from_) return nullptr;
+        post(line);
+        return receive();
+    }
+    // Sends one request without waiting, so that two copies can be sent
+    // theirs at once; receive() then reads the reply.
+    void post(const std::string& line) {
+        if (!to_) return;
         fputs(line.c_str(), to_);
         fflush(to_);
+    }
+    // The next reply line, or null when the bridge ended.
+    nlohmann::json receive() {
+        if (!from_) return nullptr;
         std::string reply;
         for (int ch; (ch = fgetc(from_)) != EOF && ch != '\n';) reply += char(ch);
         return reply.empty() ? nlohmann::json(nullptr) : nlohmann::json::parse(reply);

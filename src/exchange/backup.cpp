@@ -53,8 +53,9 @@ Result<Reply> backup_info(Ctx& c) {
 
 Result<Reply> backup_save(Ctx& c) {
     fs::path dir = TRY(backup_dir(c.root()));
+    auto committed = TRY(committed_books(c));
     // A second manual backup within the same second replaces the first.
-    fs::path saved = TRY(snapshot_to(c.db(), dir, kBackupPrefix + local_stamp(), OnExisting::Replace));
+    fs::path saved = TRY(snapshot_to(*committed, dir, kBackupPrefix + local_stamp(), OnExisting::Replace));
     return Reply(json{{"backup_directory", dir.string()},
                       {"filename", saved.filename().string()},
                       {"saved_path", saved.string()},
@@ -62,8 +63,9 @@ Result<Reply> backup_save(Ctx& c) {
 }
 
 Result<Reply> backup_download(Ctx& c) {
+    auto committed = TRY(committed_books(c));
     fs::path tmp = scratch_path(c.root(), kDownloadScratch);
-    TRY_S(copy_database(c.db(), tmp));
+    TRY_S(copy_database(*committed, tmp));
     auto bytes = read_file(tmp);
     remove_db_files(tmp);
     return bin(TRY(std::move(bytes)), "application/octet-stream");

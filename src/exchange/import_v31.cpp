@@ -204,8 +204,8 @@ Result<fs::path> import_from(Ctx& c, const fs::path& file, const std::vector<Cop
 }
 
 Result<Reply> import_v31_db(Ctx& c) {
-    fs::path upload = TRY(take_upload(c, kImportUpload));
-    UploadGuard guard(upload);
+    Upload taken = TRY(take_upload(c, kImportUpload));
+    const fs::path& upload = taken.path();
     std::vector<Copy> copies = TRY(inspect_source(upload));
     Db& db = c.db();
     TRY_S(db.exec("PRAGMA foreign_keys=OFF"));

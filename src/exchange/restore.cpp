@@ -104,8 +104,8 @@ json table_counts(Db& db, std::initializer_list<const char*> tables) {
 namespace {
 
 Result<Reply> restore_db(Ctx& c) {
-    fs::path upload = TRY(take_upload(c, kRestoreUpload));
-    UploadGuard guard(upload);
+    Upload taken = TRY(take_upload(c, kRestoreUpload));
+    const fs::path& upload = taken.path();
     TRY_S(prepare_upload(c.app, upload));
     Db& db = c.db();
     // ATTACH and DETACH cannot run inside a transaction, so they frame it.

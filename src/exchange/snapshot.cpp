@@ -98,11 +98,13 @@ Result<fs::path> free_name(const fs::path& dir, const std::string& stem) {
     return os_error(EEXIST);
 }
 
+Result<std::unique_ptr<Db>> committed_books(Ctx& c) { return Db::open(c.app.db_path.string()); }
+
 Result<fs::path> safety_copy(Ctx& c, const std::string& prefix) {
     fs::path dir = TRY(backup_dir(c.root()));
-    // A connection of its own reads the last committed books, also while the
-    // live connection holds the write lock of the change about to be made.
-    auto committed = TRY(Db::open(c.app.db_path.string()));
+    // The last committed books, while the live connection holds the write
+    // lock of the change about to be made.
+    auto committed = TRY(committed_books(c));
     return snapshot_to(*committed, dir, prefix + local_stamp(), OnExisting::KeepBoth);
 }
 

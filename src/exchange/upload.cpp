@@ -34,11 +34,12 @@ Status decode_to_file(const std::string& text, const fs::path& path) {
 
 }  // namespace
 
-Result<fs::path> take_upload(Ctx& c, const char* name) {
+Result<Upload> take_upload(Ctx& c, const char* name) {
     if (c.files.empty()) return fail("No database file uploaded");
     const std::string& text = c.files.front().content_base64;
     // Refuse bad text before anything is written.
     if (text.size() % 4 != 0) TRY(base64_decode(text));
+    FolderLock lock = TRY(FolderLock::take(c.root()));
     fs::path path = c.root() / name;
     remove_side_files(path);
     Status st = decode_to_file(text, path);
@@ -46,10 +47,12 @@ Result<fs::path> take_upload(Ctx& c, const char* name) {
         remove_db_files(path);
         return st.error();
     }
-    return path;
+    return Upload(std::move(lock), std::move(path));
 }
 
-UploadGuard::~UploadGuard() { remove_db_files(path_); }
+Upload::~Upload() {
+    if (!path_.empty()) remove_db_files(path_);
+}
 
 Status check_database(Db& db) {
     Stmt st = TRY(db.prepare("PRAGMA quick_check(1)"));

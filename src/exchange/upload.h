@@ -1,31 +1,41 @@
-// Uploaded database files: decoding into a temporary file in the data root,
-// and the checks every upload passes before the live books are touched.
+// Uploaded database files: decoding into a temporary file in the data root
+// under the data root's lock, and the checks every upload passes before the
+// live books are touched.
 #pragma once
 
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "api/route.h"
+#include "store/os_files.h"
 
 namespace selvane {
+
+// An uploaded database file in the data root. Held from before it is
+// written until after it is removed, the lock of the data root keeps a
+// restore or import in another copy of the program waiting, so that none
+// writes over, checks or takes another's upload. The file and its side files
+// are removed when it goes out of scope, and then the lock is let go.
+class Upload {
+public:
+    Upload(FolderLock lock, fs::path path) : lock_(std::move(lock)), path_(std::move(path)) {}
+    Upload(Upload&& other) noexcept : lock_(std::move(other.lock_)), path_(std::exchange(other.path_, {})) {}
+    Upload& operator=(Upload&&) = delete;
+    Upload(const Upload&) = delete;
+    ~Upload();
+    const fs::path& path() const { return path_; }
+
+private:
+    FolderLock lock_;
+    fs::path path_;
+};
 
 // Decodes the request's first file into root/name (replacing an older file of
 // that name and dropping its stale side files). Errors: "No database file
 // uploaded", the decoder's message, the OS text.
-Result<fs::path> take_upload(Ctx& c, const char* name);
-
-// Removes the temporary upload and its side files when it goes out of scope.
-class UploadGuard {
-public:
-    explicit UploadGuard(fs::path p) : path_(std::move(p)) {}
-    ~UploadGuard();
-    UploadGuard(const UploadGuard&) = delete;
-    UploadGuard& operator=(const UploadGuard&) = delete;
-
-private:
-    fs::path path_;
-};
+Result<Upload> take_upload(Ctx& c, const char* name);
 
 // The database opens, its quick check answers "ok" and it holds at least one
 // table.

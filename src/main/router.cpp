@@ -20,22 +20,34 @@ namespace {
 
 enum class Match { Exact, Prefix, PrefixSuffix };
 
+enum class Balances;  // defined beside the route table below
+
 struct Route {
     std::string method;
     std::string path;  // the table's path, "{id}" included
     Match kind = Match::Exact;
     std::string prefix;   // up to and including the "/" before "{id}"
     std::string suffix;   // after "{id}"
-    bool settles = true;  // settles stale balances before the handler runs (Balances)
+    Balances balances{};  // whether and how the handler reads balances
     Handler handler;
 };
 
 // Whether a route reads the cash book's stored balances (or copies the
-// database file, balances and all). Such a route first settles the balances
-// that a change before the last day left stale; the others run with the mark
+// database file, balances and all). Such a route reads them in a transaction
+// that begins on settled books and holds the write lock until it ends, so
+// that another copy of the program cannot mark them stale between the
+// settling and the reading (settle_and_hold); the others run with the mark
 // in place, which keeps entering and importing back-dated records free of
 // recomputations.
-enum class Balances { settle_first, not_read };
+enum class Balances {
+    not_read,
+    // The router runs the handler inside one such transaction.
+    settle_first,
+    // The handler frames its own transactions (ATTACH and DETACH, VACUUM or
+    // a transaction of its own, none of which runs inside another): each
+    // transaction it begins is one such transaction.
+    settle_in_own,
+};
 using enum Balances;
 
 struct RouteEntry {
@@ -75,7 +87,7 @@ const RouteEntry kRouteTable[] = {
     {"GET /api/cashbook", settle_first},
     {"GET /api/cashbook/count", not_read},
     {"GET /api/cashbook/summary", settle_first},
-    {"POST /api/maintenance/recalc-cash", settle_first},
+    {"POST /api/maintenance/recalc-cash", settle_in_own},
     {"GET /api/journal", not_read},
     {"GET /api/journal/{id}/details", not_read},
     {"POST /api/journal", not_read},
@@ -98,9 +110,9 @@ const RouteEntry kRouteTable[] = {
     {"GET /api/backup/info", not_read},
     {"GET /api/backup/download", settle_first},
     {"POST /api/backup/save", settle_first},
-    {"POST /api/backup/restore", settle_first},
-    {"POST /api/backup/reset-clean", settle_first},
-    {"POST /api/backup/import-v31", settle_first},
+    {"POST /api/backup/restore", settle_in_own},
+    {"POST /api/backup/reset-clean", settle_in_own},
+    {"POST /api/backup/import-v31", settle_in_own},
     {"GET /api/maintenance/consistency", settle_first},
     {"POST /api/export/excel", not_read},
 };
@@ -111,7 +123,7 @@ public:
         for (const RouteEntry& entry : kRouteTable) {
             std::string k(entry.key);
             Route r;
-            r.settles = entry.balances == settle_first;
+            r.balances = entry.balances;
             size_t sp = k.find(' ');
             r.method = k.substr(0, sp);
             r.path = k.substr(sp + 1);
@@ -185,6 +197,30 @@ const RouteTable& table() {
     return t;
 }
 
+// While it lives, every transaction begun on the connection begins on
+// settled books that it holds until it ends.
+class SettledTransactions {
+public:
+    explicit SettledTransactions(Db& db) : db_(db) { db_.set_begin_step(settle_and_hold); }
+    ~SettledTransactions() { db_.set_begin_step(nullptr); }
+    SettledTransactions(const SettledTransactions&) = delete;
+    SettledTransactions& operator=(const SettledTransactions&) = delete;
+
+private:
+    Db& db_;
+};
+
+// Runs a route's handler as its Balances flag says.
+Result<Reply> run_route(const Route& route, Ctx& ctx) {
+    if (route.balances == not_read) return route.handler(ctx);
+    SettledTransactions settled(ctx.db());
+    if (route.balances == settle_in_own) return route.handler(ctx);
+    Transaction tx = TRY(Transaction::begin(ctx.db()));
+    Reply reply = TRY(route.handler(ctx));
+    TRY_S(tx.commit());
+    return reply;
+}
+
 std::string normalize_path(const std::string& raw) {
     std::string p = raw.substr(0, raw.find('?'));
     while (!p.empty() && p.back() == '/') p.pop_back();
@@ -237,8 +273,7 @@ Result<Reply> api_request(AppState& app, const ApiRequest& req) {
 
     Ctx ctx{app, id, req.params, req.body, req.files};
     try {
-        if (route->settles) TRY_S(settle_balances(ctx.db()));
-        return route->handler(ctx);
+        return run_route(*route, ctx);
     } catch (const std::exception& e) {
         app.poisoned = true;
         return fail(e.what());

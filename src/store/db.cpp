@@ -241,7 +241,9 @@ bool Db::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
 Result<Transaction> Transaction::begin(Db& db) {
     TRY_S(db.exec("BEGIN IMMEDIATE"));
-    return Transaction(db);
+    Transaction tx(db);
+    if (db.begin_step()) TRY_S(db.begin_step()(db));
+    return tx;
 }
 
 Transaction::~Transaction() {

@@ -104,15 +104,24 @@ public:
     sqlite3* raw() const { return db_; }
     const std::string& path() const { return path_; }
 
+    // A step that Transaction::begin runs on this connection once it holds
+    // the write lock, before it hands the transaction to its caller. The
+    // step returns with a transaction open (it may commit and begin again);
+    // its failure rolls back and fails the begin. None unless set.
+    using BeginStep = Status (*)(Db&);
+    void set_begin_step(BeginStep step) { begin_step_ = step; }
+    BeginStep begin_step() const { return begin_step_; }
+
 private:
     Db(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
     sqlite3* db_;
     std::string path_;
+    BeginStep begin_step_ = nullptr;
 };
 
 // BEGIN IMMEDIATE on creation, so the write lock is taken (waiting out another
-// connection's writing) before the first read; ROLLBACK on destruction unless
-// commit() succeeded.
+// connection's writing) before the first read, then the connection's begin
+// step, if any; ROLLBACK on destruction unless commit() succeeded.
 class Transaction {
 public:
     static Result<Transaction> begin(Db& db);

@@ -83,6 +83,26 @@ Status sync_fd(int fd);
 // Opens and fsyncs a file or folder, so a rename or new name in it lasts.
 Status sync_path(const fs::path& path);
 
+// An exclusive lock on a folder, held until it goes out of scope: flock(2)
+// on the folder itself. It never touches a file that the database engine
+// opens, whose own locks are fcntl(2) locks that any close of that file in
+// the process would drop. Taking it waits while another process, or another
+// open of the folder, holds it; the kernel lets it go when the process ends,
+// however it ends.
+class FolderLock {
+public:
+    // The OS text when the folder cannot be opened or locked.
+    static Result<FolderLock> take(const fs::path& dir);
+    FolderLock(FolderLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    FolderLock& operator=(FolderLock&&) = delete;
+    FolderLock(const FolderLock&) = delete;
+    ~FolderLock();
+
+private:
+    explicit FolderLock(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
 // A new folder only this user may enter, under the system's temporary folder,
 // named after pattern with its trailing "XXXXXX" made unique (mkdtemp(3)).
 Result<fs::path> make_private_folder(const char* pattern);

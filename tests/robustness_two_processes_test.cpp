@@ -1,0 +1,213 @@
+// Two copies of the program on one data root, each a bridge process of its
+// own: what one reads while the other enters back-dated records holds
+// settled balances, and two restores or imports sent at once each check and
+// use exactly the file they were given.
+#include <atomic>
+#include <thread>
+
+#include "bridge_process.h"
+#include "exchange_helpers.h"
+#include "store/queries.h"
+
+namespace selvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path db_file(const fs::path& root) { return root / "enhanced_parish_ledger.db"; }
+
+// One api_request line with parameters.
+std::string params_line(const std::string& method, const std::string& path, const json& params) {
+    json r = {{"method", method}, {"path", path}, {"params", params}};
+    return json{{"cmd", "api_request"}, {"args", {{"request", r}}}}.dump() + "\n";
+}
+
+// A data root whose books hold an income account (id 1) and an expense account (id 2).
+void make_root(const fs::path& root) {
+    {
+        BridgeProcess first(root);
+        ASSERT_EQ(first.send(request_line("GET", "/api/donations/count"))["ok"], true);
+    }
+    auto db = Db::open(db_file(root).string());
+    ASSERT_TRUE(db.ok()) << db.text();
+    sql(*db.value(),
+        "INSERT INTO account_structure (id, account_code, account_name, account_type, gwan_code, level) "
+        "VALUES (1, '110101', '주일헌금', 'income', '11', 3), (2, '510101', '식비', 'expense', '51', 3);");
+}
+
+const json kWholeBook = {{"start_date", "1900-01-01"}, {"end_date", "2999-12-31"}};
+
+// "" when the balances of cash-book rows run from 0 in their order.
+std::string fault_in_rows(const json& rows) {
+    double run = 0;
+    for (const json& row : rows) {
+        run += row["income_amount"].get<double>() - row["expense_amount"].get<double>();
+        if (std::abs(row["balance"].get<double>() - run) > 1e-6)
+            return "row " + row.dump() + " after a running sum of " + std::to_string(run);
+    }
+    return "";
+}
+
+// What is wrong with one reply of the reader, or "" when it is right: the
+// list's balances run; over the whole book the summary's current balance is
+// its income less its expense; the consistency report finds nothing; a
+// manual backup holds no mark and balances that run.
+std::string fault_in(const std::string& path, const json& reply) {
+    if (reply["ok"] != true) return path + ": " + reply.dump();
+    const json& data = reply["value"]["data"];
+    if (path == "/api/cashbook") return fault_in_rows(data);
+    if (path == "/api/maintenance/consistency") return data["ok"] == true ? "" : "report " + data.dump();
+    if (path == "/api/backup/save") {
+        auto copy = Db::open(data["saved_path"].get<std::string>());
+        if (!copy.ok()) return copy.text();
+        if (count(*copy.value(), "system_settings WHERE setting_key = 'cash_balance_stale_from'") != 0)
+            return "a backup with the mark";
+        auto rows = qs(*copy.value(),
+                       "SELECT income_amount, expense_amount, balance FROM cash_book "
+                       "ORDER BY substr(transaction_date,1,10), id");
+        return rows.ok() ? fault_in_rows(rows.value()) : rows.text();
+    }
+    double net = data["total_income"].get<double>() - data["total_expense"].get<double>();
+    if (std::abs(data["current_balance"].get<double>() - net) > 1e-6) return "summary " + data.dump();
+    return "";
+}
+
+TEST(TwoProcesses, ReadsWhileAnotherCopyEntersBackDatedRecordsShowSettledBalances) {
+    fs::path dir = make_temp_dir("two-readers");
+    fs::path root = dir / "root";
+    make_root(root);
+    BridgeProcess writer(root), reader(root);
+    ASSERT_EQ(
+        writer.send(request_line(
+            "POST", "/api/donations",
+            {{"donation_date", "2024-12-31"}, {"account_id", 1}, {"amount", 1000000}, {"donor_name", "홍길동"}}))["ok"],
+        true);
+    // Every write lies before the last day, so each one marks the balances stale.
+    std::atomic<bool> stop{false};
+    std::string write_failure;
+    std::thread writes([&] {
+        for (int k = 0; k < 5000 && !stop; ++k) {
+            std::string day = "2024-" + std::string(k % 11 < 9 ? "0" : "") + std::to_string(1 + k % 11) + "-" +
+                              std::to_string(10 + k % 19);
+            json r = writer.send(
+                k % 3 == 2
+                    ? request_line(
+                          "POST", "/api/expenses",
+                          {{"expense_date", day}, {"account_id", 2}, {"amount", 7 + k}, {"description", "간식"}})
+                    : request_line(
+                          "POST", "/api/donations",
+                          {{"donation_date", day}, {"account_id", 1}, {"amount", 100 + k}, {"donor_name", "김"}}));
+            if (r["ok"] != true) {
+                write_failure = r.dump();
+                break;
+            }
+        }
+        stop = true;
+    });
+    std::string fault;
+    int reads = 0;
+    while (!stop && fault.empty()) {
+        for (auto [method, path] : {std::pair{"GET", "/api/cashbook"},
+                                    {"GET", "/api/cashbook/summary"},
+                                    {"GET", "/api/maintenance/consistency"},
+                                    {"POST", "/api/backup/save"}}) {
+            fault = fault_in(path, reader.send(params_line(method, path, kWholeBook)));
+            ++reads;
+            if (!fault.empty()) break;
+        }
+    }
+    stop = true;
+    writes.join();
+    EXPECT_EQ(write_failure, "");
+    EXPECT_EQ(fault, "") << "after " << reads << " reads";
+    EXPECT_GT(reads, 2);
+    EXPECT_EQ(
+        fault_in("/api/maintenance/consistency", reader.send(request_line("GET", "/api/maintenance/consistency"))), "");
+    writer.finish();
+    reader.finish();
+    fs::remove_all(dir);
+}
+
+// The members' names and the number of offerings: enough to tell which
+// file the books came from.
+std::string books_of(const fs::path& file) {
+    auto db = Db::open(file.string());
+    if (!db.ok()) return db.text();
+    auto names = db.value()->one_text(
+        "SELECT COALESCE(group_concat(name, ','), '') FROM (SELECT name FROM members ORDER BY id)");
+    return (names.ok() ? names.value() : names.text()) + " / " + std::to_string(count(*db.value(), "donations"));
+}
+
+// Books of this program with `members` members named after tag, then `more`.
+fs::path books_file(const fs::path& dir, const std::string& tag, int members, const std::string& more = "") {
+    make_root(dir / tag);
+    auto db = Db::open(db_file(dir / tag).string());
+    EXPECT_TRUE(db.ok()) << db.text();
+    if (db.ok())
+        sql(*db.value(), "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < " +
+                             std::to_string(members) + ") INSERT INTO members (member_code, name) SELECT '" + tag +
+                             "' || k, '" + tag + "' || k FROM n;" + more);
+    return db_file(dir / tag);
+}
+
+// A version 3.1 file, then `more`.
+fs::path v31_file(const fs::path& path, const std::string& more = "") {
+    make_v31(path);
+    auto db = Db::open(path.string());
+    EXPECT_TRUE(db.ok()) << db.text();
+    if (db.ok() && !more.empty()) sql(*db.value(), more);
+    return path;
+}
+
+TEST(TwoProcesses, TwoRestoresOrImportsAtOnceEachUseTheirOwnFile) {
+    fs::path dir = make_temp_dir("two-restores");
+    fs::path root = dir / "root";
+    make_root(root);
+    const std::string foreign = "CREATE TRIGGER t1 AFTER INSERT ON members BEGIN SELECT 1; END;";
+    const std::string refused = "The uploaded database contains the trigger t1, which this program never creates";
+    struct Case {
+        const char* route;
+        fs::path sound, foreign;  // the second one is refused on its own
+        const char* message;
+    } cases[] = {
+        {"/api/backup/restore", books_file(dir, "sound", 3000), books_file(dir, "foreign", 3000, foreign),
+         "Database restored"},
+        {"/api/backup/import-v31", v31_file(dir / "v31.db"),
+         v31_file(dir / "v31_foreign.db",
+                  "INSERT INTO members (id, member_code, name) VALUES (77, 'M77', '남의것');" + foreign),
+         "V3.1 DB를 V4.2 형식으로 성공적으로 가져왔습니다."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route);
+        const std::string sound_line = request_line("POST", c.route, nullptr, upload(slurp(c.sound)));
+        const std::string foreign_line = request_line("POST", c.route, nullptr, upload(slurp(c.foreign)));
+        const std::string expected = books_of(c.sound);
+        ASSERT_NE(expected, books_of(c.foreign));
+        BridgeProcess one(root), two(root);
+        for (int round = 0; round < 6; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            // Both are sent before either is answered; each round the other goes first.
+            BridgeProcess& sound_copy = round % 2 ? one : two;
+            BridgeProcess& foreign_copy = round % 2 ? two : one;
+            if (round % 2) {
+                sound_copy.post(sound_line);
+                foreign_copy.post(foreign_line);
+            } else {
+                foreign_copy.post(foreign_line);
+                sound_copy.post(sound_line);
+            }
+            json sound_reply = sound_copy.receive(), foreign_reply = foreign_copy.receive();
+            ASSERT_EQ(sound_reply["ok"], true) << sound_reply.dump().substr(0, 300);
+            EXPECT_EQ(sound_reply["value"]["data"]["message"], c.message);
+            EXPECT_EQ(foreign_reply, (json{{"ok", false}, {"error", refused}}));
+            EXPECT_EQ(books_of(db_file(root)), expected);
+            EXPECT_FALSE(fs::exists(root / "uploaded_restore.db"));
+            EXPECT_FALSE(fs::exists(root / "uploaded_v31_src.db"));
+            if (HasFailure()) break;
+        }
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace selvane::testing
