@@ -1,7 +1,6 @@
 #include "books/records.h"
 
 #include "api/fields.h"
-#include "books/text.h"
 #include "store/dates.h"
 #include "store/queries.h"
 
