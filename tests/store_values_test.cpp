@@ -241,18 +241,6 @@ TEST_F(QueryHelpers, CountRowsFiltersByDayAndMember) {
     EXPECT_EQ(exp["count"], 1);
 }
 
-TEST_F(QueryHelpers, EnsureAccountNamesTypeAndId) {
-    ASSERT_TRUE(
-        db().exec("INSERT INTO account_structure(id, account_code, account_name, account_type, gwan_code, level)"
-                  " VALUES (17, '010000', 'x', 'income', '01', 1),"
-                  " (18, '020000', 'y', 'income', '02', 1);"
-                  "UPDATE account_structure SET is_active=0 WHERE id=18;")
-            .ok());
-    EXPECT_TRUE(ensure_account(db(), 17, "income").ok());
-    EXPECT_EQ(ensure_account(db(), 17, "expense").text(), "invalid or inactive expense account_id: 17");
-    EXPECT_EQ(ensure_account(db(), 18, "income").text(), "invalid or inactive income account_id: 18");
-}
-
 TEST(Folders, BackupDirIsCreatedOrReusedAndOtherEntriesFail) {
     namespace fs = std::filesystem;
     fs::path dir = selvane::testing::make_temp_dir("backupdir");

@@ -8,7 +8,6 @@
 #include "books/records.h"
 #include "books/stale_balances.h"
 #include "store/dates.h"
-#include "store/queries.h"
 
 namespace selvane {
 
