@@ -6,7 +6,6 @@
 
 #include "bridge_process.h"
 #include "store/clock.h"
-#include "store/os_files.h"
 #include "store/dates.h"
 #include "test_support.h"
 

@@ -6,6 +6,7 @@
 #include "exchange/exchange.h"
 #include "platform/desktop.h"
 #include "store/base64.h"
+#include "store/clock.h"
 #include "store/errors.h"
 #include "store/os_files.h"
 
