@@ -9,6 +9,17 @@ using namespace selvane;
 
 namespace {
 
+TEST(Dates, LastDayOfMonth) {
+    EXPECT_EQ(last_day(2024, 2), 29);
+    EXPECT_EQ(last_day(2023, 2), 28);
+    EXPECT_EQ(last_day(1900, 2), 28);
+    EXPECT_EQ(last_day(2000, 2), 29);
+    EXPECT_EQ(last_day(2024, 4), 30);
+    EXPECT_EQ(last_day(2024, 12), 31);
+    EXPECT_EQ(last_day(2024, 0), 0);
+    EXPECT_EQ(last_day(2024, 13), 0);
+}
+
 TEST(Dates, DayPartOfAStoredDate) {
     const struct {
         std::string stored, day, recalc;
