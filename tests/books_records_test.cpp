@@ -1,7 +1,7 @@
 // What offerings and expenses share: the check of the account a record is
 // booked on.
 #include "books/records.h"
-#include "test_support.h"
+#include "support/app_support.h"
 
 namespace selvane::testing {
 namespace {

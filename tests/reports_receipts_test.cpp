@@ -1,7 +1,7 @@
 #include <limits>
 
 #include "main/app.h"
-#include "reports_support.h"
+#include "support/reports_support.h"
 #include "main/open_books.h"
 #include "store/schema.h"
 

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "store/os_files.h"
-#include "test_support.h"
+#include "support/app_support.h"
 
 namespace selvane::testing {
 namespace {

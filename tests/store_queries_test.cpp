@@ -1,7 +1,7 @@
 // The query runners: rows as JSON, single integers, the library's texts and
 // counts of rows in a day range.
 #include "store/queries.h"
-#include "test_support.h"
+#include "support/app_support.h"
 
 using namespace selvane;
 
