@@ -1,4 +1,4 @@
-#include "books_fixture.h"
+#include "support/books_support.h"
 
 namespace selvane::testing {
 namespace {

@@ -4,8 +4,8 @@
 #include <random>
 
 #include "books/stale_balances.h"
-#include "books_fixture.h"
-#include "exchange_helpers.h"
+#include "support/books_support.h"
+#include "support/exchange_support.h"
 #include "main/open_books.h"
 #include "store/base64.h"
 #include "store/queries.h"

@@ -6,8 +6,8 @@
 
 #include <set>
 
-#include "bridge_process.h"
-#include "exchange_helpers.h"
+#include "support/bridge_support.h"
+#include "support/exchange_support.h"
 #include "store/os_files.h"
 
 namespace selvane::testing {

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "exchange_helpers.h"
+#include "support/exchange_support.h"
 #include "platform/desktop.h"
 #include "store/base64.h"
 

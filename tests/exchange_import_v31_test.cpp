@@ -1,4 +1,4 @@
-#include "exchange_helpers.h"
+#include "support/exchange_support.h"
 #include "main/app.h"
 #include "store/base64.h"
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <set>
 
-#include "exchange_helpers.h"
+#include "support/exchange_support.h"
 #include "store/base64.h"
 
 namespace selvane::testing {

@@ -1,7 +1,7 @@
 #include <regex>
 
 #include "exchange/workbook.h"
-#include "exchange_helpers.h"
+#include "support/exchange_support.h"
 #include "store/base64.h"
 
 namespace selvane::testing {

@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "test_support.h"
+#include "support/app_support.h"
 
 using namespace selvane;
 using selvane::testing::make_temp_dir;

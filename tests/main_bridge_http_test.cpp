@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "main/assets.h"
-#include "test_support.h"
+#include "support/app_support.h"
 
 namespace selvane::testing {
 namespace {

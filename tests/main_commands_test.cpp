@@ -2,7 +2,7 @@
 // channel (a message object) and the bridge (a JSON request line).
 #include "main/bridge.h"
 #include "main/commands.h"
-#include "test_support.h"
+#include "support/app_support.h"
 
 namespace selvane::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include "store/dates.h"
 #include "store/errors.h"
 #include "store/unicode_upper.h"
-#include "test_support.h"
+#include "support/app_support.h"
 
 using namespace selvane;
 using selvane::testing::AppFixture;

@@ -5,7 +5,7 @@
 
 #include "api/fields.h"
 #include "store/queries.h"
-#include "test_support.h"
+#include "support/app_support.h"
 
 namespace selvane::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include "store/errors.h"
 #include "store/queries.h"
 #include "store/settings.h"
-#include "test_support.h"
+#include "support/app_support.h"
 
 namespace selvane::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include "store/base64.h"
 #include "store/errors.h"
 #include "store/queries.h"
-#include "test_support.h"
+#include "support/app_support.h"
 
 namespace selvane::testing {
 namespace {

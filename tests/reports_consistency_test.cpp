@@ -1,6 +1,6 @@
 #include <map>
 
-#include "reports_support.h"
+#include "support/reports_support.h"
 
 namespace selvane::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "reports_support.h"
+#include "support/reports_support.h"
 
 namespace selvane::testing {
 namespace {

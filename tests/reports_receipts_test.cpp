@@ -1,7 +1,7 @@
 #include <limits>
 
 #include "main/app.h"
-#include "reports_support.h"
+#include "support/reports_support.h"
 #include "main/open_books.h"
 #include "store/schema.h"
 
@@ -112,6 +112,13 @@ TEST_F(ReceiptsTest, TypedNumbers) {
         {"\xE3\x80\x80"
          "16",
          "2024-0016"},
+        // Every Unicode white space counts, as everywhere else: em space, thin space, medium math space.
+        {"\xE2\x80\x83"
+         "17\xE2\x81\x9F",
+         "2024-0017"},
+        {"2024-\xE2\x80\x89"
+         "18",
+         "2024-0018"},
     };
     int64_t member_id = 100;
     for (const Case& c : cases) {
@@ -124,7 +131,7 @@ TEST_F(ReceiptsTest, TypedNumbers) {
 
 TEST_F(ReceiptsTest, BlankOrOtherTypesMeanAutomaticNumbering) {
     receipt("2024-0041", 1);
-    const json automatic[] = {"   ", "", 7.5, nullptr, true, json::array()};
+    const json automatic[] = {"   ", "", "\xE2\x80\x83", 7.5, nullptr, true, json::array()};
     int64_t member_id = 100;
     int64_t serial = 42;
     for (const json& typed : automatic) {

@@ -9,10 +9,10 @@
 #include <set>
 
 #include "api/fields.h"
-#include "robustness_support.h"
+#include "support/robustness_support.h"
 #include "store/dates.h"
 #include "store/queries.h"
-#include "test_support.h"
+#include "support/app_support.h"
 
 namespace selvane {
 namespace {

@@ -1,8 +1,8 @@
 // Books carrying a trigger the program never made, one that silently skips or
 // undoes a write: every writer notices that its row was not written, answers
 // an error instead of its success reply, and leaves nothing half-written.
-#include "books_fixture.h"
-#include "robustness_support.h"
+#include "support/books_support.h"
+#include "support/robustness_support.h"
 
 namespace selvane::testing {
 namespace {

@@ -6,9 +6,9 @@
 #include <map>
 #include <thread>
 
-#include "robustness_support.h"
+#include "support/robustness_support.h"
 #include "store/queries.h"
-#include "test_support.h"
+#include "support/app_support.h"
 
 namespace selvane {
 namespace {

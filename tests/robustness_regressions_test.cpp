@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "fuzz/replay.h"
-#include "test_support.h"
+#include "support/app_support.h"
 
 namespace selvane {
 namespace {

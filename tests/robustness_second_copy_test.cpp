@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "books_fixture.h"
+#include "support/books_support.h"
 
 namespace selvane::testing {
 namespace {

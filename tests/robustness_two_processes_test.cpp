@@ -5,8 +5,8 @@
 #include <atomic>
 #include <thread>
 
-#include "bridge_process.h"
-#include "exchange_helpers.h"
+#include "support/bridge_support.h"
+#include "support/exchange_support.h"
 #include "store/queries.h"
 
 namespace selvane::testing {

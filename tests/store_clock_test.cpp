@@ -4,11 +4,10 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "bridge_process.h"
+#include "support/bridge_support.h"
 #include "store/clock.h"
-#include "store/os_files.h"
 #include "store/dates.h"
-#include "test_support.h"
+#include "support/app_support.h"
 
 namespace selvane::testing {
 namespace {

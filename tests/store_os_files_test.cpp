@@ -1,6 +1,7 @@
 // The file seam: the replacing writer leaves the old file or the new one and
 // never a scratch file, the whole-file reader refuses what its callers must
-// not take in, and an existing file is never truncated by creation.
+// not take in, an existing file is never truncated by creation, and the
+// backups folder is made when missing or refused with the OS text.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,7 +9,7 @@
 #include <sstream>
 
 #include "store/os_files.h"
-#include "test_support.h"
+#include "support/app_support.h"
 
 namespace selvane::testing {
 namespace {
@@ -110,6 +111,28 @@ TEST_F(OsFilesTest, CreatingAnEmptyFileNeverTruncatesOne) {
     EXPECT_EQ(slurp(p), "kept");
     Status st = create_empty_file(dir_ / "missing" / "books.db");
     EXPECT_EQ(st.ok() ? "" : st.text(), "No such file or directory (os error 2)");
+}
+
+TEST(Folders, BackupDirIsCreatedOrReusedAndOtherEntriesFail) {
+    fs::path dir = make_temp_dir("backupdir");
+    auto made = backup_dir(dir / "a" / "b");
+    ASSERT_TRUE(made.ok()) << made.text();
+    EXPECT_TRUE(fs::is_directory(dir / "a" / "b" / "backups"));
+    EXPECT_TRUE(backup_dir(dir / "a" / "b").ok());
+
+    std::ofstream(dir / "file") << "x";
+    struct Case {
+        fs::path root;
+        const char* error;
+    } cases[] = {
+        {dir / "file", "Not a directory (os error 20)"},
+        {dir / "file" / "deeper", "Not a directory (os error 20)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(backup_dir(c.root).text(), c.error) << c.root;
+    fs::create_directories(dir / "r");
+    std::ofstream(dir / "r" / "backups") << "a file in the way";
+    EXPECT_EQ(backup_dir(dir / "r").text(), "File exists (os error 17)");
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "main/open_books.h"
 #include "store/queries.h"
 #include "store/schema.h"
-#include "test_support.h"
+#include "support/app_support.h"
 
 using namespace selvane;
 using selvane::testing::AppFixture;

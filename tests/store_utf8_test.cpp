@@ -1,5 +1,5 @@
-// The one UTF-8 decoder and the one white-space table, on well-formed and
-// ill-formed bytes.
+// The one UTF-8 decoder, the one white-space table and the trimming built on
+// it, on well-formed and ill-formed bytes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -72,4 +72,25 @@ TEST(Utf8, WhiteSpaceIsTheUnicodeSetAndWellFormed) {
         {"\xe3\x80", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(space_len(c.bytes, 0), c.len) << c.bytes;
+}
+
+TEST(Utf8, TrimmingCutsWhiteSpaceAtBothEndsOnly) {
+    const struct {
+        std::string text, trimmed;
+    } cases[] = {
+        {"", ""},
+        {" \t\r\n", ""},
+        {"\xe3\x80\x80\xe2\x80\x83 ", ""},
+        {"  a b  ", "a b"},
+        {"\xe3\x80\x80헌금\xe3\x80\x80", "헌금"},
+        {"\xc2\xa0x\xe2\x81\x9f", "x"},
+        {"\xe2\x80\x8bx", "\xe2\x80\x8bx"},  // zero-width space stays
+        // A stray byte is a character of its own; a cut sequence takes what it announces.
+        {" \xff ", "\xff"},
+        {"x\xe3  ", "x\xe3  "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(trim_unicode(c.text), c.trimmed) << c.text;
+        EXPECT_EQ(is_blank(c.text), c.trimmed.empty()) << c.text;
+    }
 }

@@ -1,13 +1,13 @@
 #include "books/booked_record.h"
 
 #include "api/fields.h"
+#include "books/amounts.h"
 #include "books/cashbook.h"
 #include "books/payment.h"
 #include "books/posting.h"
 #include "books/records.h"
 #include "books/stale_balances.h"
-#include "books/text.h"
-#include "store/queries.h"
+#include "store/dates.h"
 
 namespace selvane {
 

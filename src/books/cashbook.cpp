@@ -2,7 +2,6 @@
 
 #include "api/fields.h"
 #include "books/stale_balances.h"
-#include "books/text.h"
 #include "store/dates.h"
 
 namespace selvane {

@@ -2,9 +2,9 @@
 
 #include "api/fields.h"
 #include "books/booked_record.h"
-#include "books/text.h"
 #include "store/dates.h"
 #include "store/queries.h"
+#include "store/utf8.h"
 
 namespace selvane {
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "api/fields.h"
-#include "books/text.h"
+#include "books/amounts.h"
 #include "store/dates.h"
 #include "store/errors.h"
 

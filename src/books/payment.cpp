@@ -1,6 +1,6 @@
 #include "books/payment.h"
 
-#include "books/text.h"
+#include "store/utf8.h"
 
 namespace selvane {
 

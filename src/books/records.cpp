@@ -1,7 +1,6 @@
 #include "books/records.h"
 
 #include "api/fields.h"
-#include "books/text.h"
 #include "store/dates.h"
 #include "store/queries.h"
 
@@ -32,6 +31,14 @@ Result<json> entry_accounts(Db& db, const char* account_type) {
                        {"name", value_or_null(r, "account_name")},
                        {"code", value_or_null(r, "account_code")}});
     return out;
+}
+
+Status ensure_account(Db& db, int64_t account_id, const char* account_type) {
+    int64_t ok =
+        TRY(db.one_i64("SELECT EXISTS(SELECT 1 FROM account_structure WHERE id=? AND account_type=? AND is_active=1)",
+                       {account_id, std::string(account_type)}));
+    if (ok) return {};
+    return fail(std::string("invalid or inactive ") + account_type + " account_id: " + std::to_string(account_id));
 }
 
 json value_or_null(const json& row, const char* key) {

@@ -1,5 +1,6 @@
 // What offerings and expenses read alike: the stored day and entry of a
-// record, the list-row reshaping and paging, and the accounts offered for entry.
+// record, the list-row reshaping and paging, the accounts offered for entry
+// and the check of the account a record is booked on.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,9 @@ std::string earlier_day(const std::string& a, const std::string& b);
 
 // Active leaf accounts of a type, as {id, name, code}, by code.
 Result<json> entry_accounts(Db& db, const char* account_type);
+// Succeeds when the account exists, is active and is of the given type;
+// otherwise the error names the type and the id.
+Status ensure_account(Db& db, int64_t account_id, const char* account_type);
 
 // Helpers for the list rows: a text or null, a number or 0.
 json text_or_null(const json& row, const char* key);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "store/clock.h"
 #include "store/errors.h"
 #include "store/os_files.h"
 

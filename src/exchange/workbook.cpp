@@ -7,6 +7,7 @@
 #include "api/fields.h"
 #include "platform/desktop.h"
 #include "store/base64.h"
+#include "store/clock.h"
 #include "store/errors.h"
 #include "store/os_files.h"
 

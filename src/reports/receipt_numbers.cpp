@@ -1,9 +1,9 @@
 #include "reports/receipt_numbers.h"
 
 #include <cstdio>
-#include <string_view>
 
 #include "store/errors.h"
+#include "store/utf8.h"
 
 namespace selvane {
 
@@ -18,20 +18,6 @@ bool all_digits(const std::string& t) {
     for (char c : t)
         if (c < '0' || c > '9') return false;
     return true;
-}
-
-// Surrounding white space: ASCII blanks, no-break space and ideographic space.
-constexpr std::string_view kSpaces[] = {" ", "\t", "\n", "\v", "\f", "\r", "\xC2\xA0", "\xE3\x80\x80"};
-
-std::string trim(std::string_view t) {
-    for (bool cut = true; cut;) {
-        cut = false;
-        for (std::string_view sp : kSpaces) {
-            if (t.starts_with(sp)) t.remove_prefix(sp.size()), cut = true;
-            if (t.ends_with(sp)) t.remove_suffix(sp.size()), cut = true;
-        }
-    }
-    return std::string(t);
 }
 
 Result<std::string> from_serial_text(const std::string& digits, int64_t year) {
@@ -70,12 +56,12 @@ Result<std::string> ensure_tax_receipt_year_number(Db& db, int64_t id, int64_t y
 }
 
 Result<std::optional<std::string>> normalize_typed_receipt_number(const std::string& typed, int64_t year) {
-    const std::string t = trim(typed);
+    const std::string t = trim_unicode(typed);
     if (t.empty()) return std::optional<std::string>();
     if (all_digits(t)) return std::optional<std::string>(TRY(from_serial_text(t, year)));
     const std::string prefix = receipt_prefix(year);
     if (t.rfind(prefix, 0) != 0) return fail("일련번호는 과세연도와 같은 " + prefix + " 형식이어야 합니다");
-    const std::string rest = trim(t.substr(prefix.size()));
+    const std::string rest = trim_unicode(t.substr(prefix.size()));
     if (rest.empty()) return fail("cannot parse integer from empty string");
     if (all_digits(rest)) return std::optional<std::string>(TRY(from_serial_text(rest, year)));
     return std::optional<std::string>(t);

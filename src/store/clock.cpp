@@ -60,6 +60,8 @@ std::string local_now(const char* format) {
     return std::string(buf, n);
 }
 
+std::string local_stamp() { return local_now("%Y%m%d_%H%M%S"); }
+
 int64_t julian_ms_now() {
     constexpr int64_t kUnixEpoch = int64_t(24405875) * 8640000;  // 1970-01-01 00:00 UTC
     Instant t = clock_now();

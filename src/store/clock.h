@@ -30,6 +30,9 @@ Instant clock_now();
 std::tm local_time(const Instant& at);
 // The local time now in a strftime format.
 std::string local_now(const char* format);
+// The local date and time now as "%Y%m%d_%H%M%S": the time stamp that names
+// backups, safety copies and second names of saved files.
+std::string local_stamp();
 // The moment now as the database engine counts it: milliseconds since noon
 // of 24 November 4714 BC (the Julian day number times 86,400,000).
 int64_t julian_ms_now();

@@ -1,5 +1,5 @@
 // Calendar days as "YYYY-MM-DD" text: checks, today and the default range
-// bounds, and the normalising of a typed date.
+// bounds, the normalising of a typed date and the day part of a stored one.
 #include "store/dates.h"
 
 #include <cstdio>
@@ -57,31 +57,11 @@ bool read_number(const std::string& t, size_t& p, size_t max_digits, long long& 
     out = v;
     return true;
 }
-
-// Trims Unicode white space at both ends.
-std::string trim_ws(const std::string& t) {
-    size_t b = 0;
-    skip_ws(t, b);
-    size_t e = t.size();
-    // Trailing: step back over whole white-space characters.
-    while (e > b) {
-        bool found = false;
-        for (size_t l = 1; l <= 3 && l <= e - b; ++l) {
-            if (space_len(t, e - l) == l) {
-                e -= l;
-                found = true;
-                break;
-            }
-        }
-        if (!found) break;
-    }
-    return t.substr(b, e - b);
-}
 }  // namespace
 
 std::optional<std::string> normalize_date(const std::string& raw) {
     if (raw.empty()) return std::nullopt;
-    std::string t = trim_ws(raw);
+    std::string t = trim_unicode(raw);
     // Keep the first ten bytes when they end on a character boundary.
     if (t.size() >= 10 && (t.size() == 10 || (static_cast<unsigned char>(t[10]) & 0xC0) != 0x80)) t = t.substr(0, 10);
     size_t p = 0;
@@ -111,6 +91,27 @@ std::optional<std::string> normalize_date(const std::string& raw) {
     if (year > 262143 || year < -262144) return std::nullopt;
     if (!valid_ymd(year, int(m), int(d))) return std::nullopt;
     return format_ymd({year, int(m), int(d)});
+}
+
+std::string day_of(std::string_view date) {
+    size_t chars = 0, p = 0;
+    while (p < date.size() && chars < 10) {
+        uint32_t cp;
+        p += next_char(date, p, cp);
+        ++chars;
+    }
+    return std::string(date.substr(0, p));
+}
+
+std::string recalc_day(std::string_view date) {
+    std::string d = day_of(date);
+    size_t chars = 0;
+    for (size_t p = 0; p < d.size();) {
+        uint32_t cp;
+        p += next_char(d, p, cp);
+        ++chars;
+    }
+    return chars < 10 ? std::string("1900-01-01") : d;
 }
 
 Ymd today() {

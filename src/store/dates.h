@@ -1,9 +1,10 @@
 // Calendar days as "YYYY-MM-DD" text: checks, today and the default range
-// bounds, and the normalising of a typed date.
+// bounds, the normalising of a typed date and the day part of a stored one.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace selvane {
 
@@ -23,5 +24,9 @@ int last_day(int year, int month);  // 0 for a month outside 1..12
 // A typed date, trimmed of Unicode white space, as "YYYY-MM-DD"; none when
 // it is not a real day.
 std::optional<std::string> normalize_date(const std::string& t);
+// The first ten characters of a date text (the whole text when shorter).
+std::string day_of(std::string_view date);
+// The day to recompute from: the first ten characters, "1900-01-01" when shorter.
+std::string recalc_day(std::string_view date);
 
 }  // namespace selvane

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <regex>
 
-#include "store/clock.h"
 #include "store/errors.h"
 
 namespace selvane {
@@ -36,8 +35,6 @@ bool at_fault() {
 }
 
 void fault_now() { ::_exit(kFaultExit); }
-
-std::string local_stamp() { return local_now("%Y%m%d_%H%M%S"); }
 
 Status write_all(int fd, const std::string& bytes) {
     size_t done = 0, end = bytes.size();

@@ -1,8 +1,7 @@
 // The one seam to the operating system's files that every feature shares:
 // the replacing writer, the whole-file reader, a file open for writing,
 // renames, removals and syncs with the OS texts, scratch names and the side
-// files of a database, the local time stamp that names backups and saved
-// files, and the fault points that crash tests use to stop the process at
+// files of a database, and the fault points that crash tests use to stop the process at
 // one chosen file operation. File names live in store/filenames.h.
 #pragma once
 
@@ -17,9 +16,6 @@
 namespace selvane {
 
 namespace fs = std::filesystem;
-
-// Local date and time as "%Y%m%d_%H%M%S" (the clock's, store/clock.h).
-std::string local_stamp();
 
 // A file open for writing; closed when it goes out of scope.
 class FileWriter {

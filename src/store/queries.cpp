@@ -21,14 +21,6 @@ Result<json> count_rows(Db& db, const char* table, const char* date_col, const s
     return json{{"count", count}, {"start_date", start}, {"end_date", end}};
 }
 
-Status ensure_account(Db& db, int64_t account_id, const char* account_type) {
-    int64_t ok =
-        TRY(db.one_i64("SELECT EXISTS(SELECT 1 FROM account_structure WHERE id=? AND account_type=? AND is_active=1)",
-                       {account_id, std::string(account_type)}));
-    if (ok) return {};
-    return fail(std::string("invalid or inactive ") + account_type + " account_id: " + std::to_string(account_id));
-}
-
 Result<json> qs(Db& db, std::string_view sql, const SqlParams& params) {
     Stmt st = TRY(db.prepare(sql));
     TRY_S(st.bind(params));

@@ -29,8 +29,5 @@ struct RowFilter {
 // characters of `date_col`) lies in [start, end] and that meet `filter`.
 Result<json> count_rows(Db& db, const char* table, const char* date_col, const std::string& start,
                         const std::string& end, const RowFilter& filter = {});
-// Succeeds when the account exists, is active and is of the given type;
-// otherwise the error names the type and the id.
-Status ensure_account(Db& db, int64_t account_id, const char* account_type);
 
 }  // namespace selvane

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "store/clock.h"
 #include "store/errors.h"
 #include "store/os_files.h"
 

@@ -1,5 +1,5 @@
-// UTF-8: the one decoder of the native code, its encoder, and the one table
-// of Unicode white space.
+// UTF-8: the one decoder of the native code, its encoder, the one table of
+// Unicode white space and the trimming and blank tests built on it.
 #include "store/utf8.h"
 
 namespace selvane {
@@ -57,6 +57,15 @@ bool valid_utf8(std::string_view t) {
     return true;
 }
 
+size_t next_char(std::string_view t, size_t p, uint32_t& cp) {
+    if (size_t len = next_code_point(t, p, cp)) return len;
+    unsigned char c = t[p];
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    if (p + len > t.size()) len = 1;
+    cp = 0xFFFD;
+    return len;
+}
+
 bool is_unicode_space(uint32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
@@ -67,5 +76,22 @@ size_t space_len(std::string_view t, size_t p) {
     size_t len = next_code_point(t, p, cp);
     return len && is_unicode_space(cp) ? len : 0;
 }
+
+std::string trim_unicode(std::string_view t) {
+    size_t begin = t.size(), end = 0;
+    for (size_t p = 0; p < t.size();) {
+        uint32_t cp;
+        size_t len = next_char(t, p, cp);
+        if (!is_unicode_space(cp)) {
+            if (begin == t.size()) begin = p;
+            end = p + len;
+        }
+        p += len;
+    }
+    if (begin >= end) return {};
+    return std::string(t.substr(begin, end - begin));
+}
+
+bool is_blank(std::string_view t) { return trim_unicode(t).empty(); }
 
 }  // namespace selvane

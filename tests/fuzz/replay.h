@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "../robustness_support.h"
+#include "../support/robustness_support.h"
 #include "main/router.h"
 #include "main/bridge.h"
 #include "main/commands.h"

@@ -1,2 +1,2 @@
 // Must not build: the request contract including a feature above it.
-#include "books/text.h"
+#include "books/amounts.h"

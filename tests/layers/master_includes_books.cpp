@@ -1,2 +1,2 @@
 // Must not build: one feature including another beside it.
-#include "books/text.h"
+#include "books/amounts.h"

@@ -1,11 +1,7 @@
-// The field readers, dates, ranges, paging and query helpers.
-#include <fstream>
+// The field readers, date ranges, paging and required dates of requests.
+#include <gtest/gtest.h>
 
 #include "api/fields.h"
-#include "store/dates.h"
-#include "store/os_files.h"
-#include "store/queries.h"
-#include "test_support.h"
 
 using namespace selvane;
 
@@ -174,106 +170,6 @@ TEST(Ranges, RequiredDate) {
         ASSERT_EQ(r.ok(), c.ok) << c.body.dump();
         EXPECT_EQ(r.ok() ? r.value() : r.text(), c.want);
     }
-}
-
-TEST(Dates, LastDayOfMonth) {
-    EXPECT_EQ(last_day(2024, 2), 29);
-    EXPECT_EQ(last_day(2023, 2), 28);
-    EXPECT_EQ(last_day(1900, 2), 28);
-    EXPECT_EQ(last_day(2000, 2), 29);
-    EXPECT_EQ(last_day(2024, 4), 30);
-    EXPECT_EQ(last_day(2024, 12), 31);
-    EXPECT_EQ(last_day(2024, 0), 0);
-    EXPECT_EQ(last_day(2024, 13), 0);
-}
-
-class QueryHelpers : public selvane::testing::AppFixture {};
-
-TEST_F(QueryHelpers, QsMapsEveryStorageClass) {
-    auto rows = qs(db(), "SELECT 1 a, 2.5 b, 'x' c, NULL d, x'00ff' e, 1e999 g, 3 a");
-    ASSERT_TRUE(rows.ok()) << rows.text();
-    EXPECT_EQ(rows.value().dump(), R"([{"a":3,"b":2.5,"c":"x","d":null,"e":"AP8=","g":null}])");
-    EXPECT_EQ(qs(db(), "SELECT * FROM nowhere").text(), "no such table: nowhere");
-}
-
-TEST_F(QueryHelpers, ScalarNeedsOneIntegerRow) {
-    EXPECT_EQ(scalar_i64(db(), "SELECT 7").value(), 7);
-    EXPECT_EQ(scalar_i64(db(), "SELECT NULL AS v").text(), "Invalid column type Null at index: 0, name: v");
-    EXPECT_EQ(scalar_i64(db(), "SELECT 1 WHERE 0").text(), "Query returned no rows");
-    EXPECT_EQ(scalar_i64(db(), "SELECT ?").text(), "Wrong number of parameters passed to query. Got 0, needed 1");
-}
-
-TEST_F(QueryHelpers, TypedReadsAndParameterCountsUseTheLibraryTexts) {
-    struct Case {
-        std::string got;
-        const char* want;
-    } cases[] = {
-        {scalar_i64(db(), "SELECT 2.5 AS r").text(), "Invalid column type Real at index: 0, name: r"},
-        {scalar_i64(db(), "SELECT 'x' AS t").text(), "Invalid column type Text at index: 0, name: t"},
-        {db().one_text("SELECT x'00' AS b").text(), "Invalid column type Blob at index: 0, name: b"},
-        {db().one_text("SELECT 1 AS n").text(), "Invalid column type Integer at index: 0, name: n"},
-        {db().one_f64("SELECT NULL AS z").text(), "Invalid column type Null at index: 0, name: z"},
-        {qs(db(), "SELECT ?, ?", {int64_t{1}}).text(), "Wrong number of parameters passed to query. Got 1, needed 2"},
-        {qs(db(), "SELECT ?", {int64_t{1}, int64_t{2}, int64_t{3}}).text(),
-         "Wrong number of parameters passed to query. Got 2, needed 1"},
-        {Db::open(std::string("a\0b", 3)).text(), "nul byte found in provided data at position: 1"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
-    EXPECT_EQ(db().one_f64("SELECT 3").value(), 3.0);
-    EXPECT_EQ(qs(db(), "  ").value(), json::array());
-    EXPECT_EQ(scalar_i64(db(), "").text(), "Query returned no rows");
-}
-
-TEST_F(QueryHelpers, CountRowsFiltersByDayAndMember) {
-    ASSERT_TRUE(db().exec("INSERT INTO donations(donation_date, member_id, account_id, amount) VALUES"
-                          "('2024-01-01', 5, 1, 10), ('2024-01-02 09:00', 5, 1, 10), ('2024-01-03', 6, 1, 10),"
-                          "('2025-01-01', 5, 1, 10);"
-                          "INSERT INTO expenses(expense_date, account_id, amount, description) VALUES"
-                          "('2024-01-01', 1, 1, 'x');")
-                    .ok());
-    json all = ok("GET", "/api/donations/count", json{{"start_date", "2024-01-01"}, {"end_date", "2024-12-31"}});
-    EXPECT_EQ(all, (json{{"count", 3}, {"start_date", "2024-01-01"}, {"end_date", "2024-12-31"}}));
-    json mine = ok("GET", "/api/donations/count",
-                   json{{"start_date", "2024-01-01"}, {"end_date", "2024-12-31"}, {"member_id", "5"}});
-    EXPECT_EQ(mine["count"], 2);
-    json exp = ok("GET", "/api/expenses/count",
-                  json{{"start_date", "2024-01-01"}, {"end_date", "2024-12-31"}, {"member_id", 99}});
-    EXPECT_EQ(exp["count"], 1);
-}
-
-TEST_F(QueryHelpers, EnsureAccountNamesTypeAndId) {
-    ASSERT_TRUE(
-        db().exec("INSERT INTO account_structure(id, account_code, account_name, account_type, gwan_code, level)"
-                  " VALUES (17, '010000', 'x', 'income', '01', 1),"
-                  " (18, '020000', 'y', 'income', '02', 1);"
-                  "UPDATE account_structure SET is_active=0 WHERE id=18;")
-            .ok());
-    EXPECT_TRUE(ensure_account(db(), 17, "income").ok());
-    EXPECT_EQ(ensure_account(db(), 17, "expense").text(), "invalid or inactive expense account_id: 17");
-    EXPECT_EQ(ensure_account(db(), 18, "income").text(), "invalid or inactive income account_id: 18");
-}
-
-TEST(Folders, BackupDirIsCreatedOrReusedAndOtherEntriesFail) {
-    namespace fs = std::filesystem;
-    fs::path dir = selvane::testing::make_temp_dir("backupdir");
-    auto made = backup_dir(dir / "a" / "b");
-    ASSERT_TRUE(made.ok()) << made.text();
-    EXPECT_TRUE(fs::is_directory(dir / "a" / "b" / "backups"));
-    EXPECT_TRUE(backup_dir(dir / "a" / "b").ok());
-
-    std::ofstream(dir / "file") << "x";
-    struct Case {
-        fs::path root;
-        const char* error;
-    } cases[] = {
-        {dir / "file", "Not a directory (os error 20)"},
-        {dir / "file" / "deeper", "Not a directory (os error 20)"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(backup_dir(c.root).text(), c.error) << c.root;
-    fs::create_directories(dir / "r");
-    std::ofstream(dir / "r" / "backups") << "a file in the way";
-    EXPECT_EQ(backup_dir(dir / "r").text(), "File exists (os error 17)");
-    fs::remove_all(dir);
 }
 
 }  // namespace

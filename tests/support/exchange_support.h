@@ -12,7 +12,7 @@
 #include "store/base64.h"
 #include "store/db.h"
 #include "store/errors.h"
-#include "test_support.h"
+#include "app_support.h"
 
 namespace selvane::testing {
 

@@ -10,7 +10,7 @@
 #include "api/fields.h"
 #include "store/dates.h"
 #include "store/queries.h"
-#include "test_support.h"
+#include "app_support.h"
 
 namespace selvane::testing {
 

@@ -1,10 +1,8 @@
-// Small text and number helpers of the books: Unicode trimming, the day part
-// of a stored date, amounts and the decimal form used in messages.
+// The amount of an offering or an expense as it is read from a request, and
+// the decimal form of an amount in messages.
 #pragma once
 
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -12,14 +10,6 @@ namespace selvane {
 
 using json = nlohmann::json;
 
-// Removes leading and trailing Unicode white space (U+3000 included).
-std::string trim_unicode(std::string_view t);
-// Empty, or white space only.
-bool is_blank(std::string_view t);
-// The first ten characters of a date text (the whole text when shorter).
-std::string day_of(std::string_view date);
-// The day to recompute from: the first ten characters, "1900-01-01" when shorter.
-std::string recalc_day(std::string_view date);
 // Shortest decimal text that reads back to the same number, never in exponent form.
 std::string shortest_decimal(double v);
 

@@ -8,7 +8,7 @@
 #include "store/dates.h"
 #include "store/db.h"
 #include "store/queries.h"
-#include "test_support.h"
+#include "app_support.h"
 
 namespace selvane::testing {
 

@@ -1,4 +1,4 @@
-#include "test_support.h"
+#include "app_support.h"
 
 #include <unistd.h>
 
