@@ -61,8 +61,10 @@ describe('useNotice', () => {
     expect(screen.getAllByRole('alert')).toHaveLength(1);
     expect(shown()!.textContent).toBe('삭제 실패');
     expect(shown()!.className).toContain('MuiAlert-colorError');
-    wait(2900);
-    expect(shown()!.textContent).toBe('삭제 실패');
+    // In two steps, so that a bar closed at the older notice's time has faded out by the check.
+    wait(2000);
+    wait(900);
+    expect(shown()?.textContent).toBe('삭제 실패');
     wait(100);
     wait(1000);
     expect(shown()).toBeNull();
@@ -72,7 +74,8 @@ describe('useNotice', () => {
     [
       'by itself after its time',
       (options) => {
-        wait((options.autoHideMs ?? 6000) - 200);
+        wait((options.autoHideMs ?? 6000) - 1200);
+        wait(1000);
         expect(shown()).not.toBeNull();
         wait(100);
       },
