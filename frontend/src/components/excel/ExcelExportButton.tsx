@@ -1,11 +1,10 @@
 import { useState } from 'react';
-import Alert, { type AlertColor } from '@mui/material/Alert';
 import Button from '@mui/material/Button';
-import Snackbar from '@mui/material/Snackbar';
 import FileDownloadIcon from '@mui/icons-material/FileDownload';
 import { bytesToBase64 } from '../../lib/api';
 import { saveWorkbook } from '../../api/exchange';
 import { errorDetail, errorText } from '../../lib/errors';
+import { useNotice } from '../Notice';
 import {
   XLSX_MIME_TYPE,
   buildExportWorkbook,
@@ -36,11 +35,6 @@ export function downloadBytes(bytes: Uint8Array<ArrayBuffer>, name: string, type
   }
 }
 
-interface Notice {
-  severity: AlertColor;
-  text: string;
-}
-
 export default function ExcelExportButton({
   data = [],
   columns = [],
@@ -50,7 +44,7 @@ export default function ExcelExportButton({
   subtitle = '',
 }: ExcelExportButtonProps) {
   const [busy, setBusy] = useState(false);
-  const [notice, setNotice] = useState<Notice | null>(null);
+  const { notify, notice } = useNotice({ autoHideMs: 7000 });
 
   const exportWorkbook = async () => {
     setBusy(true);
@@ -59,13 +53,13 @@ export default function ExcelExportButton({
       const name = exportFileName(filename);
       try {
         const saved = await saveWorkbook(name, bytesToBase64(bytes));
-        setNotice({ severity: 'success', text: `엑셀 파일을 저장했습니다.\n${saved?.path ?? ''}` });
+        notify(`엑셀 파일을 저장했습니다.\n${saved?.path ?? ''}`, 'success');
       } catch (saveError) {
         downloadBytes(bytes, name, XLSX_MIME_TYPE);
-        setNotice({ severity: 'warning', text: `브라우저 다운로드 방식으로 처리했습니다.\n${errorDetail(saveError)}` });
+        notify(`브라우저 다운로드 방식으로 처리했습니다.\n${errorDetail(saveError)}`, 'warning');
       }
     } catch (error) {
-      setNotice({ severity: 'error', text: `엑셀 내보내기 실패: ${errorText(error)}` });
+      notify(`엑셀 내보내기 실패: ${errorText(error)}`, 'error');
     } finally {
       setBusy(false);
     }
@@ -82,18 +76,7 @@ export default function ExcelExportButton({
       >
         {busy ? '내보내는 중...' : label}
       </Button>
-      <Snackbar
-        open={notice !== null}
-        autoHideDuration={7000}
-        onClose={() => setNotice(null)}
-        anchorOrigin={{ vertical: 'bottom', horizontal: 'center' }}
-      >
-        {notice ? (
-          <Alert severity={notice.severity} onClose={() => setNotice(null)} sx={{ whiteSpace: 'pre-line' }}>
-            {notice.text}
-          </Alert>
-        ) : undefined}
-      </Snackbar>
+      {notice}
     </>
   );
 }

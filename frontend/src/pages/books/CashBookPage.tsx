@@ -1,9 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
-import Alert, { type AlertColor } from '@mui/material/Alert';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
 import Paper from '@mui/material/Paper';
-import Snackbar from '@mui/material/Snackbar';
 import SearchIcon from '@mui/icons-material/Search';
 import { normalizeDateRange } from '../../lib/dates';
 import { formatWon } from '../../lib/format';
@@ -18,6 +16,7 @@ import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
 import DateRangeFields from '../../components/period/DateRangeFields';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
+import { useNotice } from '../../components/Notice';
 import {
   CASH_BOOK_COLUMNS,
   CASH_BOOK_EXPORT_COLUMNS,
@@ -32,12 +31,6 @@ import {
 } from './cashBookData';
 import { cashBookSummary, countCashBook, listCashBook, type CashBookRow, type CashSummary } from '../../api/cashbook';
 
-interface Message {
-  open: boolean;
-  text: string;
-  severity: AlertColor;
-}
-
 function SummaryCard({ label, value, color }: { label: string; value: number; color: string }) {
   return <StatCard label={label} value={formatWon(value)} color={color} className="cashbook-card" />;
 }
@@ -50,7 +43,7 @@ export default function CashBookPage() {
   const [page, setPage] = useState(0);
   const [rowsPerPage, setRowsPerPage] = useState(CASH_BOOK_ROWS_PER_PAGE);
   const [total, setTotal] = useState(0);
-  const [message, setMessage] = useState<Message>({ open: false, text: '', severity: 'info' });
+  const { notify, notice } = useNotice({ autoHideMs: 4000 });
   // The range of the last load: paging stays on it while the fields are edited.
   const loaded = useRef({ start: '', end: '' });
   // The range of the rows on screen, which the print names.
@@ -130,7 +123,7 @@ export default function CashBookPage() {
         <ExcelExportButton data={rows} columns={CASH_BOOK_EXPORT_COLUMNS} filename="현금출납부" />
         <ExcelImportDialog
           title="Excel 업로드"
-          onUpload={() => setMessage({ open: true, text: CASH_BOOK_READ_ONLY, severity: 'info' })}
+          onUpload={() => notify(CASH_BOOK_READ_ONLY, 'info')}
         />
       </PageHeader>
 
@@ -168,16 +161,7 @@ export default function CashBookPage() {
         }}
       />
 
-      <Snackbar
-        open={message.open}
-        autoHideDuration={4000}
-        onClose={() => setMessage((previous) => ({ ...previous, open: false }))}
-        anchorOrigin={{ vertical: 'bottom', horizontal: 'center' }}
-      >
-        <Alert severity={message.severity} sx={{ whiteSpace: 'pre-line' }}>
-          {message.text}
-        </Alert>
-      </Snackbar>
+      {notice}
     </Box>
   );
 }

@@ -3,7 +3,6 @@ import Alert from '@mui/material/Alert';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
 import Paper from '@mui/material/Paper';
-import Snackbar from '@mui/material/Snackbar';
 import AddIcon from '@mui/icons-material/Add';
 import SearchIcon from '@mui/icons-material/Search';
 import { localDateString, type DateRange } from '../../lib/dates';
@@ -17,6 +16,7 @@ import PageHeader from '../../components/PageHeader';
 import DateRangeFields from '../../components/period/DateRangeFields';
 import { rangeToLoad } from '../../components/period/rangeToLoad';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
+import { useNotice } from '../../components/Notice';
 import {
   accountChoices,
   entryTypeLabel,
@@ -26,7 +26,6 @@ import {
   reviewLabel,
   type AccountChoice,
   type JournalForm,
-  type Severity,
 } from './journalForm';
 import { replyDetail } from '../../lib/errors';
 import {
@@ -43,12 +42,6 @@ import { listAccounts } from '../../api/accounts';
 import JournalDetailDialog from './JournalDetailDialog';
 import JournalEntryDialog from './JournalEntryDialog';
 import ReviewButton from './ReviewButton';
-
-interface Message {
-  open: boolean;
-  text: string;
-  severity: Severity;
-}
 
 // Every entry of the period is listed, a page of the route at a time; beyond this
 // many the screen keeps the newest whole days and says so.
@@ -101,9 +94,7 @@ export default function JournalPage() {
   const [form, setForm] = useState<JournalForm>(() => newJournalForm(localDateString()));
   const [formOpen, setFormOpen] = useState(false);
   const [choices, setChoices] = useState<AccountChoice[]>(() => accountChoices([], []));
-  const [message, setMessage] = useState<Message>({ open: false, text: '', severity: 'success' });
-
-  const notify = (text: string, severity: Severity) => setMessage({ open: true, text, severity });
+  const { notify, notice: noticeBar } = useNotice({ autoHideMs: 4000, variant: 'filled' });
 
   // The days of the listed entries (the print names them) and the notice when older ones are left out;
   // only the newest load may fill the list.
@@ -125,7 +116,7 @@ export default function JournalPage() {
       console.error('분개장 데이터 로드 실패:', error);
       if (ticket === latestLoad.current) notify('분개장 데이터 로드 실패', 'error');
     }
-  }, []);
+  }, [notify]);
 
   // An empty stored period is filled from the data period once.
   useOpeningPeriod(
@@ -280,16 +271,7 @@ export default function JournalPage() {
         onSwitch={switchReview}
       />
 
-      <Snackbar
-        open={message.open}
-        autoHideDuration={4000}
-        onClose={() => setMessage((previous) => ({ ...previous, open: false }))}
-        anchorOrigin={{ vertical: 'bottom', horizontal: 'center' }}
-      >
-        <Alert severity={message.severity} variant="filled">
-          {message.text}
-        </Alert>
-      </Snackbar>
+      {noticeBar}
     </Box>
   );
 }

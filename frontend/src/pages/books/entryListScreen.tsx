@@ -2,11 +2,9 @@
 // its buttons, the server-paged table, delete, print, export, import and the
 // message bar. Each screen supplies its texts, columns, dialog and import.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import Alert, { type AlertColor } from '@mui/material/Alert';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
 import Paper from '@mui/material/Paper';
-import Snackbar from '@mui/material/Snackbar';
 import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
 import AddIcon from '@mui/icons-material/Add';
@@ -17,6 +15,7 @@ import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
 import type { ExportColumn } from '../../components/excel/exportWorkbook';
 import type { SheetRow } from '../../components/excel/readSheetRows';
+import { useNotice, type Notice } from '../../components/Notice';
 import { errorDetail } from '../../lib/errors';
 import { loadDataPeriod } from '../../api/dataPeriod';
 import { normalizeDateRange } from '../../lib/dates';
@@ -26,14 +25,6 @@ import { useSessionState } from '../../lib/useSessionState';
 import type { EntryBook } from '../../api/entries';
 
 export const FIRST_ROWS_PER_PAGE = 50;
-
-interface Notice {
-  open: boolean;
-  text: string;
-  severity: AlertColor;
-}
-
-const CLOSED_NOTICE: Notice = { open: false, text: '', severity: 'success' };
 
 /** Amounts in the delete question: ko-KR grouping. */
 export function groupedAmount(value: unknown): string {
@@ -69,7 +60,7 @@ export interface EntryListScreenProps<T extends { id: number }> {
   deleteQuestion: (row: T) => string;
   deletedText: string;
   /** Imports the sheet's rows; answers the message bar's text and severity. */
-  importRows: (rows: SheetRow[]) => Promise<Pick<Notice, 'text' | 'severity'>>;
+  importRows: (rows: SheetRow[]) => Promise<Notice>;
   renderDialog: (props: EntryDialogProps<T>) => ReactNode;
 }
 
@@ -82,7 +73,7 @@ export default function EntryListScreen<T extends { id: number }>(props: EntryLi
   const [total, setTotal] = useState(0);
   const [dialogOpen, setDialogOpen] = useState(false);
   const [editing, setEditing] = useState<T | null>(null);
-  const [notice, setNotice] = useState<Notice>(CLOSED_NOTICE);
+  const { notify, notice } = useNotice();
   // The period of the rows on screen, which the print names.
   const [listed, setListed] = useState({ start: '', end: '' });
   // Only the newest load may fill the table: an older reply arriving late is dropped.
@@ -181,20 +172,18 @@ export default function EntryListScreen<T extends { id: number }>(props: EntryLi
     if (!window.confirm(props.deleteQuestion(row))) return;
     try {
       await props.book.remove(row.id);
-      setNotice({ open: true, text: props.deletedText, severity: 'success' });
+      notify(props.deletedText, 'success');
       reload();
     } catch (error) {
-      setNotice({ open: true, text: errorDetail(error) || '삭제 실패', severity: 'error' });
+      notify(errorDetail(error) || '삭제 실패', 'error');
     }
   };
 
   const upload = async (sheetRows: SheetRow[]) => {
     const result = await props.importRows(sheetRows);
-    setNotice({ open: true, ...result });
+    notify(result.text, result.severity);
     reload();
   };
-
-  const closeNotice = () => setNotice((current) => ({ ...current, open: false }));
 
   return (
     <Box>
@@ -261,16 +250,7 @@ export default function EntryListScreen<T extends { id: number }>(props: EntryLi
         }}
       />
 
-      <Snackbar
-        open={notice.open}
-        autoHideDuration={6000}
-        onClose={closeNotice}
-        anchorOrigin={{ vertical: 'bottom', horizontal: 'center' }}
-      >
-        <Alert severity={notice.severity} onClose={closeNotice} sx={{ width: '100%', whiteSpace: 'pre-line' }}>
-          {notice.text}
-        </Alert>
-      </Snackbar>
+      {notice}
     </Box>
   );
 }

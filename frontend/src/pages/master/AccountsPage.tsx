@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import Alert, { type AlertColor } from '@mui/material/Alert';
+import Alert from '@mui/material/Alert';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
 import Card from '@mui/material/Card';
@@ -14,7 +14,6 @@ import IconButton from '@mui/material/IconButton';
 import List from '@mui/material/List';
 import ListItem from '@mui/material/ListItem';
 import MenuItem from '@mui/material/MenuItem';
-import Snackbar from '@mui/material/Snackbar';
 import Tab from '@mui/material/Tab';
 import Tabs from '@mui/material/Tabs';
 import TextField from '@mui/material/TextField';
@@ -24,6 +23,7 @@ import DeleteIcon from '@mui/icons-material/Delete';
 import EditIcon from '@mui/icons-material/Edit';
 import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
+import { useNotice } from '../../components/Notice';
 import {
   ACCOUNT_IMPORT_COLUMNS,
   ACCOUNT_TABS,
@@ -44,12 +44,6 @@ import type { SheetRow } from '../../components/excel/readSheetRows';
 import { replyDetail } from '../../lib/errors';
 import { useSingleFlight } from '../../lib/useSingleFlight';
 
-interface Notice {
-  open: boolean;
-  text: string;
-  severity: AlertColor;
-}
-
 export default function AccountsPage() {
   const [accountType, setAccountType] = useState<AccountType>('income');
   const [accounts, setAccounts] = useState<AccountRow[]>([]);
@@ -60,9 +54,7 @@ export default function AccountsPage() {
   const [proposedCode, setProposedCode] = useState('');
   // Counts refused adds: each asks for a fresh proposal, as the code it used may have been taken meanwhile.
   const [refusedAdds, setRefusedAdds] = useState(0);
-  const [notice, setNotice] = useState<Notice>({ open: false, text: '', severity: 'success' });
-
-  const notify = (text: string, severity: AlertColor) => setNotice({ open: true, text, severity });
+  const { notify, notice } = useNotice({ autoHideMs: 3000 });
   const { busy: saving, guard } = useSingleFlight();
   const closeDialog = () => {
     if (!saving) setDialogOpen(false);
@@ -79,7 +71,7 @@ export default function AccountsPage() {
       console.error('관항목 데이터 로드 실패:', error);
       notify('관항목 데이터 로드 실패', 'error');
     }
-  }, [accountType]);
+  }, [accountType, notify]);
 
   useEffect(() => {
     void load();
@@ -374,20 +366,7 @@ export default function AccountsPage() {
         </DialogActions>
       </Dialog>
 
-      <Snackbar
-        open={notice.open}
-        autoHideDuration={3000}
-        onClose={() => setNotice((current) => ({ ...current, open: false }))}
-        anchorOrigin={{ vertical: 'bottom', horizontal: 'center' }}
-      >
-        <Alert
-          severity={notice.severity}
-          onClose={() => setNotice((current) => ({ ...current, open: false }))}
-          sx={{ width: '100%' }}
-        >
-          {notice.text}
-        </Alert>
-      </Snackbar>
+      {notice}
     </Box>
   );
 }

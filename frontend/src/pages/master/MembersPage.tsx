@@ -1,5 +1,4 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
-import Alert, { type AlertColor } from '@mui/material/Alert';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
 import Dialog from '@mui/material/Dialog';
@@ -7,12 +6,12 @@ import DialogActions from '@mui/material/DialogActions';
 import DialogContent from '@mui/material/DialogContent';
 import DialogContentText from '@mui/material/DialogContentText';
 import DialogTitle from '@mui/material/DialogTitle';
-import Snackbar from '@mui/material/Snackbar';
 import Typography from '@mui/material/Typography';
 import AddIcon from '@mui/icons-material/Add';
 import DataTable, { type DataTableColumn } from '../../components/DataTable';
 import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
+import { useNotice } from '../../components/Notice';
 import { errorDetail } from '../../lib/errors';
 import MemberFormDialog from './MemberFormDialog';
 import {
@@ -23,12 +22,6 @@ import {
 } from './memberForm';
 import { addMember, deleteMember, listMembers, type MemberRow } from '../../api/members';
 import type { SheetRow } from '../../components/excel/readSheetRows';
-
-interface Notice {
-  open: boolean;
-  text: string;
-  severity: AlertColor;
-}
 
 const COLUMNS: DataTableColumn[] = [
   { id: 'member_code', label: '교인코드' },
@@ -56,17 +49,15 @@ export default function MembersPage() {
   const [editing, setEditing] = useState<MemberRow | null>(null);
   const [deleteOpen, setDeleteOpen] = useState(false);
   const [deleting, setDeleting] = useState<MemberRow | null>(null);
-  const [notice, setNotice] = useState<Notice>({ open: false, text: '', severity: 'success' });
-
-  const notify = (text: string, severity: AlertColor) => setNotice({ open: true, text, severity });
+  const { notify, notice } = useNotice();
 
   const load = useCallback(async () => {
     try {
       setMembers(await listMembers());
     } catch {
-      setNotice({ open: true, text: '교인 데이터를 불러오지 못했습니다.', severity: 'error' });
+      notify('교인 데이터를 불러오지 못했습니다.', 'error');
     }
-  }, []);
+  }, [notify]);
 
   useEffect(() => {
     void load();
@@ -176,20 +167,7 @@ export default function MembersPage() {
         </DialogActions>
       </Dialog>
 
-      <Snackbar
-        open={notice.open}
-        autoHideDuration={6000}
-        onClose={() => setNotice((current) => ({ ...current, open: false }))}
-        anchorOrigin={{ vertical: 'bottom', horizontal: 'center' }}
-      >
-        <Alert
-          severity={notice.severity}
-          onClose={() => setNotice((current) => ({ ...current, open: false }))}
-          sx={{ width: '100%', whiteSpace: 'pre-line' }}
-        >
-          {notice.text}
-        </Alert>
-      </Snackbar>
+      {notice}
     </Box>
   );
 }

@@ -1,7 +1,6 @@
 // 결산: the closing statement of a month, quarter, half-year or year, with
 // its one-page print, the export of its transactions and a workbook import.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import Alert, { type AlertColor } from '@mui/material/Alert';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
 import ButtonGroup from '@mui/material/ButtonGroup';
@@ -14,7 +13,6 @@ import InputLabel from '@mui/material/InputLabel';
 import MenuItem from '@mui/material/MenuItem';
 import Paper from '@mui/material/Paper';
 import Select from '@mui/material/Select';
-import Snackbar from '@mui/material/Snackbar';
 import Table from '@mui/material/Table';
 import TableBody from '@mui/material/TableBody';
 import TableCell from '@mui/material/TableCell';
@@ -27,6 +25,7 @@ import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
 import { recommendedYear } from '../../components/period/recommendedYear';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
+import { useNotice } from '../../components/Notice';
 import { errorDetail } from '../../lib/errors';
 import { normalizeDateRange } from '../../lib/dates';
 import PrintFooter from './PrintFooter';
@@ -53,11 +52,6 @@ import type { SheetRow } from '../../components/excel/readSheetRows';
 import { donationsOf } from '../../api/donations';
 import { expensesOf } from '../../api/expenses';
 import { openingBalance } from '../../api/reports';
-
-interface Message {
-  text: string;
-  severity: AlertColor;
-}
 
 interface ShownPeriod {
   label: string;
@@ -161,7 +155,7 @@ export default function SettlementPage() {
   // until the chosen period's figures have come (a failed load keeps the earlier figures and their period).
   const [shown, setShown] = useState<ShownPeriod | null>(null);
   const [loading, setLoading] = useState(false);
-  const [message, setMessage] = useState<Message | null>(null);
+  const { notify, notice } = useNotice();
   const latest = useRef(0);
   const chosenLabel = useRef('');
 
@@ -197,12 +191,12 @@ export default function SettlementPage() {
       }
     } catch (error) {
       if (ticket === latest.current) {
-        setMessage({ text: `결산 데이터 조회 실패: ${errorDetail(error)}`, severity: 'error' });
+        notify(`결산 데이터 조회 실패: ${errorDetail(error)}`, 'error');
       }
     } finally {
       if (ticket === latest.current) setLoading(false);
     }
-  }, []);
+  }, [notify]);
 
   useEffect(() => {
     if (start && end) void load(start, end);
@@ -210,7 +204,8 @@ export default function SettlementPage() {
 
   const onUpload = async (rows: SheetRow[]) => {
     const result = await importSettlementRows(rows);
-    setMessage(importNotice(result));
+    const { text, severity } = importNotice(result);
+    notify(text, severity);
     void load(start, end);
   };
 
@@ -411,18 +406,7 @@ export default function SettlementPage() {
         </Paper>
       </Box>
 
-      <Snackbar
-        open={message !== null}
-        autoHideDuration={6000}
-        onClose={() => setMessage(null)}
-        anchorOrigin={{ vertical: 'bottom', horizontal: 'center' }}
-      >
-        {message ? (
-          <Alert severity={message.severity} onClose={() => setMessage(null)} sx={{ whiteSpace: 'pre-line' }}>
-            {message.text}
-          </Alert>
-        ) : undefined}
-      </Snackbar>
+      {notice}
     </Box>
   );
 }
