@@ -41,7 +41,7 @@ EXPENSES = 37
 # Where the start-size layout puts what the test clicks, in window coordinates.
 MENU_X = 88
 MENU_Y = {"offerings": 254, "journal": 350, "receipt": 440}  # the receipt's entry after the menu is scrolled down
-PRINT_BUTTON = {"offerings": (841, 173), "journal": (1003, 93), "receipt": (1106, 168)}
+PRINT_BUTTON = {"offerings": (841, 173), "journal": (1003, 93), "receipt": (1106, 235)}
 RECEIPT_MEMBER_FIELD = (390, 168)
 RECEIPT_FIRST_MEMBER = (300, 255)
 
