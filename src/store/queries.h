@@ -9,6 +9,7 @@
 
 #include "store/db.h"
 #include "store/status.h"
+#include "store/tables.h"
 
 namespace selvane {
 
@@ -25,10 +26,10 @@ struct RowFilter {
     std::string condition;  // empty: none
     SqlParams params;
 };
-// {count, start_date, end_date}: the rows of `table` whose day (first ten
-// characters of `date_col`) lies in [start, end] and that meet `filter`.
-Result<json> count_rows(Db& db, const char* table, const char* date_col, const std::string& start,
-                        const std::string& end, const RowFilter& filter = {});
+// {count, start_date, end_date}: the rows of the table whose day lies in
+// [start, end] and that meet `filter`.
+Result<json> count_rows(Db& db, const DatedTable& t, const std::string& start, const std::string& end,
+                        const RowFilter& filter = {});
 // Succeeds when the account exists, is active and is of the given type;
 // otherwise the error names the type and the id.
 Status ensure_account(Db& db, int64_t account_id, const char* account_type);
