@@ -396,5 +396,26 @@ TEST_F(ConsistencyTest, AgreesWithTheDefinitionsOnDisorderlyBooks) {
     for (const auto& [name, definition] : kDefinitions) EXPECT_GT(fired[name], 0) << name;
 }
 
+// The report's own scan puts the rows in the engine's book order whatever
+// shape a restored file gives the days: balances that run in that order match.
+TEST_F(ConsistencyTest, BalancesRunningInBookOrderMatchWhateverTheDays) {
+    const SqlValue days[] = {std::string("2024-01-02"),  std::string("2024-01-01 10:00"),
+                             Blob{std::string(1, '\0')}, std::string(""),
+                             std::string("   "),         Blob{"\xff"},
+                             int64_t{20240101},          std::string("가나다"),
+                             std::string("2024-01-01"),  double{1.5},
+                             std::string("a"),           Blob{""}};
+    double amount = 1;
+    for (const SqlValue& day : days) {
+        sql("INSERT INTO cash_book(transaction_date,transaction_type,description,income_amount,balance) "
+            "VALUES(?,'income','x',?,0)",
+            {day, amount});
+        amount *= 2;  // every order of the rows gives other running sums
+    }
+    sql("UPDATE cash_book SET balance=r.running FROM (SELECT id, SUM(income_amount) OVER (ORDER BY "
+        "substr(transaction_date,1,10), id) running FROM cash_book) r WHERE cash_book.id=r.id");
+    EXPECT_EQ(report()["checks"]["cash_balance_mismatch"], 0);
+}
+
 }  // namespace
 }  // namespace selvane::testing

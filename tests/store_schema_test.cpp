@@ -105,26 +105,29 @@ TEST_F(SchemaTest, EighteenIndexesWithTheirExpressions) {
     auto rows =
         qs(db(), "SELECT name, tbl_name, sql FROM sqlite_master WHERE type='index' AND sql IS NOT NULL ORDER BY rowid");
     ASSERT_TRUE(rows.ok());
+    // Each stored as declared, in this order: the expressions exactly as the readers write them.
     std::vector<std::string> got;
-    for (const json& r : rows.value()) got.push_back(r["name"].get<std::string>());
-    std::vector<std::string> want = {"idx_donations_date",
-                                     "idx_expenses_date",
-                                     "idx_cash_book_date",
-                                     "idx_donations_date_expr",
-                                     "idx_donations_member_date_expr",
-                                     "idx_donations_account_date_expr",
-                                     "idx_expenses_date_expr",
-                                     "idx_expenses_account_date_expr",
-                                     "idx_cash_book_date_expr",
-                                     "idx_cash_book_ref",
-                                     "idx_journal_entries_ref",
-                                     "idx_journal_details_journal",
-                                     "idx_journal_details_account",
-                                     "idx_members_family_head",
-                                     "idx_members_active_name",
-                                     "idx_budget_plan_account_year",
-                                     "idx_donation_receipts_member_year",
-                                     "idx_donation_receipts_year_number"};
+    for (const json& r : rows.value()) got.push_back(r["sql"].get<std::string>());
+    std::vector<std::string> want = {
+        "CREATE INDEX idx_donations_date ON donations(donation_date)",
+        "CREATE INDEX idx_expenses_date ON expenses(expense_date)",
+        "CREATE INDEX idx_cash_book_date ON cash_book(transaction_date)",
+        "CREATE INDEX idx_donations_date_expr ON donations(substr(donation_date,1,10), id)",
+        "CREATE INDEX idx_donations_member_date_expr ON donations(member_id, substr(donation_date,1,10), id)",
+        "CREATE INDEX idx_donations_account_date_expr ON donations(account_id, substr(donation_date,1,10))",
+        "CREATE INDEX idx_expenses_date_expr ON expenses(substr(expense_date,1,10), id)",
+        "CREATE INDEX idx_expenses_account_date_expr ON expenses(account_id, substr(expense_date,1,10))",
+        "CREATE INDEX idx_cash_book_date_expr ON cash_book(substr(transaction_date,1,10), id)",
+        "CREATE INDEX idx_cash_book_ref ON cash_book(reference_type, reference_id)",
+        "CREATE INDEX idx_journal_entries_ref ON journal_entries(reference_type, reference_id)",
+        "CREATE INDEX idx_journal_details_journal ON journal_details(journal_id)",
+        "CREATE INDEX idx_journal_details_account ON journal_details(account_id)",
+        "CREATE INDEX idx_members_family_head ON members(family_head_id)",
+        "CREATE INDEX idx_members_active_name ON members(is_active, name, id)",
+        "CREATE INDEX idx_budget_plan_account_year ON budget_plan(account_id, budget_year)",
+        "CREATE INDEX idx_donation_receipts_member_year ON donation_receipts(member_id, tax_year)",
+        "CREATE INDEX idx_donation_receipts_year_number ON donation_receipts(tax_year, receipt_number)",
+    };
     EXPECT_EQ(got, want);
     // A range filter on the first ten characters is served by the expression index.
     auto plan = qs(db(),

@@ -15,7 +15,7 @@ namespace {
 
 Result<RecordInput> read_input(const RecordKind& kind, const json& body, bool amount_required) {
     RecordInput in;
-    in.day = TRY(required_date(body, kind.date_column, "date"));
+    in.day = TRY(required_date(body, kind.book.date_column, "date"));
     auto account = i(body, "account_id");
     if (!account) account = i(body, "item_id");
     if (!account) return fail("account_id required");
@@ -30,7 +30,7 @@ Result<RecordInput> read_input(const RecordKind& kind, const json& body, bool am
 
 Result<Posting> posting_for(Db& db, const RecordKind& kind, const RecordInput& in, const std::string& party) {
     Posting p;
-    p.record_table = kind.table;
+    p.record_table = kind.book.table;
     p.entry_type = kind.entry_type;
     p.reference_type = kind.reference_type;
     p.journal_description = std::string(kind.title) + " - " + party;
@@ -49,19 +49,19 @@ Result<Posting> posting_for(Db& db, const RecordKind& kind, const RecordInput& i
 
 // "INSERT INTO t (date, c1, ..., journal_id) VALUES (?, ?, ..., ?)"
 std::string insert_sql(const RecordKind& kind) {
-    std::string names = kind.date_column, marks = "?";
+    std::string names = kind.book.date_column, marks = "?";
     for (const char* column : kind.columns) {
         names += std::string(", ") + column;
         marks += ", ?";
     }
-    return "INSERT INTO " + std::string(kind.table) + " (" + names + ", journal_id) VALUES (" + marks + ", ?)";
+    return "INSERT INTO " + std::string(kind.book.table) + " (" + names + ", journal_id) VALUES (" + marks + ", ?)";
 }
 
 // "UPDATE t SET date=?, c1=?, ... WHERE id=?"
 std::string update_sql(const RecordKind& kind) {
-    std::string sets = std::string(kind.date_column) + "=?";
+    std::string sets = std::string(kind.book.date_column) + "=?";
     for (const char* column : kind.columns) sets += std::string(", ") + column + "=?";
-    return "UPDATE " + std::string(kind.table) + " SET " + sets + " WHERE id=?";
+    return "UPDATE " + std::string(kind.book.table) + " SET " + sets + " WHERE id=?";
 }
 
 // The day, the kind's values and one last value, in statement order.
@@ -81,7 +81,8 @@ Result<json> add_record(Db& db, const RecordKind& kind, const json& body) {
     RecordFields fields = TRY(kind.fields(db, body, in));
     Posting p = TRY(posting_for(db, kind, in, fields.party));
     int64_t journal_id = TRY(write_entry(db, p));
-    int64_t id = TRY(db.insert_one(kind.table, insert_sql(kind), statement_params(in.day, fields.values, journal_id)));
+    int64_t id =
+        TRY(db.insert_one(kind.book.table, insert_sql(kind), statement_params(in.day, fields.values, journal_id)));
     TRY_S(link_and_cash(db, p, journal_id, id));
     TRY_S(tx.commit());
     return json{{"id", id}, {"message", kind.created}};
@@ -89,11 +90,11 @@ Result<json> add_record(Db& db, const RecordKind& kind, const json& body) {
 
 Result<json> update_record(Db& db, const RecordKind& kind, int64_t id, const json& body) {
     Transaction tx = TRY(Transaction::begin(db));
-    StoredRecord old = TRY(stored_record(db, kind.table, kind.date_column, id, kind.not_found));
+    StoredRecord old = TRY(stored_record(db, kind.book, id, kind.not_found));
     RecordInput in = TRY(read_input(kind, body, true));
     TRY_S(ensure_account(db, in.account_id, kind.entry_type));
     RecordFields fields = TRY(kind.fields(db, body, in));
-    TRY_S(db.change_rows(kind.table, "id", id, update_sql(kind), statement_params(in.day, fields.values, id)));
+    TRY_S(db.change_rows(kind.book.table, "id", id, update_sql(kind), statement_params(in.day, fields.values, id)));
     TRY_S(delete_cash_rows(db, kind.reference_type, id));
     Posting p = TRY(posting_for(db, kind, in, fields.party));
     TRY_S(repost(db, p, old.journal_id, id));
@@ -104,9 +105,10 @@ Result<json> update_record(Db& db, const RecordKind& kind, int64_t id, const jso
 
 Result<json> delete_record(Db& db, const RecordKind& kind, int64_t id) {
     Transaction tx = TRY(Transaction::begin(db));
-    StoredRecord old = TRY(stored_record(db, kind.table, kind.date_column, id, kind.not_found));
+    StoredRecord old = TRY(stored_record(db, kind.book, id, kind.not_found));
     TRY_S(delete_cash_rows(db, kind.reference_type, id));
-    TRY_S(db.change_rows(kind.table, "id", id, "DELETE FROM " + std::string(kind.table) + " WHERE id=?", {id}));
+    TRY_S(
+        db.change_rows(kind.book.table, "id", id, "DELETE FROM " + std::string(kind.book.table) + " WHERE id=?", {id}));
     if (old.journal_id) TRY_S(delete_entry(db, *old.journal_id));
     TRY_S(mark_balances_stale_from(db, recalc_day(old.day)));
     TRY_S(tx.commit());

@@ -11,6 +11,7 @@
 
 #include "store/db.h"
 #include "store/status.h"
+#include "store/tables.h"
 
 namespace selvane {
 
@@ -35,8 +36,7 @@ enum class Side { debit, credit };
 // One kind of booked record. Table and column names are constants of the
 // program, never taken from a request.
 struct RecordKind {
-    const char* table;                     // "donations"
-    const char* date_column;               // also the request's date field, "date" its fallback
+    DatedTable book;                       // its date column is also the request's date field, "date" its fallback
     std::span<const char* const> columns;  // the columns after the date, journal_id left out
     const char* entry_type;                // "income" or "expense": of the chosen account, of its
                                            // counter account, of the entry and of the cash-book row

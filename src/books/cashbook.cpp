@@ -3,6 +3,7 @@
 #include "api/fields.h"
 #include "books/stale_balances.h"
 #include "store/dates.h"
+#include "store/tables.h"
 
 namespace selvane {
 
@@ -29,23 +30,21 @@ Result<double> first_balance(Db& db, std::string_view sql, const SqlParams& para
 
 Result<double> balance_before(Db& db, const std::string& day) {
     return first_balance(db,
-                         "SELECT balance FROM cash_book WHERE substr(transaction_date,1,10) < ? "
-                         "ORDER BY substr(transaction_date,1,10) DESC, id DESC LIMIT 1",
+                         "SELECT balance FROM cash_book WHERE " + day_expr(kCashBook) + " < ? " +
+                             book_order(kCashBook, BookOrder::newest_first) + " LIMIT 1",
                          {day});
 }
 
 Result<double> balance_until(Db& db, const std::string& day) {
     return first_balance(db,
-                         "SELECT balance FROM cash_book WHERE substr(transaction_date,1,10) <= ? "
-                         "ORDER BY substr(transaction_date,1,10) DESC, id DESC LIMIT 1",
+                         "SELECT balance FROM cash_book WHERE " + day_expr(kCashBook) + " <= ? " +
+                             book_order(kCashBook, BookOrder::newest_first) + " LIMIT 1",
                          {day});
 }
 
 Result<double> last_balance(Db& db) {
-    return first_balance(db,
-                         "SELECT balance FROM cash_book ORDER BY substr(transaction_date,1,10) DESC, id DESC "
-                         "LIMIT 1",
-                         {});
+    return first_balance(
+        db, "SELECT balance FROM cash_book " + book_order(kCashBook, BookOrder::newest_first) + " LIMIT 1", {});
 }
 
 }  // namespace
@@ -55,7 +54,7 @@ Status insert_cash_unbalanced(Db& db, const CashRow& row) { return insert_row(db
 Status add_cash(Db& db, const CashRow& row) {
     const std::string day = day_of(row.date);
     int64_t later =
-        TRY(db.one_i64("SELECT EXISTS(SELECT 1 FROM cash_book WHERE substr(transaction_date,1,10) > ?)", {day}));
+        TRY(db.one_i64("SELECT EXISTS(SELECT 1 FROM cash_book WHERE " + day_expr(kCashBook) + " > ?)", {day}));
     if (later) {
         TRY_S(insert_row(db, row, 0));
         return mark_balances_stale_from(db, day);
@@ -72,10 +71,13 @@ Status recalc_cash_from(Db& db, const std::string& day) {
     double start = TRY(balance_before(db, day));
     TRY(
         db.run("UPDATE cash_book SET balance = ?1 + r.running FROM ("
-               "  SELECT id, SUM(COALESCE(income_amount,0) - COALESCE(expense_amount,0)) OVER ("
-               "    ORDER BY substr(transaction_date,1,10), id ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW"
-               "  ) AS running FROM cash_book WHERE substr(transaction_date,1,10) >= ?2"
-               ") AS r WHERE cash_book.id = r.id AND cash_book.balance IS NOT ?1 + r.running",
+               "  SELECT id, SUM(COALESCE(income_amount,0) - COALESCE(expense_amount,0)) OVER (" +
+                   book_order(kCashBook, BookOrder::oldest_first) +
+                   " ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW"
+                   "  ) AS running FROM cash_book WHERE " +
+                   day_expr(kCashBook) +
+                   " >= ?2"
+                   ") AS r WHERE cash_book.id = r.id AND cash_book.balance IS NOT ?1 + r.running",
                {start, day}));
     return {};
 }
@@ -84,7 +86,8 @@ Result<json> cash_summary(Db& db, const json& params) {
     auto [start, end] = date_range(params, month_start(), today_s());
     Stmt st =
         TRY(db.prepare("SELECT COALESCE(SUM(income_amount),0), COALESCE(SUM(expense_amount),0) FROM cash_book "
-                       "WHERE substr(transaction_date,1,10) BETWEEN ? AND ?"));
+                       "WHERE " +
+                       day_expr(kCashBook) + " BETWEEN ? AND ?"));
     TRY_S(st.bind({start, end}));
     double income = 0, expense = 0;
     if (TRY(st.step())) {

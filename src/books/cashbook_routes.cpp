@@ -4,6 +4,7 @@
 #include "books/cashbook.h"
 #include "store/dates.h"
 #include "store/queries.h"
+#include "store/tables.h"
 
 namespace selvane {
 
@@ -20,15 +21,15 @@ Result<Reply> list_cash(Ctx& c) {
     auto [limit, offset] = list_limit(c.params);
     std::string sql =
         "SELECT id, transaction_date, transaction_type, description, income_amount, expense_amount, balance, "
-        "reference_type, memo FROM cash_book WHERE substr(transaction_date,1,10) BETWEEN ? AND ? "
-        "ORDER BY substr(transaction_date,1,10), id";
+        "reference_type, memo FROM cash_book WHERE " +
+        day_expr(kCashBook) + " BETWEEN ? AND ? " + book_order(kCashBook, BookOrder::oldest_first);
     if (!limit) return qs(c.db(), sql, {start, end});
     return qs(c.db(), sql + " LIMIT ? OFFSET ?", {start, end, *limit, offset});
 }
 
 Result<Reply> count_cash(Ctx& c) {
     auto [start, end] = period_of(c.params);
-    return count_rows(c.db(), "cash_book", "transaction_date", start, end);
+    return count_rows(c.db(), kCashBook, start, end);
 }
 
 Result<Reply> summary(Ctx& c) { return cash_summary(c.db(), c.params); }

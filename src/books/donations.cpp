@@ -4,6 +4,7 @@
 #include "books/booked_record.h"
 #include "store/dates.h"
 #include "store/queries.h"
+#include "store/tables.h"
 #include "store/utf8.h"
 
 namespace selvane {
@@ -32,8 +33,7 @@ constexpr const char* kColumns[] = {"member_id",      "donor_name",      "accoun
                                     "payment_method", "worship_service", "memo"};
 
 // An offering credits its income account; the counter account of the method is debited.
-constexpr RecordKind kDonation{.table = "donations",
-                               .date_column = "donation_date",
+constexpr RecordKind kDonation{.book = kDonations,
                                .columns = kColumns,
                                .entry_type = "income",
                                .account_side = Side::credit,
@@ -61,7 +61,7 @@ Result<json> donation_rows_limited(Db& db, const std::string& start, const std::
         "LEFT JOIN account_structure a ON d.account_id=a.id WHERE ";
     SqlParams params = member_id ? SqlParams{*member_id, start, end} : SqlParams{start, end};
     if (member_id) sql += "d.member_id=? AND ";
-    sql += "substr(d.donation_date,1,10) BETWEEN ? AND ? ORDER BY substr(d.donation_date,1,10) DESC, d.id DESC";
+    sql += day_expr(kDonations, "d") + " BETWEEN ? AND ? " + book_order(kDonations, BookOrder::newest_first, "d");
     if (paging) {
         sql += " LIMIT ? OFFSET ?";
         params.insert(params.end(), {SqlValue(paging->limit), SqlValue(paging->offset)});
@@ -103,7 +103,7 @@ Result<Reply> count(Ctx& c) {
     Selection sel = selection_of(c.params);
     RowFilter member;
     if (sel.member_id) member = {"member_id=?", {*sel.member_id}};
-    return count_rows(c.db(), "donations", "donation_date", sel.start, sel.end, member);
+    return count_rows(c.db(), kDonations, sel.start, sel.end, member);
 }
 
 // The member of the path, whatever the parameters say; never paged.

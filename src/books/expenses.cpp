@@ -4,6 +4,7 @@
 #include "books/booked_record.h"
 #include "store/dates.h"
 #include "store/queries.h"
+#include "store/tables.h"
 
 namespace selvane {
 
@@ -33,8 +34,7 @@ Result<RecordFields> expense_fields(Db&, const json& body, const RecordInput& in
 constexpr const char* kColumns[] = {"account_id", "amount", "vendor_name", "description", "payment_method", "memo"};
 
 // An expense debits its expense account; the counter account of the method is credited.
-constexpr RecordKind kExpense{.table = "expenses",
-                              .date_column = "expense_date",
+constexpr RecordKind kExpense{.book = kExpenses,
                               .columns = kColumns,
                               .entry_type = "expense",
                               .account_side = Side::debit,
@@ -59,8 +59,8 @@ Result<json> expense_rows_limited(Db& db, const std::string& start, const std::s
     std::string sql =
         "SELECT e.id, e.expense_date, e.vendor_name, e.description, e.amount, e.payment_method, e.memo, "
         "a.account_name, a.account_code, e.account_id FROM expenses e "
-        "LEFT JOIN account_structure a ON e.account_id=a.id WHERE substr(e.expense_date,1,10) BETWEEN ? AND ? "
-        "ORDER BY substr(e.expense_date,1,10) DESC, e.id DESC";
+        "LEFT JOIN account_structure a ON e.account_id=a.id WHERE " +
+        day_expr(kExpenses, "e") + " BETWEEN ? AND ? " + book_order(kExpenses, BookOrder::newest_first, "e");
     json rows = paging ? TRY(qs(db, sql + " LIMIT ? OFFSET ?", {start, end, paging->limit, paging->offset}))
                        : TRY(qs(db, sql, {start, end}));
     json out = json::array();
@@ -89,7 +89,7 @@ Result<Reply> list(Ctx& c) {
 
 Result<Reply> count(Ctx& c) {
     auto [start, end] = period_of(c.params);
-    return count_rows(c.db(), "expenses", "expense_date", start, end);
+    return count_rows(c.db(), kExpenses, start, end);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "books/records.h"
 #include "store/dates.h"
 #include "store/queries.h"
+#include "store/tables.h"
 
 namespace selvane {
 
@@ -17,8 +18,10 @@ Result<json> member_summary(Db& db, const json& params) {
                        "FROM donations d LEFT JOIN members m ON d.member_id = m.id "
                        "LEFT JOIN members h ON m.family_head_id = h.id "
                        "LEFT JOIN account_structure a ON d.account_id = a.id "
-                       "WHERE substr(d.donation_date,1,10) BETWEEN ? AND ? "
-                       "GROUP BY family_name, a.account_name ORDER BY family_name, a.account_name",
+                       "WHERE " +
+                           day_expr(kDonations, "d") +
+                           " BETWEEN ? AND ? "
+                           "GROUP BY family_name, a.account_name ORDER BY family_name, a.account_name",
                        {start, end}));
     std::map<std::string, json> families;
     for (const json& r : rows) {

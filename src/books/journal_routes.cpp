@@ -3,6 +3,7 @@
 #include "books/journal.h"
 #include "store/dates.h"
 #include "store/queries.h"
+#include "store/tables.h"
 
 namespace selvane {
 
@@ -13,8 +14,9 @@ Result<Reply> list_journal(Ctx& c) {
     int64_t limit = std::clamp<int64_t>(i(c.params, "limit").value_or(500), 1, 5000);
     return qs(c.db(),
               "SELECT id, entry_date, entry_number, description, total_amount, entry_type, is_approved, "
-              "created_date FROM journal_entries WHERE substr(entry_date,1,10) BETWEEN ? AND ? "
-              "ORDER BY substr(entry_date,1,10) DESC, id DESC LIMIT ?",
+              "created_date FROM journal_entries WHERE " +
+                  day_expr(kJournalEntries) + " BETWEEN ? AND ? " +
+                  book_order(kJournalEntries, BookOrder::newest_first) + " LIMIT ?",
               {start, end, limit});
 }
 

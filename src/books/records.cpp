@@ -6,8 +6,8 @@
 
 namespace selvane {
 
-Result<StoredRecord> stored_record(Db& db, const char* table, const char* date_col, int64_t id, const char* not_found) {
-    Stmt st = TRY(db.prepare(std::string("SELECT ") + date_col + ", journal_id FROM " + table + " WHERE id=?"));
+Result<StoredRecord> stored_record(Db& db, const DatedTable& t, int64_t id, const char* not_found) {
+    Stmt st = TRY(db.prepare(std::string("SELECT ") + t.date_column + ", journal_id FROM " + t.table + " WHERE id=?"));
     TRY_S(st.bind({id}));
     if (!TRY(st.step())) return fail(not_found);
     return StoredRecord{st.opt_text(0).value_or(today_s()), st.opt_i64(1)};

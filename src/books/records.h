@@ -11,6 +11,7 @@
 
 #include "store/db.h"
 #include "store/status.h"
+#include "store/tables.h"
 
 namespace selvane {
 
@@ -20,8 +21,8 @@ struct StoredRecord {
     std::string day;                    // the stored date, today when NULL
     std::optional<int64_t> journal_id;  // absent for imported records without entry
 };
-// The stored date and entry of record `id` of `table`; `not_found` when missing.
-Result<StoredRecord> stored_record(Db& db, const char* table, const char* date_col, int64_t id, const char* not_found);
+// The stored date and entry of record `id` of the table; `not_found` when missing.
+Result<StoredRecord> stored_record(Db& db, const DatedTable& t, int64_t id, const char* not_found);
 
 // The earlier, in text order, of two days to recompute from.
 std::string earlier_day(const std::string& a, const std::string& b);

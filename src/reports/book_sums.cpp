@@ -5,10 +5,10 @@
 
 namespace selvane {
 
-Result<RangeTotals> range_totals(Db& db, const Book& book, const std::string& start, const std::string& end) {
+Result<RangeTotals> range_totals(Db& db, const DatedTable& book, const std::string& start, const std::string& end) {
     json rows = TRY(qs(db,
                        std::string("SELECT COALESCE(SUM(amount),0) amount, COUNT(*) cnt FROM ") + book.table +
-                           " WHERE substr(" + book.date_col + ",1,10) BETWEEN ? AND ?",
+                           " WHERE " + day_expr(book) + " BETWEEN ? AND ?",
                        {start, end}));
     RangeTotals t;
     if (!rows.empty()) {

@@ -6,23 +6,17 @@
 
 #include "store/db.h"
 #include "store/status.h"
+#include "store/tables.h"
 
 namespace selvane {
-
-// A book table of records with an amount and a day.
-struct Book {
-    const char* table;
-    const char* date_col;
-};
-inline constexpr Book kOfferings{"donations", "donation_date"};
-inline constexpr Book kExpenses{"expenses", "expense_date"};
 
 struct RangeTotals {
     double amount = 0;
     int64_t count = 0;
 };
 
-// Records whose first ten characters of the date lie in start..end inclusive.
-Result<RangeTotals> range_totals(Db& db, const Book& book, const std::string& start, const std::string& end);
+// Records of a table with an amount (offerings or expenses) whose day lies in
+// start..end inclusive.
+Result<RangeTotals> range_totals(Db& db, const DatedTable& book, const std::string& start, const std::string& end);
 
 }  // namespace selvane

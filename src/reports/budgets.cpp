@@ -10,6 +10,7 @@
 #include "reports/figures.h"
 #include "store/dates.h"
 #include "store/queries.h"
+#include "store/tables.h"
 
 namespace selvane {
 
@@ -18,7 +19,8 @@ namespace {
 // One row per budget account with its plan in force and the year's actual,
 // in one statement: the actuals come from two grouped scans of the year's
 // records, the plan from the (account, year) index.
-const char kRowsSql[] = R"SQL(
+std::string rows_sql() {
+    return R"SQL(
 SELECT a.id account_id, a.account_code, a.account_name, a.account_type,
        p.id budget_id, p.planned_amount, COALESCE(p.notes,'') notes,
        CASE WHEN a.account_type='income' THEN di.actual ELSE ex.actual END actual
@@ -27,29 +29,32 @@ LEFT JOIN budget_plan p ON p.id=(SELECT b.id FROM budget_plan b
                                  WHERE b.account_id=a.id AND b.budget_year=?1
                                  ORDER BY b.id DESC LIMIT 1)
 LEFT JOIN (SELECT account_id, SUM(amount) actual FROM donations
-           WHERE substr(donation_date,1,10) BETWEEN ?2 AND ?3 GROUP BY account_id) di
+           WHERE )SQL" +
+           day_expr(kDonations) + R"SQL( BETWEEN ?2 AND ?3 GROUP BY account_id) di
        ON di.account_id=a.id
 LEFT JOIN (SELECT account_id, SUM(amount) actual FROM expenses
-           WHERE substr(expense_date,1,10) BETWEEN ?2 AND ?3 GROUP BY account_id) ex
+           WHERE )SQL" +
+           day_expr(kExpenses) + R"SQL( BETWEEN ?2 AND ?3 GROUP BY account_id) ex
        ON ex.account_id=a.id
 WHERE a.is_active=1 AND a.account_type IN('income','expense')
   AND NOT EXISTS(SELECT 1 FROM account_structure c WHERE c.parent_id=a.id AND c.is_active=1)
 ORDER BY a.account_type,a.account_code
 )SQL";
+}
 
 // The twelve month sums of every record of a table, whatever its account, as
 // one statement of twelve indexed day-range scans.
-std::string month_sums_sql(const Book& b) {
+std::string month_sums_sql(const DatedTable& b) {
     std::string sql;
     for (int m = 1; m <= 12; ++m) {
         if (m > 1) sql += " UNION ALL ";
-        sql += "SELECT " + std::to_string(m) + " m, SUM(amount) s FROM " + b.table + " WHERE substr(" + b.date_col +
-               ",1,10) BETWEEN ? AND ?";
+        sql += "SELECT " + std::to_string(m) + " m, SUM(amount) s FROM " + b.table + " WHERE " + day_expr(b) +
+               " BETWEEN ? AND ?";
     }
     return sql;
 }
 
-Result<std::array<double, 12>> month_sums(Db& db, const Book& b, int64_t year) {
+Result<std::array<double, 12>> month_sums(Db& db, const DatedTable& b, int64_t year) {
     SqlParams params;
     for (int m = 1; m <= 12; ++m) {
         params.emplace_back(ymd_text(year, m, 1));
@@ -70,7 +75,7 @@ Result<json> budgets_get(Db& db, const json& params) {
     const int64_t year = year_or_recommended(db, params);
 
     const std::string y = std::to_string(year);
-    json accounts = TRY(qs(db, kRowsSql, {year, y + "-01-01", y + "-12-31"}));
+    json accounts = TRY(qs(db, rows_sql(), {year, y + "-01-01", y + "-12-31"}));
 
     double income_budget = 0, income_actual = 0, expense_budget = 0, expense_actual = 0;
     json rows = json::array();
@@ -111,7 +116,7 @@ Result<json> budgets_get(Db& db, const json& params) {
 
     const double income_planned = income_budget != 0 ? cents(income_budget / 12) : 0;
     const double expense_planned = expense_budget != 0 ? cents(expense_budget / 12) : 0;
-    const auto income = TRY(month_sums(db, kOfferings, year));
+    const auto income = TRY(month_sums(db, kDonations, year));
     const auto expense = TRY(month_sums(db, kExpenses, year));
     json monthly = json::array();
     for (int m = 1; m <= 12; ++m) {

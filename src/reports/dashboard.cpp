@@ -9,19 +9,19 @@
 #include "reports/figures.h"
 #include "store/dates.h"
 #include "store/queries.h"
+#include "store/tables.h"
 
 namespace selvane {
 
 namespace {
 
-std::string day_of(const Book& b) { return std::string("substr(") + b.date_col + ",1,10)"; }
-
 // Index 0 collects rows without a readable month.
-Result<std::array<double, 13>> month_sums(Db& db, const Book& b, const std::string& start, const std::string& end) {
-    const std::string month = std::string("CAST(substr(") + b.date_col + ",6,2) AS INTEGER)";
+Result<std::array<double, 13>> month_sums(Db& db, const DatedTable& b, const std::string& start,
+                                          const std::string& end) {
+    const std::string month = std::string("CAST(substr(") + b.date_column + ",6,2) AS INTEGER)";
     json rows = TRY(qs(db,
                        "SELECT " + month + " m, COALESCE(SUM(amount),0) amount FROM " + b.table + " WHERE " +
-                           day_of(b) + " BETWEEN ? AND ? GROUP BY " + month,
+                           day_expr(b) + " BETWEEN ? AND ? GROUP BY " + month,
                        {start, end}));
     std::array<double, 13> out{};
     for (const json& row : rows) {
@@ -31,14 +31,18 @@ Result<std::array<double, 13>> month_sums(Db& db, const Book& b, const std::stri
     return out;
 }
 
-const char kRecentSql[] =
-    "SELECT donation_date, donor_name, amount FROM donations WHERE substr(donation_date,1,10) BETWEEN ? AND ? "
-    "ORDER BY substr(donation_date,1,10) DESC, id DESC LIMIT 5";
+std::string recent_sql() {
+    return "SELECT donation_date, donor_name, amount FROM donations WHERE " + day_expr(kDonations) +
+           " BETWEEN ? AND ? " + book_order(kDonations, BookOrder::newest_first) + " LIMIT 5";
+}
 
-const char kTopSql[] =
-    "SELECT COALESCE(a.account_name,'?\?') name, COALESCE(SUM(d.amount),0) amount FROM donations d "
-    "LEFT JOIN account_structure a ON a.id=d.account_id WHERE substr(d.donation_date,1,10) BETWEEN ? AND ? "
-    "GROUP BY d.account_id, a.account_name ORDER BY amount DESC LIMIT 5";
+std::string top_sql() {
+    return "SELECT COALESCE(a.account_name,'?\?') name, COALESCE(SUM(d.amount),0) amount FROM donations d "
+           "LEFT JOIN account_structure a ON a.id=d.account_id WHERE " +
+           day_expr(kDonations, "d") +
+           " BETWEEN ? AND ? "
+           "GROUP BY d.account_id, a.account_name ORDER BY amount DESC LIMIT 5";
+}
 
 }  // namespace
 
@@ -47,16 +51,16 @@ Result<json> dashboard(Db& db, const json& params) {
     const std::string start = std::to_string(year) + "-01-01";
     const std::string end = std::to_string(year) + "-12-31";
 
-    const RangeTotals income = TRY(range_totals(db, kOfferings, start, end));
+    const RangeTotals income = TRY(range_totals(db, kDonations, start, end));
     const RangeTotals expense = TRY(range_totals(db, kExpenses, start, end));
 
     const Ymd now = today();
     const std::string month_start = ymd_text(now.year, now.month, 1);
     const std::string month_end = ymd_text(now.year, now.month, last_day(now.year, now.month));
-    const double month_income = TRY(range_totals(db, kOfferings, month_start, month_end)).amount;
+    const double month_income = TRY(range_totals(db, kDonations, month_start, month_end)).amount;
     const double month_expense = TRY(range_totals(db, kExpenses, month_start, month_end)).amount;
 
-    const auto income_months = TRY(month_sums(db, kOfferings, start, end));
+    const auto income_months = TRY(month_sums(db, kDonations, start, end));
     const auto expense_months = TRY(month_sums(db, kExpenses, start, end));
     json monthly = json::array();
     for (int m = 1; m <= 12; ++m) {
@@ -71,7 +75,7 @@ Result<json> dashboard(Db& db, const json& params) {
 
     const int64_t members = TRY(db.one_i64("SELECT COUNT(*) FROM members WHERE is_active=1"));
 
-    const json latest = TRY(qs(db, kRecentSql, {start, end}));
+    const json latest = TRY(qs(db, recent_sql(), {start, end}));
     json recent = json::array();
     for (const json& row : latest) {
         json item = json::object();
@@ -80,7 +84,7 @@ Result<json> dashboard(Db& db, const json& params) {
         item["amount"] = f(row, "amount").value_or(0);
         recent.push_back(std::move(item));
     }
-    json top = TRY(qs(db, kTopSql, {start, end}));
+    json top = TRY(qs(db, top_sql(), {start, end}));
 
     json out = json::object();
     out["year"] = year;

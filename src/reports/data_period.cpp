@@ -7,24 +7,11 @@
 #include "store/dates.h"
 #include "store/errors.h"
 #include "store/queries.h"
+#include "store/tables.h"
 
 namespace selvane {
 
 namespace {
-
-struct DatedTable {
-    const char* table;
-    const char* column;
-    bool indexed;  // the schema keeps an index on the plain date column
-};
-
-// In the order they are read.
-constexpr DatedTable kDatedTables[] = {
-    {"donations", "donation_date", true},
-    {"expenses", "expense_date", true},
-    {"cash_book", "transaction_date", true},
-    {"journal_entries", "entry_date", false},
-};
 
 // One statement giving min_date, max_date and cnt over the rows whose date is
 // not NULL and not made of spaces only. Over an indexed column the same figures
@@ -32,9 +19,10 @@ constexpr DatedTable kDatedTables[] = {
 // left out (NULL, or only spaces: such texts all sort below "!"; blobs sort
 // above every text), instead of reading every row.
 std::string period_sql(const DatedTable& t) {
-    const std::string c = t.column, tb = t.table;
+    const std::string c = t.date_column, tb = t.table;
     const std::string dated = " WHERE " + c + " IS NOT NULL AND TRIM(" + c + ")<>''";
-    if (!t.indexed) return "SELECT MIN(" + c + ") min_date, MAX(" + c + ") max_date, COUNT(*) cnt FROM " + tb + dated;
+    if (!date_column_indexed(t))
+        return "SELECT MIN(" + c + ") min_date, MAX(" + c + ") max_date, COUNT(*) cnt FROM " + tb + dated;
     return "SELECT (SELECT " + c + " FROM " + tb + dated + " ORDER BY " + c + " LIMIT 1) min_date, (SELECT " + c +
            " FROM " + tb + dated + " ORDER BY " + c + " DESC LIMIT 1) max_date, (SELECT COUNT(*) FROM " + tb +
            ") - (SELECT COUNT(*) FROM " + tb + " WHERE " + c + " IS NULL) - (SELECT COUNT(*) FROM " + tb + " WHERE " +

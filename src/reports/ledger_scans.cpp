@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "store/tables.h"
+
 namespace selvane {
 
 namespace {
@@ -83,28 +85,21 @@ Result<int64_t> unbalanced_journals(Db& db) {
 
 Result<int64_t> cash_balance_mismatches(Db& db) {
     Stmt st = TRY(
-        db.prepare("SELECT substr(transaction_date,1,10), id, income_amount, expense_amount, balance FROM cash_book"));
+        db.prepare("SELECT " + day_expr(kCashBook) + ", id, income_amount, expense_amount, balance FROM cash_book"));
     struct Row {
-        int rank;  // NULL days first, then texts, then blobs
-        std::string day;
-        int64_t id;
+        BookPlace place;
         double delta, balance;
     };
     std::vector<Row> rows;
     while (TRY(st.step())) {
-        const int type = st.column_type(0);
+        const DayClass day = day_class(st.column_type(0));  // before the text read converts the value
         const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st.raw(), 0));
-        rows.push_back({type == SQLITE_NULL   ? 0
-                        : type == SQLITE_BLOB ? 2
-                                              : 1,
-                        std::string(text ? text : "", size_t(sqlite3_column_bytes(st.raw(), 0))),
-                        sqlite3_column_int64(st.raw(), 1), num(st, 2) - num(st, 3), num(st, 4)});
+        rows.push_back({{day, std::string(text ? text : "", size_t(sqlite3_column_bytes(st.raw(), 0))),
+                         sqlite3_column_int64(st.raw(), 1)},
+                        num(st, 2) - num(st, 3),
+                        num(st, 4)});
     }
-    auto in_order = [](const Row& a, const Row& b) {
-        if (a.rank != b.rank) return a.rank < b.rank;
-        if (int c = a.day.compare(b.day)) return c < 0;
-        return a.id < b.id;
-    };
+    auto in_order = [](const Row& a, const Row& b) { return before_in_book(a.place, b.place); };
     if (!std::is_sorted(rows.begin(), rows.end(), in_order)) std::sort(rows.begin(), rows.end(), in_order);
     double running = 0;
     int64_t count = 0;

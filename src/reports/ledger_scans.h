@@ -15,8 +15,8 @@ namespace selvane {
 Result<int64_t> unbalanced_journals(Db& db);
 
 // Cash-book rows whose stored balance (NULL as 0) differs by more than 0.01
-// from the running sum of income minus expense (NULL as 0) in the order of the
-// first ten characters of the day, then id.
+// from the running sum of income minus expense (NULL as 0) in book order
+// (store/tables.h).
 Result<int64_t> cash_balance_mismatches(Db& db);
 
 }  // namespace selvane

@@ -10,35 +10,40 @@
 #include "store/dates.h"
 #include "store/errors.h"
 #include "store/queries.h"
+#include "store/tables.h"
 
 namespace selvane {
 
 namespace {
 
-const char kAccountsSql[] = R"SQL(
+std::string accounts_sql() {
+    return R"SQL(
 SELECT a.account_code,a.account_name,a.level,a.account_type,
        COALESCE(SUM(d.amount),0) amount,COUNT(d.id) count
 FROM account_structure a
-LEFT JOIN donations d ON a.id=d.account_id AND substr(d.donation_date,1,10) BETWEEN ?1 AND ?2
+LEFT JOIN donations d ON a.id=d.account_id AND )SQL" +
+           day_expr(kDonations, "d") + R"SQL( BETWEEN ?1 AND ?2
 WHERE a.account_type='income' AND a.is_active=1
 GROUP BY a.id
 UNION ALL
 SELECT a.account_code,a.account_name,a.level,a.account_type,
        COALESCE(SUM(e.amount),0) amount,COUNT(e.id) count
 FROM account_structure a
-LEFT JOIN expenses e ON a.id=e.account_id AND substr(e.expense_date,1,10) BETWEEN ?1 AND ?2
+LEFT JOIN expenses e ON a.id=e.account_id AND )SQL" +
+           day_expr(kExpenses, "e") + R"SQL( BETWEEN ?1 AND ?2
 WHERE a.account_type='expense' AND a.is_active=1
 GROUP BY a.id
 ORDER BY account_type,account_code
 )SQL";
+}
 
 // Sums per "YYYY-MM" of the range.
-Result<std::map<std::string, double>> month_sums(Db& db, const Book& b, const std::string& start,
+Result<std::map<std::string, double>> month_sums(Db& db, const DatedTable& b, const std::string& start,
                                                  const std::string& end) {
-    const std::string table = b.table, date_col = b.date_col;
+    const std::string table = b.table, date_col = b.date_column;
     json rows = TRY(qs(db,
                        "SELECT substr(" + date_col + ",1,7) ym, COALESCE(SUM(amount),0) amount FROM " + table +
-                           " WHERE substr(" + date_col + ",1,10) BETWEEN ? AND ? GROUP BY substr(" + date_col + ",1,7)",
+                           " WHERE " + day_expr(b) + " BETWEEN ? AND ? GROUP BY substr(" + date_col + ",1,7)",
                        {start, end}));
     std::map<std::string, double> out;
     for (const json& row : rows) {
@@ -56,9 +61,9 @@ std::optional<int64_t> year_of(const std::string& date) {
     return y.value();
 }
 
-Result<double> sum_before(Db& db, const Book& b, const std::string& date) {
-    const std::string table = b.table, date_col = b.date_col;
-    json rows = TRY(qs(db, "SELECT SUM(amount) s FROM " + table + " WHERE substr(" + date_col + ",1,10)<?", {date}));
+Result<double> sum_before(Db& db, const DatedTable& b, const std::string& date) {
+    json rows =
+        TRY(qs(db, std::string("SELECT SUM(amount) s FROM ") + b.table + " WHERE " + day_expr(b) + "<?", {date}));
     return rows.empty() ? 0.0 : f(rows[0], "s").value_or(0);
 }
 
@@ -67,10 +72,10 @@ Result<double> sum_before(Db& db, const Book& b, const std::string& date) {
 Result<json> period_report(Db& db, const json& params) {
     const auto [start, end] = date_range(params, start_year(), today_s());
 
-    const RangeTotals income = TRY(range_totals(db, kOfferings, start, end));
+    const RangeTotals income = TRY(range_totals(db, kDonations, start, end));
     const RangeTotals expense = TRY(range_totals(db, kExpenses, start, end));
-    json accounts = TRY(qs(db, kAccountsSql, {start, end}));
-    const auto income_months = TRY(month_sums(db, kOfferings, start, end));
+    json accounts = TRY(qs(db, accounts_sql(), {start, end}));
+    const auto income_months = TRY(month_sums(db, kDonations, start, end));
     const auto expense_months = TRY(month_sums(db, kExpenses, start, end));
 
     const int64_t first_year = year_of(start).value_or(today().year);
@@ -113,7 +118,7 @@ Result<json> period_report(Db& db, const json& params) {
 
 Result<json> opening_balance(Db& db, const json& params) {
     const std::string date = p_s(params, "date").value_or(start_year());
-    const double income = TRY(sum_before(db, kOfferings, date));
+    const double income = TRY(sum_before(db, kDonations, date));
     const double expense = TRY(sum_before(db, kExpenses, date));
     return json{{"date", date}, {"opening_balance", income - expense}};
 }

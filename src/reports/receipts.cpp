@@ -9,6 +9,7 @@
 #include "store/dates.h"
 #include "store/errors.h"
 #include "store/queries.h"
+#include "store/tables.h"
 
 namespace selvane {
 
@@ -88,7 +89,8 @@ Result<json> tax_receipt_summary(Db& db, const json& params) {
     const std::string y = std::to_string(year);
     json rows = TRY(qs(db,
                        "SELECT COUNT(*) cnt, COALESCE(SUM(amount),0) total FROM donations WHERE member_id=? "
-                       "AND COALESCE(is_tax_deductible,1)=1 AND substr(donation_date,1,10) BETWEEN ? AND ?",
+                       "AND COALESCE(is_tax_deductible,1)=1 AND " +
+                           day_expr(kDonations) + " BETWEEN ? AND ?",
                        {*member_id, y + "-01-01", y + "-12-31"}));
     const json row = rows.empty() ? json::object() : rows[0];
     json out = json::object();

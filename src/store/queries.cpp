@@ -7,11 +7,11 @@
 
 namespace selvane {
 
-Result<json> count_rows(Db& db, const char* table, const char* date_col, const std::string& start,
-                        const std::string& end, const RowFilter& filter) {
-    std::string sql = std::string("SELECT COUNT(*) cnt FROM ") + table + " WHERE ";
+Result<json> count_rows(Db& db, const DatedTable& t, const std::string& start, const std::string& end,
+                        const RowFilter& filter) {
+    std::string sql = std::string("SELECT COUNT(*) cnt FROM ") + t.table + " WHERE ";
     if (!filter.condition.empty()) sql += filter.condition + " AND ";
-    sql += std::string("substr(") + date_col + ",1,10) BETWEEN ? AND ?";
+    sql += day_expr(t) + " BETWEEN ? AND ?";
     SqlParams params = filter.params;
     params.push_back(start);
     params.push_back(end);

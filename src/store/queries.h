@@ -9,6 +9,7 @@
 
 #include "store/db.h"
 #include "store/status.h"
+#include "store/tables.h"
 
 namespace selvane {
 
@@ -25,9 +26,9 @@ struct RowFilter {
     std::string condition;  // empty: none
     SqlParams params;
 };
-// {count, start_date, end_date}: the rows of `table` whose day (first ten
-// characters of `date_col`) lies in [start, end] and that meet `filter`.
-Result<json> count_rows(Db& db, const char* table, const char* date_col, const std::string& start,
-                        const std::string& end, const RowFilter& filter = {});
+// {count, start_date, end_date}: the rows of the table whose day lies in
+// [start, end] and that meet `filter`.
+Result<json> count_rows(Db& db, const DatedTable& t, const std::string& start, const std::string& end,
+                        const RowFilter& filter = {});
 
 }  // namespace selvane

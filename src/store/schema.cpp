@@ -6,6 +6,7 @@
 #include "store/clock.h"
 #include "store/errors.h"
 #include "store/os_files.h"
+#include "store/tables.h"
 
 namespace fs = std::filesystem;
 
@@ -172,27 +173,44 @@ CREATE TABLE IF NOT EXISTS system_settings (
     setting_key TEXT UNIQUE NOT NULL,
     setting_value TEXT
 );
-CREATE INDEX IF NOT EXISTS idx_donations_date ON donations(donation_date);
-CREATE INDEX IF NOT EXISTS idx_expenses_date ON expenses(expense_date);
-CREATE INDEX IF NOT EXISTS idx_cash_book_date ON cash_book(transaction_date);
-CREATE INDEX IF NOT EXISTS idx_donations_date_expr ON donations(substr(donation_date,1,10), id);
-CREATE INDEX IF NOT EXISTS idx_donations_member_date_expr ON donations(member_id, substr(donation_date,1,10), id);
-CREATE INDEX IF NOT EXISTS idx_donations_account_date_expr ON donations(account_id, substr(donation_date,1,10));
-CREATE INDEX IF NOT EXISTS idx_expenses_date_expr ON expenses(substr(expense_date,1,10), id);
-CREATE INDEX IF NOT EXISTS idx_expenses_account_date_expr ON expenses(account_id, substr(expense_date,1,10));
-CREATE INDEX IF NOT EXISTS idx_cash_book_date_expr ON cash_book(substr(transaction_date,1,10), id);
-CREATE INDEX IF NOT EXISTS idx_cash_book_ref ON cash_book(reference_type, reference_id);
-CREATE INDEX IF NOT EXISTS idx_journal_entries_ref ON journal_entries(reference_type, reference_id);
-CREATE INDEX IF NOT EXISTS idx_journal_details_journal ON journal_details(journal_id);
-CREATE INDEX IF NOT EXISTS idx_journal_details_account ON journal_details(account_id);
-CREATE INDEX IF NOT EXISTS idx_members_family_head ON members(family_head_id);
-CREATE INDEX IF NOT EXISTS idx_members_active_name ON members(is_active, name, id);
-CREATE INDEX IF NOT EXISTS idx_budget_plan_account_year ON budget_plan(account_id, budget_year);
-CREATE INDEX IF NOT EXISTS idx_donation_receipts_member_year ON donation_receipts(member_id, tax_year);
-CREATE INDEX IF NOT EXISTS idx_donation_receipts_year_number ON donation_receipts(tax_year, receipt_number);
 )SQL";
 
+const std::vector<SchemaIndex>& schema_indexes() {
+    static const std::vector<SchemaIndex> indexes{
+        {"idx_donations_date", kDonations.table, {kDonations.date_column}},
+        {"idx_expenses_date", kExpenses.table, {kExpenses.date_column}},
+        {"idx_cash_book_date", kCashBook.table, {kCashBook.date_column}},
+        {"idx_donations_date_expr", kDonations.table, {day_expr(kDonations), "id"}},
+        {"idx_donations_member_date_expr", kDonations.table, {"member_id", day_expr(kDonations), "id"}},
+        {"idx_donations_account_date_expr", kDonations.table, {"account_id", day_expr(kDonations)}},
+        {"idx_expenses_date_expr", kExpenses.table, {day_expr(kExpenses), "id"}},
+        {"idx_expenses_account_date_expr", kExpenses.table, {"account_id", day_expr(kExpenses)}},
+        {"idx_cash_book_date_expr", kCashBook.table, {day_expr(kCashBook), "id"}},
+        {"idx_cash_book_ref", "cash_book", {"reference_type", "reference_id"}},
+        {"idx_journal_entries_ref", "journal_entries", {"reference_type", "reference_id"}},
+        {"idx_journal_details_journal", "journal_details", {"journal_id"}},
+        {"idx_journal_details_account", "journal_details", {"account_id"}},
+        {"idx_members_family_head", "members", {"family_head_id"}},
+        {"idx_members_active_name", "members", {"is_active", "name", "id"}},
+        {"idx_budget_plan_account_year", "budget_plan", {"account_id", "budget_year"}},
+        {"idx_donation_receipts_member_year", "donation_receipts", {"member_id", "tax_year"}},
+        {"idx_donation_receipts_year_number", "donation_receipts", {"tax_year", "receipt_number"}},
+    };
+    return indexes;
+}
+
 namespace {
+
+// "CREATE INDEX IF NOT EXISTS name ON table(key, ...);" for every index, in order.
+std::string index_batch() {
+    std::string sql;
+    for (const SchemaIndex& index : schema_indexes()) {
+        std::string keys;
+        for (const std::string& key : index.keys) keys += (keys.empty() ? "" : ", ") + key;
+        sql += "CREATE INDEX IF NOT EXISTS " + index.name + " ON " + index.table + "(" + keys + ");\n";
+    }
+    return sql;
+}
 
 enum class Probe { Ok, Damaged, Busy };
 
@@ -276,7 +294,7 @@ Result<std::unique_ptr<Db>> open_db(const std::string& path) {
 }
 
 Status init_schema(Db& db) {
-    TRY_S(db.exec(kSchemaBatch));
+    TRY_S(db.exec(kSchemaBatch + index_batch()));
     TRY_S(ensure_col(db, "members", "photo_path"));
     TRY_S(ensure_col(db, "members", "resident_number"));
     TRY_S(ensure_col(db, "donation_receipts", "memo"));

@@ -3,13 +3,25 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "store/db.h"
 
 namespace selvane {
 
 extern const char kPragmaBatch[];
+// The connection's pragmas and every table; the indexes follow it.
 extern const char kSchemaBatch[];
+
+// One index of the schema: its table and its keys (columns or expressions), in order.
+struct SchemaIndex {
+    std::string name;
+    std::string table;
+    std::vector<std::string> keys;
+};
+// Every index the schema makes, in the order it makes them: the one place
+// that declares them.
+const std::vector<SchemaIndex>& schema_indexes();
 
 // Opens the file with the connection's pragmas; a file that fails the
 // integrity probe has its side files set aside and is opened again; then the
