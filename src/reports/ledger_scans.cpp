@@ -15,16 +15,16 @@ constexpr double kTolerance = 0.01;
 
 // A number the way SQL arithmetic reads a column: NULL as 0, text by its
 // leading number.
-double num(const Stmt& st, int col) { return sqlite3_column_double(st.raw(), col); }
+double num(const Stmt& st, int col) { return st.as_f64(col); }
 
 // An integer key for a stored value that compares equal to an integer (an
 // INTEGER, or a REAL without fraction), else nothing.
 std::optional<int64_t> integer_key(const Stmt& st, int col) {
-    switch (st.column_type(col)) {
-        case SQLITE_INTEGER:
-            return sqlite3_column_int64(st.raw(), col);
-        case SQLITE_FLOAT: {
-            const double d = sqlite3_column_double(st.raw(), col);
+    switch (st.storage_class(col)) {
+        case StorageClass::Integer:
+            return st.as_i64(col);
+        case StorageClass::Real: {
+            const double d = st.as_f64(col);
             if (d == std::floor(d) && d >= -9.2e18 && d <= 9.2e18) return int64_t(d);
             return std::nullopt;
         }
@@ -35,9 +35,8 @@ std::optional<int64_t> integer_key(const Stmt& st, int col) {
 
 // Any other stored value as a grouping key: its storage class and its text.
 std::string other_key(const Stmt& st, int col) {
-    const int type = st.column_type(col);
-    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st.raw(), col));
-    return std::to_string(type) + ":" + std::string(text ? text : "", size_t(sqlite3_column_bytes(st.raw(), col)));
+    const StorageClass type = st.storage_class(col);
+    return std::to_string(int(type)) + ":" + st.as_text(col);
 }
 
 struct Sums {
@@ -92,13 +91,11 @@ Result<int64_t> cash_balance_mismatches(Db& db) {
     };
     std::vector<Row> rows;
     while (TRY(st.step())) {
-        const int type = st.column_type(0);
-        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st.raw(), 0));
-        rows.push_back({type == SQLITE_NULL   ? 0
-                        : type == SQLITE_BLOB ? 2
-                                              : 1,
-                        std::string(text ? text : "", size_t(sqlite3_column_bytes(st.raw(), 0))),
-                        sqlite3_column_int64(st.raw(), 1), num(st, 2) - num(st, 3), num(st, 4)});
+        const StorageClass type = st.storage_class(0);
+        rows.push_back({type == StorageClass::Null   ? 0
+                        : type == StorageClass::Blob ? 2
+                                                     : 1,
+                        st.as_text(0), st.as_i64(1), num(st, 2) - num(st, 3), num(st, 4)});
     }
     auto in_order = [](const Row& a, const Row& b) {
         if (a.rank != b.rank) return a.rank < b.rank;
