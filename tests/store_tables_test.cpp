@@ -98,7 +98,7 @@ TEST(DatedTables, BookOrderInCxxIsTheEnginesOrder) {
     std::vector<BookPlace> places;
     Stmt st = db->prepare("SELECT " + day_expr(kCashBook) + ", id FROM cash_book").value();
     while (st.step().value()) {
-        const DayClass day = day_class(st.column_type(0));
+        const DayClass day = day_class(st.storage_class(0));
         const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st.raw(), 0));
         places.push_back(
             {day, std::string(text ? text : "", size_t(sqlite3_column_bytes(st.raw(), 0))), st.get_i64(1).value()});

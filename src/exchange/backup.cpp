@@ -40,9 +40,7 @@ namespace {
 Result<Reply> backup_info(Ctx& c) {
     // The size of the books with the pages still waiting in the write-ahead log,
     // which is what the file measures once they are checkpointed.
-    int64_t pages = TRY(c.db().one_i64("PRAGMA page_count"));
-    int64_t page_size = TRY(c.db().one_i64("PRAGMA page_size"));
-    double size = double(pages) * double(page_size);
+    const double size = double(TRY(c.db().file_size()));
     double size_mb = std::round(double(size) / double(1 << 20) * 100.0) / 100.0;
     fs::path dir = TRY(backup_dir(c.root()));
     return Reply(json{{"backup_directory", dir.string()},

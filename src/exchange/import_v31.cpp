@@ -3,6 +3,7 @@
 // transaction, so a failure at any step leaves them as they were.
 #include "exchange/import_v31.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -52,13 +53,8 @@ struct SourceShape {
 };
 
 bool has_col_in_src(Db& src, const char* table, const char* column) {
-    auto st = src.prepare(std::string("PRAGMA table_info(") + table + ")");
-    if (!st.ok()) return false;
-    for (;;) {
-        auto row = st->step();
-        if (!row.ok() || !row.value()) return false;
-        if (st->opt_text(1) == std::optional<std::string>(column)) return true;
-    }
+    auto names = src.columns(table);
+    return names.ok() && std::find(names->begin(), names->end(), column) != names->end();
 }
 
 bool has_table_in_src(Db& src, const char* table) {
@@ -186,21 +182,10 @@ Result<fs::path> replace_books(Ctx& c, const std::vector<Copy>& copies) {
     return safety;
 }
 
-bool src_attached(Db& db) {
-    auto n = db.one_i64("SELECT COUNT(*) FROM pragma_database_list WHERE name = 'src'");
-    return n.ok() && n.value() > 0;
-}
-
 Result<fs::path> import_from(Ctx& c, const fs::path& file, const std::vector<Copy>& copies) {
-    Db& db = c.db();
-    if (src_attached(db)) TRY_S(db.exec("DETACH DATABASE src"));
-    // ATTACH and DETACH cannot run inside a transaction, so they frame it.
-    TRY(db.run("ATTACH DATABASE ? AS src", {file.string()}));
+    AttachedDb src = TRY(AttachedDb::attach(c.db(), file.string(), "src"));
     Result<fs::path> safety = replace_books(c, copies);
-    Status detached = db.exec("DETACH DATABASE src");
-    fs::path saved = TRY(std::move(safety));
-    TRY_S(detached);
-    return saved;
+    return then_closed(std::move(safety), src.detach());
 }
 
 Result<Reply> import_v31_db(Ctx& c) {
@@ -208,10 +193,9 @@ Result<Reply> import_v31_db(Ctx& c) {
     const fs::path& upload = taken.path();
     std::vector<Copy> copies = TRY(inspect_source(upload));
     Db& db = c.db();
-    TRY_S(db.exec("PRAGMA foreign_keys=OFF"));
+    ForeignKeysOff checks_off = TRY(ForeignKeysOff::begin(db));
     Result<fs::path> imported = import_from(c, upload, copies);
-    (void)db.exec("PRAGMA foreign_keys=ON");
-    fs::path safety = TRY(std::move(imported));
+    fs::path safety = TRY(then_closed(std::move(imported), checks_off.restore()));
     return Reply(json{{"after_counts", table_counts(db, {"members", "donations", "expenses", "journal_entries",
                                                          "cash_book", "account_structure"})},
                       {"backup_file", safety.string()},

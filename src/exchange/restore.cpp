@@ -2,6 +2,10 @@
 // the chart of accounts and settings alone.
 #include "exchange/restore.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "exchange/snapshot.h"
 #include "exchange/upload.h"
 #include "reports/data_period.h"
@@ -36,14 +40,14 @@ const char* const kBookTables[] = {
     "donations",         "expenses",       "cash_book", "church_settings", "member_annual_donations",
     "donation_receipts", "system_settings"};
 
-// The columns that `table` has both in the live books and in the attached upload.
+// The columns that `table` has both in the live books and in the attached
+// upload, in the live books' order.
 Result<std::string> shared_columns(Db& db, const char* table) {
-    Stmt st =
-        TRY(db.prepare("SELECT l.name FROM pragma_table_info(?, 'main') l "
-                       "JOIN pragma_table_info(?, 'upload') u ON u.name = l.name ORDER BY l.cid"));
-    TRY_S(st.bind({std::string(table), std::string(table)}));
+    const std::vector<std::string> uploaded = TRY(db.columns(table, "upload"));
     std::string cols;
-    while (TRY(st.step())) cols += (cols.empty() ? "\"" : ", \"") + TRY(st.get_text(0)) + "\"";
+    for (const std::string& name : TRY(db.columns(table, "main")))
+        if (std::find(uploaded.begin(), uploaded.end(), name) != uploaded.end())
+            cols += (cols.empty() ? "\"" : ", \"") + name + "\"";
     return cols;
 }
 
@@ -108,12 +112,9 @@ Result<Reply> restore_db(Ctx& c) {
     const fs::path& upload = taken.path();
     TRY_S(prepare_upload(c.app, upload));
     Db& db = c.db();
-    // ATTACH and DETACH cannot run inside a transaction, so they frame it.
-    TRY(db.run("ATTACH DATABASE ? AS upload", {upload.string()}));
+    AttachedDb attached = TRY(AttachedDb::attach(db, upload.string(), "upload"));
     Result<fs::path> replaced = replace_with_upload(c);
-    Status detached = db.exec("DETACH DATABASE upload");
-    fs::path safety = TRY(std::move(replaced));
-    TRY_S(detached);
+    fs::path safety = TRY(then_closed(std::move(replaced), attached.detach()));
     return Reply(json{{"backup_file", safety.string()},
                       {"data_period", data_period(db)},
                       {"message", "Database restored"},
@@ -122,10 +123,9 @@ Result<Reply> restore_db(Ctx& c) {
 
 Result<Reply> reset_db(Ctx& c) {
     Db& db = c.db();
-    TRY_S(db.exec("PRAGMA foreign_keys=OFF"));
+    ForeignKeysOff checks_off = TRY(ForeignKeysOff::begin(db));
     Result<fs::path> emptied = empty_books(c);
-    (void)db.exec("PRAGMA foreign_keys=ON");
-    fs::path safety = TRY(std::move(emptied));
+    fs::path safety = TRY(then_closed(std::move(emptied), checks_off.restore()));
     (void)db.exec("VACUUM");  // only reclaims space
     return Reply(
         json{{"after_counts", table_counts(db, {"members", "donations", "expenses", "journal_entries", "cash_book"})},

@@ -12,17 +12,7 @@ namespace selvane {
 
 Status copy_database(Db& db, const fs::path& dest) {
     remove_side_files(dest);
-    Status st = [&]() -> Status {
-        auto out = TRY(Db::open(dest.string()));
-        // A new file that is deleted on failure needs no rollback journal.
-        TRY_S(out->exec("PRAGMA journal_mode=OFF"));
-        sqlite3_backup* b = sqlite3_backup_init(out->raw(), "main", db.raw(), "main");
-        if (!b) return out->last_error();
-        int rc = sqlite3_backup_step(b, -1);
-        int fin = sqlite3_backup_finish(b);
-        if (rc != SQLITE_DONE || fin != SQLITE_OK) return out->last_error();
-        return {};
-    }();
+    Status st = db.backup_to(dest.string());
     if (!st.ok()) remove_db_files(dest);
     else remove_side_files(dest);
     return st;

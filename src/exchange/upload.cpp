@@ -1,5 +1,7 @@
 #include "exchange/upload.h"
 
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -55,11 +57,9 @@ Upload::~Upload() {
 }
 
 Status check_database(Db& db) {
-    Stmt st = TRY(db.prepare("PRAGMA quick_check(1)"));
-    if (!TRY(st.step())) return fail("The uploaded database failed its integrity check");
-    auto verdict = st.opt_text(0);
-    if (!verdict || *verdict != "ok")
-        return fail("The uploaded database failed its integrity check: " + verdict.value_or(""));
+    const std::optional<std::string> verdict = TRY(db.quick_check());
+    if (!verdict) return fail("The uploaded database failed its integrity check");
+    if (*verdict != "ok") return fail("The uploaded database failed its integrity check: " + *verdict);
     int64_t tables = TRY(db.one_i64("SELECT COUNT(*) FROM sqlite_master WHERE type='table'"));
     if (tables == 0) return fail("The uploaded database is empty");
     return {};

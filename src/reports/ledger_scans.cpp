@@ -17,16 +17,16 @@ constexpr double kTolerance = 0.01;
 
 // A number the way SQL arithmetic reads a column: NULL as 0, text by its
 // leading number.
-double num(const Stmt& st, int col) { return sqlite3_column_double(st.raw(), col); }
+double num(const Stmt& st, int col) { return st.as_f64(col); }
 
 // An integer key for a stored value that compares equal to an integer (an
 // INTEGER, or a REAL without fraction), else nothing.
 std::optional<int64_t> integer_key(const Stmt& st, int col) {
-    switch (st.column_type(col)) {
-        case SQLITE_INTEGER:
-            return sqlite3_column_int64(st.raw(), col);
-        case SQLITE_FLOAT: {
-            const double d = sqlite3_column_double(st.raw(), col);
+    switch (st.storage_class(col)) {
+        case StorageClass::Integer:
+            return st.as_i64(col);
+        case StorageClass::Real: {
+            const double d = st.as_f64(col);
             if (d == std::floor(d) && d >= -9.2e18 && d <= 9.2e18) return int64_t(d);
             return std::nullopt;
         }
@@ -37,9 +37,8 @@ std::optional<int64_t> integer_key(const Stmt& st, int col) {
 
 // Any other stored value as a grouping key: its storage class and its text.
 std::string other_key(const Stmt& st, int col) {
-    const int type = st.column_type(col);
-    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st.raw(), col));
-    return std::to_string(type) + ":" + std::string(text ? text : "", size_t(sqlite3_column_bytes(st.raw(), col)));
+    const StorageClass type = st.storage_class(col);
+    return std::to_string(int(type)) + ":" + st.as_text(col);
 }
 
 struct Sums {
@@ -92,12 +91,9 @@ Result<int64_t> cash_balance_mismatches(Db& db) {
     };
     std::vector<Row> rows;
     while (TRY(st.step())) {
-        const DayClass day = day_class(st.column_type(0));  // before the text read converts the value
-        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st.raw(), 0));
-        rows.push_back({{day, std::string(text ? text : "", size_t(sqlite3_column_bytes(st.raw(), 0))),
-                         sqlite3_column_int64(st.raw(), 1)},
-                        num(st, 2) - num(st, 3),
-                        num(st, 4)});
+        // The class is read before the text read converts the value.
+        const DayClass day = day_class(st.storage_class(0));
+        rows.push_back({{day, st.as_text(0), st.as_i64(1)}, num(st, 2) - num(st, 3), num(st, 4)});
     }
     auto in_order = [](const Row& a, const Row& b) { return before_in_book(a.place, b.place); };
     if (!std::is_sorted(rows.begin(), rows.end(), in_order)) std::sort(rows.begin(), rows.end(), in_order);

@@ -1,6 +1,7 @@
 #include "store/db.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "store/errors.h"
 #include "store/os_files.h"
@@ -128,6 +129,28 @@ std::optional<std::string> Stmt::opt_text(int i) const {
     return std::string(p ? p : "", size_t(sqlite3_column_bytes(st_, i)));
 }
 
+StorageClass Stmt::storage_class(int i) const {
+    switch (column_type(i)) {
+        case SQLITE_NULL:
+            return StorageClass::Null;
+        case SQLITE_INTEGER:
+            return StorageClass::Integer;
+        case SQLITE_FLOAT:
+            return StorageClass::Real;
+        case SQLITE_TEXT:
+            return StorageClass::Text;
+        default:
+            return StorageClass::Blob;
+    }
+}
+
+double Stmt::as_f64(int i) const { return sqlite3_column_double(st_, i); }
+int64_t Stmt::as_i64(int i) const { return sqlite3_column_int64(st_, i); }
+std::string Stmt::as_text(int i) const {
+    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+    return std::string(p ? p : "", size_t(sqlite3_column_bytes(st_, i)));
+}
+
 Result<std::unique_ptr<Db>> Db::open(const std::string& path, int flags) {
     if (size_t nul = path.find('\0'); nul != std::string::npos)
         return fail("nul byte found in provided data at position: " + std::to_string(nul));
@@ -235,6 +258,41 @@ Result<std::optional<std::string>> Db::opt_text(std::string_view sql, const SqlP
     return st.opt_text(0);
 }
 
+Result<std::vector<std::string>> Db::columns(std::string_view table, std::string_view schema) {
+    Stmt st = TRY(prepare("SELECT name FROM pragma_table_info(?, ?) ORDER BY cid"));
+    TRY_S(st.bind({std::string(table), std::string(schema)}));
+    std::vector<std::string> names;
+    while (TRY(st.step())) names.push_back(TRY(st.get_text(0)));
+    return names;
+}
+
+Result<std::optional<std::string>> Db::quick_check() {
+    Stmt st = TRY(prepare("PRAGMA quick_check(1)"));
+    if (!TRY(st.step())) return std::optional<std::string>{};
+    return std::optional<std::string>(st.opt_text(0).value_or(""));
+}
+
+Result<int64_t> Db::file_size() {
+    const int64_t pages = TRY(one_i64("PRAGMA page_count"));
+    const int64_t page_size = TRY(one_i64("PRAGMA page_size"));
+    return pages * page_size;
+}
+
+Status Db::backup_to(const std::string& dest) {
+    auto out = TRY(open(dest));
+    TRY_S(out->exec("PRAGMA journal_mode=OFF"));
+    sqlite3_backup* b = sqlite3_backup_init(out->raw(), "main", db_, "main");
+    if (!b) return out->last_error();
+    int rc = sqlite3_backup_step(b, -1);
+    int fin = sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE || fin != SQLITE_OK) return out->last_error();
+    return {};
+}
+
+Result<bool> Db::is_attached(std::string_view name) {
+    return TRY(one_i64("SELECT COUNT(*) FROM pragma_database_list WHERE name = ?", {std::string(name)})) > 0;
+}
+
 int64_t Db::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
 int64_t Db::changes() const { return sqlite3_changes64(db_); }
 bool Db::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
@@ -255,6 +313,40 @@ Status Transaction::commit() {
     // A failed COMMIT may leave the transaction open; the destructor rolls it back.
     if (st.ok()) open_ = false;
     return st;
+}
+
+Result<ForeignKeysOff> ForeignKeysOff::begin(Db& db) {
+    TRY_S(db.exec("PRAGMA foreign_keys=OFF"));
+    return ForeignKeysOff(db);
+}
+
+ForeignKeysOff::~ForeignKeysOff() {
+    if (db_) (void)db_->exec("PRAGMA foreign_keys=ON");
+}
+
+Status ForeignKeysOff::restore() {
+    Db* db = std::exchange(db_, nullptr);
+    if (!db) return {};
+    TRY_S(db->exec("PRAGMA foreign_keys=ON"));
+    // Inside a transaction the engine keeps the setting without a word.
+    if (TRY(db->one_i64("PRAGMA foreign_keys")) != 1) return fail("foreign key checks could not be turned back on");
+    return {};
+}
+
+Result<AttachedDb> AttachedDb::attach(Db& db, const std::string& file, std::string name) {
+    if (TRY(db.is_attached(name))) TRY_S(db.exec("DETACH DATABASE " + name));
+    TRY(db.run("ATTACH DATABASE ? AS " + name, {file}));
+    return AttachedDb(db, std::move(name));
+}
+
+AttachedDb::~AttachedDb() {
+    if (db_) (void)db_->exec("DETACH DATABASE " + name_);
+}
+
+Status AttachedDb::detach() {
+    Db* db = std::exchange(db_, nullptr);
+    if (!db) return {};
+    return db->exec("DETACH DATABASE " + name_);
 }
 
 }  // namespace selvane

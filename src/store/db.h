@@ -32,6 +32,9 @@ SqlValue sql_opt(const std::optional<T>& v) {
 
 class Db;
 
+// The storage class of one stored value.
+enum class StorageClass { Null, Integer, Real, Text, Blob };
+
 class Stmt {
 public:
     Stmt() = default;
@@ -56,6 +59,13 @@ public:
     std::optional<int64_t> opt_i64(int i) const;
     std::optional<double> opt_f64(int i) const;
     std::optional<std::string> opt_text(int i) const;
+    // Conversions of any stored value, the way SQL reads one: as a number
+    // (NULL as 0, text by its leading number), as an integer, or as its text
+    // (NULL as ""). Read the storage class first: a conversion may change it.
+    StorageClass storage_class(int i) const;
+    double as_f64(int i) const;
+    int64_t as_i64(int i) const;
+    std::string as_text(int i) const;
 
     sqlite3_stmt* raw() const { return st_; }
 
@@ -97,6 +107,23 @@ public:
     Result<std::optional<int64_t>> opt_i64(std::string_view sql, const SqlParams& params = {});
     Result<std::optional<std::string>> opt_text(std::string_view sql, const SqlParams& params = {});
 
+    // The names of the columns of `table` in `schema`, in their order; none
+    // for a table that is not there.
+    Result<std::vector<std::string>> columns(std::string_view table, std::string_view schema = "main");
+    // The first verdict of the engine's quick integrity check ("ok" for a
+    // sound file; a verdict that is not text reads as ""), or nullopt when it
+    // gives none.
+    Result<std::optional<std::string>> quick_check();
+    // The size of the main database in bytes (its pages times the page size),
+    // pages still waiting in the write-ahead log included.
+    Result<int64_t> file_size();
+    // Copies the main database through the engine's online backup into a new
+    // file at `dest`, opened without a rollback journal (a new file that is
+    // deleted on failure needs none). The caller removes a failed copy.
+    Status backup_to(const std::string& dest);
+    // Whether a database is attached under `name`.
+    Result<bool> is_attached(std::string_view name);
+
     int64_t last_insert_rowid() const;
     int64_t changes() const;
     bool in_transaction() const;
@@ -135,6 +162,53 @@ private:
     Db* db_;
     bool open_;
 };
+
+// The connection's foreign-key checks off while the guard lives. The setting
+// cannot change inside a transaction, so the guard frames the caller's. Call
+// restore() to turn the checks back on: it reports a failure, also one where
+// the engine leaves them off without an error. The destructor turns them back
+// on when restore() was not called and cannot report.
+class ForeignKeysOff {
+public:
+    static Result<ForeignKeysOff> begin(Db& db);
+    ForeignKeysOff(ForeignKeysOff&& o) noexcept : db_(o.db_) { o.db_ = nullptr; }
+    ForeignKeysOff& operator=(ForeignKeysOff&&) = delete;
+    ~ForeignKeysOff();
+    Status restore();
+
+private:
+    explicit ForeignKeysOff(Db& db) : db_(&db) {}
+    Db* db_;
+};
+
+// The database file `file` attached to db as `name` while the guard lives
+// (one left attached under that name by an earlier failure is detached
+// first). A database cannot be detached while a transaction uses it, so the
+// guard frames the caller's transaction. Call detach() to detach and learn its error; the
+// destructor detaches when detach() was not called and cannot report.
+class AttachedDb {
+public:
+    static Result<AttachedDb> attach(Db& db, const std::string& file, std::string name);
+    AttachedDb(AttachedDb&& o) noexcept : db_(o.db_), name_(std::move(o.name_)) { o.db_ = nullptr; }
+    AttachedDb& operator=(AttachedDb&&) = delete;
+    ~AttachedDb();
+    Status detach();
+
+private:
+    AttachedDb(Db& db, std::string name) : db_(&db), name_(std::move(name)) {}
+    Db* db_;
+    std::string name_;
+};
+
+// The outcome of work followed by a closing step (a restore of foreign keys,
+// a detach): the work's error if it failed, else the closing step's, else the
+// work's value.
+template <class T>
+Result<T> then_closed(Result<T> work, const Status& closed) {
+    if (!work.ok()) return work.error();
+    if (!closed.ok()) return closed.error();
+    return work;
+}
 
 extern const char kNoRows[];  // "Query returned no rows"
 

@@ -302,11 +302,8 @@ Status init_schema(Db& db) {
 }
 
 Status ensure_col(Db& db, const char* table, const char* column) {
-    Stmt st = TRY(db.prepare(std::string("PRAGMA table_info(") + table + ")"));
-    while (TRY(st.step())) {
-        std::string name = TRY(st.get_text(1));
+    for (const std::string& name : TRY(db.columns(table)))
         if (name == column) return {};
-    }
     TRY_S(db.exec(std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " TEXT"));
     return {};
 }

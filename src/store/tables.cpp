@@ -30,11 +30,11 @@ bool date_column_indexed(const DatedTable& t) {
     return false;
 }
 
-DayClass day_class(int sqlite_type) {
-    switch (sqlite_type) {
-        case SQLITE_NULL:
+DayClass day_class(StorageClass type) {
+    switch (type) {
+        case StorageClass::Null:
             return DayClass::null;
-        case SQLITE_BLOB:
+        case StorageClass::Blob:
             return DayClass::blob;
         default:
             return DayClass::text;

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "store/db.h"
+
 namespace selvane {
 
 // A table whose rows carry a date. Names are constants of the program, never
@@ -46,7 +48,7 @@ bool date_column_indexed(const DatedTable& t);
 // held as blobs (substr keeps a blob a blob and gives a number as text).
 enum class DayClass { null, text, blob };
 // The class of a day read from a column of the given SQLite storage class.
-DayClass day_class(int sqlite_type);
+DayClass day_class(StorageClass type);
 struct BookPlace {
     DayClass day_class;
     std::string day;

@@ -1,0 +1,150 @@
+// The connection's scoped engine settings and its reads of the engine's own
+// facts: foreign keys off, an attached database, the online backup, the
+// quick check, the file size, a table's columns and any stored value's
+// conversions.
+#include <gtest/gtest.h>
+
+#include "store/db.h"
+#include "support/app_support.h"
+
+using namespace selvane;
+
+namespace {
+
+std::unique_ptr<Db> memory_db() {
+    auto db = Db::open(":memory:");
+    EXPECT_TRUE(db.ok()) << db.text();
+    return std::move(db).value();
+}
+
+int64_t foreign_keys(Db& db) { return db.one_i64("PRAGMA foreign_keys").value(); }
+
+TEST(StoreDb, ForeignKeysOffUntilRestoredAndARestoreThatFailsIsReported) {
+    auto db = memory_db();
+    ASSERT_TRUE(db->exec("PRAGMA foreign_keys=ON").ok());
+    {
+        auto off = ForeignKeysOff::begin(*db);
+        ASSERT_TRUE(off.ok()) << off.text();
+        EXPECT_EQ(foreign_keys(*db), 0);
+        EXPECT_TRUE(off->restore().ok());
+        EXPECT_EQ(foreign_keys(*db), 1);
+    }
+    {
+        auto off = ForeignKeysOff::begin(*db);
+        ASSERT_TRUE(off.ok());
+    }
+    EXPECT_EQ(foreign_keys(*db), 1) << "the guard's end turns them back on";
+    {
+        // Inside a transaction the engine keeps the setting without an error.
+        auto off = ForeignKeysOff::begin(*db);
+        ASSERT_TRUE(off.ok());
+        ASSERT_TRUE(db->exec("BEGIN").ok());
+        EXPECT_EQ(off->restore().text(), "foreign key checks could not be turned back on");
+        ASSERT_TRUE(db->exec("ROLLBACK").ok());
+    }
+    EXPECT_EQ(foreign_keys(*db), 0) << "a failed restore is not tried again behind the caller's back";
+}
+
+TEST(StoreDb, AttachedDatabaseIsDetachedAndADetachThatFailsIsReported) {
+    const auto dir = selvane::testing::make_temp_dir("store_db_attach");
+    const std::string other = (dir / "other.db").string();
+    {
+        auto made = Db::open(other);
+        ASSERT_TRUE(made.ok());
+        ASSERT_TRUE(made.value()->exec("CREATE TABLE t(a, b); INSERT INTO t VALUES (1, 2)").ok());
+    }
+    auto db = memory_db();
+    {
+        auto src = AttachedDb::attach(*db, other, "src");
+        ASSERT_TRUE(src.ok()) << src.text();
+        EXPECT_EQ(db->one_i64("SELECT b FROM src.t").value(), 2);
+        EXPECT_EQ(db->columns("t", "src").value(), (std::vector<std::string>{"a", "b"}));
+        EXPECT_TRUE(src->detach().ok());
+    }
+    EXPECT_FALSE(db->is_attached("src").value());
+    {
+        auto src = AttachedDb::attach(*db, other, "src");
+        ASSERT_TRUE(src.ok());
+    }
+    EXPECT_FALSE(db->is_attached("src").value()) << "the guard's end detaches";
+
+    // A read transaction on the attached file keeps it from being detached.
+    auto src = AttachedDb::attach(*db, other, "src");
+    ASSERT_TRUE(src.ok());
+    ASSERT_TRUE(db->exec("BEGIN; SELECT * FROM src.t").ok());
+    EXPECT_EQ(src->detach().text(), "database src is locked");
+    ASSERT_TRUE(db->exec("COMMIT").ok());
+    EXPECT_TRUE(db->is_attached("src").value());
+    // The next attach under that name takes the one left behind away first.
+    auto again = AttachedDb::attach(*db, other, "src");
+    ASSERT_TRUE(again.ok()) << again.text();
+    EXPECT_TRUE(again->detach().ok());
+    EXPECT_FALSE(db->is_attached("src").value());
+
+    std::filesystem::remove_all(dir);
+}
+
+TEST(StoreDb, ThenClosedKeepsTheFirstFailure) {
+    struct Case {
+        Result<int> work;
+        Status closed;
+        const char* want;  // nullptr: the work's value
+    } cases[] = {
+        {7, {}, nullptr},
+        {7, fail("closing"), "closing"},
+        {fail("work"), fail("closing"), "work"},
+        {fail("work"), {}, "work"},
+    };
+    for (Case& c : cases) {
+        Result<int> got = then_closed(std::move(c.work), c.closed);
+        if (c.want) EXPECT_EQ(got.text(), c.want);
+        else EXPECT_EQ(got.value(), 7);
+    }
+}
+
+TEST(StoreDb, BackupQuickCheckSizeAndColumnsOfTheMainFile) {
+    const auto dir = selvane::testing::make_temp_dir("store_db_backup");
+    auto db = Db::open((dir / "books.db").string());
+    ASSERT_TRUE(db.ok());
+    Db& live = *db.value();
+    ASSERT_TRUE(live.exec("CREATE TABLE t(x, y, z); INSERT INTO t VALUES (1, 'a', NULL)").ok());
+    EXPECT_EQ(live.quick_check().value(), std::optional<std::string>("ok"));
+    EXPECT_EQ(live.file_size().value(),
+              live.one_i64("PRAGMA page_count").value() * live.one_i64("PRAGMA page_size").value());
+    EXPECT_EQ(live.columns("t").value(), (std::vector<std::string>{"x", "y", "z"}));
+    EXPECT_TRUE(live.columns("nowhere").value().empty());
+
+    const std::string copy = (dir / "copy.db").string();
+    ASSERT_TRUE(live.backup_to(copy).ok());
+    auto copied = Db::open(copy);
+    ASSERT_TRUE(copied.ok());
+    EXPECT_EQ(copied.value()->one_text("SELECT y FROM t").value(), "a");
+    EXPECT_EQ(live.backup_to((dir / "no folder" / "copy.db").string()).text(),
+              "unable to open database file: " + (dir / "no folder" / "copy.db").string());
+    std::filesystem::remove_all(dir);
+}
+
+TEST(StoreDb, AnyStoredValueConvertsAsSqlReadsIt) {
+    auto db = memory_db();
+    auto st = db->prepare("SELECT NULL, 7, 2.5, '12abc', x'4142'");
+    ASSERT_TRUE(st.ok());
+    ASSERT_TRUE(st->step().value());
+    struct Case {
+        StorageClass type;
+        double f64;
+        int64_t i64;
+        const char* text;
+    } cases[] = {
+        {StorageClass::Null, 0, 0, ""},        {StorageClass::Integer, 7, 7, "7"}, {StorageClass::Real, 2.5, 2, "2.5"},
+        {StorageClass::Text, 12, 12, "12abc"}, {StorageClass::Blob, 0, 0, "AB"},
+    };
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(st->storage_class(i), cases[i].type);
+        EXPECT_EQ(st->as_f64(i), cases[i].f64);
+        EXPECT_EQ(st->as_i64(i), cases[i].i64);
+        EXPECT_EQ(st->as_text(i), cases[i].text);
+    }
+}
+
+}  // namespace
