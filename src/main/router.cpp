@@ -6,7 +6,7 @@
 #include <map>
 
 #include "books/routes.h"
-#include "books/stale_balances.h"
+#include "books/cashbook.h"
 #include "exchange/routes.h"
 #include "master/routes.h"
 #include "reports/routes.h"
