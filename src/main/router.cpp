@@ -236,6 +236,13 @@ std::vector<std::string> route_keys() {
     return keys;
 }
 
+std::optional<RouteFacts> route_facts(const std::string& method, const std::string& path) {
+    std::string id_text;
+    const Route* route = table().match(to_upper_full(method), normalize_path(path), id_text);
+    if (!route) return std::nullopt;
+    return RouteFacts{route->method + " " + route->path, route->balances != not_read};
+}
+
 std::string reply_envelope(const Reply& reply) {
     std::string out = "{\"data\":" + to_wire(reply.data);
     if (reply.bytes) {
