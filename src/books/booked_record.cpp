@@ -6,7 +6,6 @@
 #include "books/payment.h"
 #include "books/posting.h"
 #include "books/records.h"
-#include "books/stale_balances.h"
 #include "store/dates.h"
 
 namespace selvane {
@@ -95,10 +94,8 @@ Result<json> update_record(Db& db, const RecordKind& kind, int64_t id, const jso
     TRY_S(ensure_account(db, in.account_id, kind.entry_type));
     RecordFields fields = TRY(kind.fields(db, body, in));
     TRY_S(db.change_rows(kind.book.table, "id", id, update_sql(kind), statement_params(in.day, fields.values, id)));
-    TRY_S(delete_cash_rows(db, kind.reference_type, id));
     Posting p = TRY(posting_for(db, kind, in, fields.party));
-    TRY_S(repost(db, p, old.journal_id, id));
-    TRY_S(mark_balances_stale_from(db, earlier_day(old.day, in.day)));
+    TRY_S(repost(db, p, old.journal_id, id, old.day));
     TRY_S(tx.commit());
     return json{{"id", id}, {"message", kind.updated}};
 }
@@ -106,11 +103,10 @@ Result<json> update_record(Db& db, const RecordKind& kind, int64_t id, const jso
 Result<json> delete_record(Db& db, const RecordKind& kind, int64_t id) {
     Transaction tx = TRY(Transaction::begin(db));
     StoredRecord old = TRY(stored_record(db, kind.book, id, kind.not_found));
-    TRY_S(delete_cash_rows(db, kind.reference_type, id));
+    TRY_S(remove_cash(db, kind.reference_type, id, old.day));
     TRY_S(
         db.change_rows(kind.book.table, "id", id, "DELETE FROM " + std::string(kind.book.table) + " WHERE id=?", {id}));
     if (old.journal_id) TRY_S(delete_entry(db, *old.journal_id));
-    TRY_S(mark_balances_stale_from(db, recalc_day(old.day)));
     TRY_S(tx.commit());
     return json{{"message", kind.deleted}};
 }

@@ -1,13 +1,17 @@
 #include "books/cashbook.h"
 
 #include "api/fields.h"
-#include "books/stale_balances.h"
 #include "store/dates.h"
 #include "store/tables.h"
 
 namespace selvane {
 
+const char kStaleBalancesKey[] = "cash_balance_stale_from";
+
 namespace {
+
+// The day from which a mark without a day recomputes: before every row.
+const char kWholeBook[] = "0000-00-00";
 
 Status insert_row(Db& db, const CashRow& row, double balance) {
     TRY(db.insert_one("cash_book",
@@ -49,7 +53,40 @@ Result<double> last_balance(Db& db) {
 
 }  // namespace
 
-Status insert_cash_unbalanced(Db& db, const CashRow& row) { return insert_row(db, row, 0); }
+Result<std::optional<std::string>> stale_balances_from(Db& db) {
+    // The mark is read whatever the file stores under its key: a value that
+    // is not a day (a number, a blob, an empty or garbled text, NULL) stands
+    // for the whole book. The key is unique, so there is one row at most.
+    Stmt st = TRY(db.prepare("SELECT setting_value FROM system_settings WHERE setting_key=?"));
+    TRY_S(st.bind({std::string(kStaleBalancesKey)}));
+    if (!TRY(st.step())) return std::optional<std::string>();
+    std::optional<std::string> day = st.opt_text(0);
+    if (!day || normalize_date(*day) != day) return std::optional<std::string>(kWholeBook);
+    return day;
+}
+
+namespace {
+
+// Inside the caller's transaction: the balances from `day` on are stale. The
+// mark only moves to an earlier day; writing it replaces the key's row.
+Status mark_stale_from(Db& db, const std::string& day) {
+    auto marked = TRY(stale_balances_from(db));
+    if (marked && *marked <= day) return {};
+    // The mark replaces whatever row the key holds. A mark that did not land
+    // (a trigger skipped it) would leave stale balances that nothing
+    // settles: the write fails instead.
+    TRY(db.insert_one("system_settings",
+                      "INSERT OR REPLACE INTO system_settings (setting_key, setting_value) VALUES (?, ?)",
+                      {std::string(kStaleBalancesKey), day}));
+    return {};
+}
+
+Status delete_rows(Db& db, const std::string& reference_type, int64_t record_id) {
+    TRY(db.run("DELETE FROM cash_book WHERE reference_type=? AND reference_id=?", {reference_type, record_id}));
+    return {};
+}
+
+}  // namespace
 
 Status add_cash(Db& db, const CashRow& row) {
     const std::string day = day_of(row.date);
@@ -57,7 +94,7 @@ Status add_cash(Db& db, const CashRow& row) {
         TRY(db.one_i64("SELECT EXISTS(SELECT 1 FROM cash_book WHERE " + day_expr(kCashBook) + " > ?)", {day}));
     if (later) {
         TRY_S(insert_row(db, row, 0));
-        return mark_balances_stale_from(db, day);
+        return mark_stale_from(db, day);
     }
     // Under a mark the last balance may be stale; the new row lies on or
     // after the marked day then, so the settling recomputes it as well.
@@ -81,6 +118,56 @@ Status recalc_cash_from(Db& db, const std::string& day) {
                {start, day}));
     return {};
 }
+
+Status replace_cash(Db& db, const CashRow& row, const std::string& old_date) {
+    TRY_S(delete_rows(db, row.reference_type, row.reference_id));
+    TRY_S(insert_row(db, row, 0));
+    // From the earlier of the two days: the row may have moved either way.
+    std::string from = recalc_day(old_date), to = recalc_day(row.date);
+    return mark_stale_from(db, from < to ? from : to);
+}
+
+Status remove_cash(Db& db, const std::string& reference_type, int64_t record_id, const std::string& old_date) {
+    TRY_S(delete_rows(db, reference_type, record_id));
+    return mark_stale_from(db, recalc_day(old_date));
+}
+
+namespace {
+
+Status settle_in_transaction(Db& db) {
+    auto marked = TRY(stale_balances_from(db));
+    if (!marked) return {};
+    TRY_S(recalc_cash_from(db, *marked));
+    TRY(db.run("DELETE FROM system_settings WHERE setting_key=?", {std::string(kStaleBalancesKey)}));
+    return {};
+}
+
+}  // namespace
+
+Status settle_balances(Db& db) {
+    if (!TRY(stale_balances_from(db))) return {};
+    if (db.in_transaction()) return settle_in_transaction(db);
+    // The mark is read again inside the transaction: another copy of the
+    // program may have settled it in between.
+    Transaction tx = TRY(Transaction::begin(db));
+    TRY_S(settle_in_transaction(db));
+    return tx.commit();
+}
+
+Status settle_and_hold(Db& db) {
+    // Settled balances are committed before the caller reads, so that a copy
+    // of the books read through a connection of its own holds them too. In
+    // the instant between the commit and the new write lock another copy of
+    // the program may mark the books again: each turn settles what it marked.
+    while (TRY(stale_balances_from(db))) {
+        TRY_S(settle_in_transaction(db));
+        TRY_S(db.exec("COMMIT"));
+        TRY_S(db.exec("BEGIN IMMEDIATE"));
+    }
+    return {};
+}
+
+void settle_balances_at_open(Db& db) { (void)settle_balances(db); }
 
 Result<json> cash_summary(Db& db, const json& params) {
     auto [start, end] = date_range(params, month_start(), today_s());

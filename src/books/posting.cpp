@@ -29,7 +29,7 @@ Status link_and_cash(Db& db, Posting& p, int64_t journal_id, int64_t record_id) 
     return add_cash(db, p.cash);
 }
 
-Status repost(Db& db, Posting& p, std::optional<int64_t> journal_id, int64_t record_id) {
+Status repost(Db& db, Posting& p, std::optional<int64_t> journal_id, int64_t record_id, const std::string& old_date) {
     int64_t entry = 0;
     if (journal_id) {
         entry = *journal_id;
@@ -44,12 +44,7 @@ Status repost(Db& db, Posting& p, std::optional<int64_t> journal_id, int64_t rec
                              "UPDATE " + p.record_table + " SET journal_id=? WHERE id=?", {entry, record_id}));
     }
     fill_refs(p, entry, record_id);
-    return insert_cash_unbalanced(db, p.cash);
-}
-
-Status delete_cash_rows(Db& db, const std::string& reference_type, int64_t record_id) {
-    TRY(db.run("DELETE FROM cash_book WHERE reference_type=? AND reference_id=?", {reference_type, record_id}));
-    return {};
+    return replace_cash(db, p.cash, old_date);
 }
 
 Status delete_entry(Db& db, int64_t journal_id) {

@@ -31,12 +31,9 @@ struct Posting {
 Result<int64_t> write_entry(Db& db, const Posting& p);
 // After the record's insert: link the entry to it and append its cash-book row.
 Status link_and_cash(Db& db, Posting& p, int64_t journal_id, int64_t record_id);
-// A changed record whose old cash-book rows are gone: rewrite its entry (or
-// create one when it has none), then insert its row for the caller's single
-// recomputation.
-Status repost(Db& db, Posting& p, std::optional<int64_t> journal_id, int64_t record_id);
-// Remove a record's cash-book rows.
-Status delete_cash_rows(Db& db, const std::string& reference_type, int64_t record_id);
+// A changed record, dated `old_date` before the change: rewrite its entry (or
+// create one when it has none), then replace its cash-book rows by its row.
+Status repost(Db& db, Posting& p, std::optional<int64_t> journal_id, int64_t record_id, const std::string& old_date);
 // Remove an entry with its lines.
 Status delete_entry(Db& db, int64_t journal_id);
 

@@ -13,11 +13,6 @@ Result<StoredRecord> stored_record(Db& db, const DatedTable& t, int64_t id, cons
     return StoredRecord{st.opt_text(0).value_or(today_s()), st.opt_i64(1)};
 }
 
-std::string earlier_day(const std::string& a, const std::string& b) {
-    std::string x = recalc_day(a), y = recalc_day(b);
-    return x < y ? x : y;
-}
-
 Result<json> entry_accounts(Db& db, const char* account_type) {
     json rows = TRY(qs(db,
                        "SELECT a.id, a.account_name, a.account_code FROM account_structure a "

@@ -24,9 +24,6 @@ struct StoredRecord {
 // The stored date and entry of record `id` of the table; `not_found` when missing.
 Result<StoredRecord> stored_record(Db& db, const DatedTable& t, int64_t id, const char* not_found);
 
-// The earlier, in text order, of two days to recompute from.
-std::string earlier_day(const std::string& a, const std::string& b);
-
 // Active leaf accounts of a type, as {id, name, code}, by code.
 Result<json> entry_accounts(Db& db, const char* account_type);
 // Succeeds when the account exists, is active and is of the given type;

@@ -1,7 +1,7 @@
 // Opening the live books: the database file, then the repairs every opening makes.
 #include "main/open_books.h"
 
-#include "books/stale_balances.h"
+#include "books/cashbook.h"
 #include "reports/receipt_numbers.h"
 #include "store/schema.h"
 

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "books/routes.h"
-#include "books/stale_balances.h"
+#include "books/cashbook.h"
 #include "exchange/routes.h"
 #include "master/routes.h"
 #include "reports/routes.h"
@@ -234,6 +234,13 @@ std::vector<std::string> route_keys() {
     std::vector<std::string> keys;
     for (const RouteEntry& entry : kRouteTable) keys.emplace_back(entry.key);
     return keys;
+}
+
+std::optional<RouteFacts> route_facts(const std::string& method, const std::string& path) {
+    std::string id_text;
+    const Route* route = table().match(to_upper_full(method), normalize_path(path), id_text);
+    if (!route) return std::nullopt;
+    return RouteFacts{route->method + " " + route->path, route->balances != not_read};
 }
 
 std::string reply_envelope(const Reply& reply) {

@@ -1,2 +1,2 @@
 // Must not build: the store including a feature above it.
-#include "books/stale_balances.h"
+#include "books/cashbook.h"

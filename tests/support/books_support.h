@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "books/stale_balances.h"
+#include "books/cashbook.h"
 #include "api/fields.h"
 #include "store/dates.h"
 #include "store/queries.h"

@@ -3,7 +3,7 @@
 // routes that leave it, and the open path that repairs a file left with one.
 #include <random>
 
-#include "books/stale_balances.h"
+#include "books/cashbook.h"
 #include "support/books_support.h"
 #include "support/exchange_support.h"
 #include "main/open_books.h"
