@@ -35,6 +35,10 @@ afterEach(() => {
 const alertText = () => screen.queryByRole('alert')?.textContent ?? null;
 const commands = () => api.invoke.mock.calls.map(([name]) => name);
 
+/** Waits until the running action has let go of the screen's writing buttons (they share one mark). */
+const idle = () =>
+  waitFor(() => expect((screen.getByRole('button', { name: '복원 파일 선택' }) as HTMLButtonElement).disabled).toBe(false));
+
 async function openScreen() {
   render(<SystemSettingsPage />);
   await screen.findByText('백업 폴더: /data/backups');
@@ -80,6 +84,7 @@ describe('system settings screen', { timeout: 30000 }, () => {
     expect(api.get).toHaveBeenCalledTimes(1); // no reload after a backup
 
     api.invoke.mockRejectedValueOnce('no desktop');
+    await idle();
     fireEvent.click(screen.getByRole('button', { name: '데이터 백업' }));
     await waitFor(() => expect(alertText()).toBe('백업 실패: no desktop'));
   });
@@ -94,6 +99,7 @@ describe('system settings screen', { timeout: 30000 }, () => {
     expect(confirm).not.toHaveBeenCalled();
 
     api.invoke.mockResolvedValueOnce('/data/backups/a.db');
+    await idle();
     fireEvent.click(screen.getByRole('button', { name: '복원 파일 선택' }));
     await waitFor(() => expect(confirm).toHaveBeenCalledTimes(1));
     expect(confirm).toHaveBeenCalledWith('현재 데이터베이스를 선택한 파일로 복원합니다.\n현재 데이터는 자동으로 백업됩니다. 계속할까요?');
@@ -123,6 +129,7 @@ describe('system settings screen', { timeout: 30000 }, () => {
     expect(api.get).toHaveBeenCalledTimes(2);
 
     api.invoke.mockResolvedValueOnce('/x/b.db').mockResolvedValueOnce(['b.db', '']).mockRejectedValueOnce('No database file uploaded');
+    await idle();
     fireEvent.click(screen.getByRole('button', { name: '복원 파일 선택' }));
     await waitFor(() => expect(alertText()).toBe('복원 실패: No database file uploaded'));
   });
@@ -169,6 +176,7 @@ describe('system settings screen', { timeout: 30000 }, () => {
     expect(input.accept).toBe('.db,.sqlite,.sqlite3');
     const file = new File([new Uint8Array([1, 2, 3])], 'old.db');
     for (const round of [1, 2]) {
+      await idle();
       fireEvent.change(input, { target: { files: [file] } });
       await waitFor(() => expect(api.post).toHaveBeenCalledTimes(round));
       await waitFor(() => expect(alertText()).toContain('교인 2건, 헌금 5건, 지출 1건'));
@@ -179,6 +187,7 @@ describe('system settings screen', { timeout: 30000 }, () => {
     expect(localStorage.getItem('selvane.defaultYear')).toBe('2021');
 
     api.post.mockRejectedValue(new ApiError('file is not a database'));
+    await idle();
     fireEvent.change(input, { target: { files: [file] } });
     await waitFor(() => expect(alertText()).toBe('V3.1 DB 가져오기 실패: file is not a database'));
   });

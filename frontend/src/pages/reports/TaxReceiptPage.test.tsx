@@ -128,6 +128,8 @@ describe('receipt screen', { timeout: 30000 }, () => {
     );
     expect(api.post).not.toHaveBeenCalled();
     expect(serialField().value).toBe('7');
+    // The declined run lets go of its mark once its promise settles; a click before that is dropped.
+    await new Promise((resolve) => setTimeout(resolve, 0));
 
     fireEvent.click(screen.getByRole('button', { name: '인쇄' }));
     await waitFor(() => expect(serialField().value).toBe('2024-0007'));
