@@ -123,6 +123,20 @@ protected:
         return json::parse(res->body)["value"]["data"];
     }
 
+    // GET / is answered 200 in under a second.
+    void expect_page_within_a_second() {
+        using namespace std::chrono;
+        auto c = client();
+        c.set_connection_timeout(2, 0);
+        c.set_read_timeout(2, 0);
+        auto started = steady_clock::now();
+        auto page = c.Get("/");
+        auto took = duration_cast<milliseconds>(steady_clock::now() - started);
+        ASSERT_TRUE(page) << "no answer after " << took.count() << " ms";
+        EXPECT_EQ(page->status, 200);
+        EXPECT_LT(took, seconds(1));
+    }
+
     // A raw connection to the bridge; -1 when it cannot connect.
     int connect_raw() {
         int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -285,15 +299,7 @@ TEST_F(BridgeHttpTest, SlowClientsNeitherHoldTheServerNorStay) {
 
     // The page loads while they are open, and so does a request that comes
     // in pieces well within the deadline.
-    auto c = client();
-    c.set_connection_timeout(2, 0);
-    c.set_read_timeout(2, 0);
-    auto started = steady_clock::now();
-    auto page = c.Get("/");
-    auto took = duration_cast<milliseconds>(steady_clock::now() - started);
-    ASSERT_TRUE(page) << "no answer after " << took.count() << " ms";
-    EXPECT_EQ(page->status, 200);
-    EXPECT_LT(took, seconds(1));
+    expect_page_within_a_second();
 
     int patient = connect_raw();
     ASSERT_GE(patient, 0);
@@ -350,15 +356,7 @@ TEST_F(BridgeHttpTest, SilentConnectionsDelayNoPageAndKeptAliveOnesStayUsable) {
     }
     std::this_thread::sleep_for(milliseconds(300));  // every one of them is waiting
 
-    auto c = client();
-    c.set_connection_timeout(2, 0);
-    c.set_read_timeout(2, 0);
-    auto started = steady_clock::now();
-    auto page = c.Get("/");
-    auto took = duration_cast<milliseconds>(steady_clock::now() - started);
-    ASSERT_TRUE(page) << "no answer after " << took.count() << " ms";
-    EXPECT_EQ(page->status, 200);
-    EXPECT_LT(took, seconds(1));
+    expect_page_within_a_second();
 
     // A browser's kept-alive connection that idles between two requests is
     // answered both times on the same connection.
