@@ -1,12 +1,16 @@
 // Copies of the program started at the same moment on a new data root: each
 // of them starts and answers, whichever of them makes the new file's schema,
 // since the first opening of a file waits for the other copies as every
-// statement does.
+// statement does, also while one of them switches the new file to
+// write-ahead logging.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/bridge_support.h"
@@ -21,11 +25,26 @@ TEST(SimultaneousStarts, EveryCopyStartedAtOnceOnANewDataRootStartsAndAnswers) {
     struct Case {
         int roots;   // fresh data roots, each started on at once
         int copies;  // bridges started together on each of them
+        // Another copy is in the middle of switching each new file to
+        // write-ahead logging when they start: it holds the file's write lock
+        // for a moment, as the switch does.
+        bool mid_switch;
     };
-    const Case cases[] = {{40, 2}, {20, 4}};
+    const Case cases[] = {{40, 2, false}, {20, 4, false}, {4, 2, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.roots) + " roots, " + std::to_string(c.copies) + " copies each");
+        SCOPED_TRACE(std::to_string(c.roots) + " roots, " + std::to_string(c.copies) + " copies each" +
+                     (c.mid_switch ? ", another copy switching" : ""));
         fs::path dir = make_temp_dir("simultaneous-starts");
+        std::vector<std::unique_ptr<Db>> switching;
+        for (int r = 0; c.mid_switch && r < c.roots; ++r) {
+            const fs::path root = dir / ("root" + std::to_string(r));
+            fs::create_directories(root);
+            spit(root / "enhanced_parish_ledger.db", "");
+            auto other = Db::open((root / "enhanced_parish_ledger.db").string());
+            ASSERT_TRUE(other.ok()) << other.text();
+            ASSERT_TRUE(other.value()->exec("BEGIN IMMEDIATE").ok());
+            switching.push_back(std::move(other.value()));
+        }
         const fs::path in = dir / "request.in";
         spit(in, request_line("GET", "/api/donations/count"));
         struct Copy {
@@ -58,6 +77,9 @@ TEST(SimultaneousStarts, EveryCopyStartedAtOnceOnANewDataRootStartsAndAnswers) {
         }
         close(gate[0]);
         close(gate[1]);
+        if (c.mid_switch) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (auto& other : switching) EXPECT_TRUE(other->exec("COMMIT").ok());
+        switching.clear();
         int failed = 0;
         std::string first_failure;
         for (const Copy& copy : copies) {
