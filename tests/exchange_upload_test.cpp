@@ -110,7 +110,7 @@ TEST_F(UploadLockTest, AnotherCopyHoldingTheDataRootIsWaitedForWithABound) {
         if (letting_go.joinable()) letting_go.join();
         EXPECT_LT(took, kBound + seconds(2));
         if (r.ok()) {
-            EXPECT_EQ(r.value()["message"], c.answer);
+            EXPECT_EQ(r.value()["message"], std::string(c.answer));
             EXPECT_NE(fingerprint(db()), before);
             continue;
         }
