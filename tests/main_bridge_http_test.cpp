@@ -123,6 +123,20 @@ protected:
         return json::parse(res->body)["value"]["data"];
     }
 
+    // GET / is answered 200 in under a second.
+    void expect_page_within_a_second() {
+        using namespace std::chrono;
+        auto c = client();
+        c.set_connection_timeout(2, 0);
+        c.set_read_timeout(2, 0);
+        auto started = steady_clock::now();
+        auto page = c.Get("/");
+        auto took = duration_cast<milliseconds>(steady_clock::now() - started);
+        ASSERT_TRUE(page) << "no answer after " << took.count() << " ms";
+        EXPECT_EQ(page->status, 200);
+        EXPECT_LT(took, seconds(1));
+    }
+
     // A raw connection to the bridge; -1 when it cannot connect.
     int connect_raw() {
         int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -285,15 +299,7 @@ TEST_F(BridgeHttpTest, SlowClientsNeitherHoldTheServerNorStay) {
 
     // The page loads while they are open, and so does a request that comes
     // in pieces well within the deadline.
-    auto c = client();
-    c.set_connection_timeout(2, 0);
-    c.set_read_timeout(2, 0);
-    auto started = steady_clock::now();
-    auto page = c.Get("/");
-    auto took = duration_cast<milliseconds>(steady_clock::now() - started);
-    ASSERT_TRUE(page) << "no answer after " << took.count() << " ms";
-    EXPECT_EQ(page->status, 200);
-    EXPECT_LT(took, seconds(1));
+    expect_page_within_a_second();
 
     int patient = connect_raw();
     ASSERT_GE(patient, 0);
@@ -313,6 +319,60 @@ TEST_F(BridgeHttpTest, SlowClientsNeitherHoldTheServerNorStay) {
         std::string got = read_to_close(fd, first_byte + seconds(5));
         EXPECT_EQ(got.rfind("HTTP/1.1 408 Request Timeout\r\n", 0), 0u) << got.substr(0, 200);
     }
+}
+
+// One whole reply read from fd (headers and a body of Content-Length bytes),
+// or what came before `until` passed or the other side closed.
+std::string read_reply(int fd, std::chrono::steady_clock::time_point until) {
+    std::string got;
+    for (;;) {
+        size_t head = got.find("\r\n\r\n");
+        if (head != std::string::npos) {
+            std::smatch m;
+            std::string headers = got.substr(0, head);
+            size_t length = std::regex_search(headers, m, std::regex("Content-Length: (\\d+)", std::regex::icase))
+                                ? std::stoul(m[1].str())
+                                : 0;
+            if (got.size() >= head + 4 + length) return got;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0) return got;
+        char buf[4096];
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) return got;
+        got.append(buf, size_t(n));
+    }
+}
+
+TEST_F(BridgeHttpTest, SilentConnectionsDelayNoPageAndKeptAliveOnesStayUsable) {
+    using namespace std::chrono;
+    // Far more connections that send nothing than requests are served at once.
+    std::vector<int> silent;
+    for (int k = 0; k < 200; ++k) {
+        int fd = connect_raw();
+        ASSERT_GE(fd, 0);
+        silent.push_back(fd);
+    }
+    std::this_thread::sleep_for(milliseconds(300));  // every one of them is waiting
+
+    expect_page_within_a_second();
+
+    // A browser's kept-alive connection that idles between two requests is
+    // answered both times on the same connection.
+    int kept = connect_raw();
+    ASSERT_GE(kept, 0);
+    const std::string get = "GET / HTTP/1.1\r\nHost: " + own_ + "\r\nAccept-Encoding: identity\r\n\r\n";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("request " + std::to_string(round + 1));
+        if (round) std::this_thread::sleep_for(milliseconds(1500));
+        send_text(kept, get);
+        std::string reply = read_reply(kept, steady_clock::now() + seconds(2));
+        EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply.substr(0, 200);
+        EXPECT_NE(reply.find("<html"), std::string::npos);
+    }
+    close(kept);
+    for (int fd : silent) close(fd);
 }
 
 }  // namespace

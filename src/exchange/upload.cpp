@@ -41,7 +41,7 @@ Result<Upload> take_upload(Ctx& c, const char* name) {
     const std::string& text = c.files.front().content_base64;
     // Refuse bad text before anything is written.
     if (text.size() % 4 != 0) TRY(base64_decode(text));
-    FolderLock lock = TRY(FolderLock::take(c.root()));
+    FolderLock lock = TRY(FolderLock::take(c.root(), kUploadsBusyText));
     fs::path path = c.root() / name;
     remove_side_files(path);
     Status st = decode_to_file(text, path);

@@ -32,9 +32,14 @@ private:
     fs::path path_;
 };
 
+// The answer when another copy of the program kept the data root locked for
+// the whole wait, restoring or importing (or stopped while it did).
+inline constexpr char kUploadsBusyText[] =
+    "같은 데이터 폴더를 쓰는 다른 프로그램 창에서 복원 또는 가져오기가 진행 중입니다. 잠시 후 다시 시도하세요.";
+
 // Decodes the request's first file into root/name (replacing an older file of
 // that name and dropping its stale side files). Errors: "No database file
-// uploaded", the decoder's message, the OS text.
+// uploaded", the decoder's message, kUploadsBusyText, the OS text.
 Result<Upload> take_upload(Ctx& c, const char* name);
 
 // The database opens, its quick check answers "ok" and it holds at least one

@@ -10,7 +10,9 @@
 // A slow client holds only its own connection: each connection has its own
 // thread (up to a cap), and a request must arrive whole, from its first byte
 // to the end of its body, within a deadline, however it trickles in; a late
-// one is answered 408 and its connection closed.
+// one is answered 408 and its connection closed. A connection that waits for
+// its first request, or idles between two, holds none of the places of the
+// requests being served, so connections that send nothing delay no one.
 #include <httplib.h>
 #include <netdb.h>
 #include <poll.h>
@@ -91,8 +93,12 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kRequestDeadline = std::chrono::seconds(3);
 // How long one write of a reply may wait for the client to take bytes.
 constexpr auto kWriteTimeout = std::chrono::seconds(5);
-// Connections served at once; further ones wait in the listen queue.
-constexpr size_t kMaxConnections = 64;
+// Connections open at once, each on its own thread; further ones wait in the
+// listen queue.
+constexpr size_t kMaxConnections = 1024;
+// Requests read and answered at once; the others wait for a place once their
+// first byte has come.
+constexpr size_t kMaxRequests = 64;
 
 // Waits until fd is ready for events or the moment passes; true when ready.
 bool wait_for(int fd, short events, Clock::time_point until) {
@@ -108,19 +114,21 @@ bool wait_for(int fd, short events, Clock::time_point until) {
 }
 
 // One connection's socket, read through a buffer. Each request gets its
-// deadline when its first byte arrives; a read past it fails, and the client
-// is sent 408 in place of whatever the library would answer next.
+// deadline when it is taken up, once its first byte has arrived; a read past
+// it fails, and the client is sent 408 in place of whatever the library would
+// answer next.
 class DeadlineStream : public httplib::Stream {
 public:
     explicit DeadlineStream(int fd) : fd_(fd) {}
 
-    // Waits up to `idle` for the next request to begin and starts its deadline.
-    bool next_request(std::chrono::seconds idle) {
+    // Waits up to `idle` for the next request's first byte (or the end of the
+    // connection).
+    bool await_request(std::chrono::seconds idle) {
         if (expired_) return false;
-        if (begin_ == end_ && !wait_for(fd_, POLLIN, Clock::now() + idle)) return false;
-        deadline_ = Clock::now() + kRequestDeadline;
-        return true;
+        return begin_ < end_ || wait_for(fd_, POLLIN, Clock::now() + idle);
     }
+    // Starts the deadline of the request that is taken up now.
+    void begin_request() { deadline_ = Clock::now() + kRequestDeadline; }
     bool expired() const { return expired_; }
 
     bool is_readable() const override {
@@ -206,7 +214,7 @@ public:
         for (;;) {
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [this] { return active_ < kMaxConnections; });
+                changed_.wait(lock, [this] { return open_ < kMaxConnections; });
             }
             int fd = ::accept4(svr_sock_, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) {
@@ -220,22 +228,44 @@ public:
             std::lock_guard lock(mutex_);
             try {
                 std::thread([this, fd] { serve_connection(fd); }).detach();
-                ++active_;
+                ++open_;
             } catch (const std::system_error&) {
                 ::close(fd);
             }
         }
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return active_ == 0; });
+        changed_.wait(lock, [this] { return open_ == 0; });
         return false;
     }
 
 private:
+    // One of the places of the requests being served, held while it lives.
+    class Place {
+    public:
+        explicit Place(LoopbackServer& server) : server_(server) {
+            std::unique_lock lock(server_.mutex_);
+            server_.changed_.wait(lock, [this] { return server_.serving_ < kMaxRequests; });
+            ++server_.serving_;
+        }
+        ~Place() {
+            std::lock_guard lock(server_.mutex_);
+            --server_.serving_;
+            server_.changed_.notify_all();
+        }
+        Place(const Place&) = delete;
+        Place& operator=(const Place&) = delete;
+
+    private:
+        LoopbackServer& server_;
+    };
+
     void serve_connection(int fd) {
         {
             DeadlineStream stream(fd);
             for (size_t left = keep_alive_max_count_; left > 0; --left) {
-                if (!stream.next_request(std::chrono::seconds(keep_alive_timeout_sec_))) break;
+                if (!stream.await_request(std::chrono::seconds(keep_alive_timeout_sec_))) break;
+                Place place(*this);
+                stream.begin_request();
                 bool closed = false;
                 if (!process_request(stream, left == 1, closed, nullptr) || closed || stream.expired()) break;
             }
@@ -243,13 +273,14 @@ private:
         ::shutdown(fd, SHUT_RDWR);
         ::close(fd);
         std::lock_guard lock(mutex_);
-        --active_;
+        --open_;
         changed_.notify_all();
     }
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    size_t active_ = 0;
+    size_t open_ = 0;     // connections with a thread
+    size_t serving_ = 0;  // requests being read or answered
 };
 
 }  // namespace

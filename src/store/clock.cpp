@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 namespace selvane {
 
@@ -103,6 +104,18 @@ Status pin_clock_from_env() {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_pin = Pin{true, *at, true, std::chrono::steady_clock::now()};
     return {};
+}
+
+bool retry_within(std::chrono::milliseconds bound, const std::function<bool()>& attempt) {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    auto rest = std::chrono::milliseconds(1);
+    for (;;) {
+        if (attempt()) return true;
+        auto now = std::chrono::steady_clock::now();
+        if (now >= until) return false;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(rest, until - now));
+        rest = std::min(rest * 2, std::chrono::milliseconds(50));
+    }
 }
 
 struct ClockPin::Saved {

@@ -3,8 +3,10 @@
 // engine takes as "now". A run or a test can pin it to a chosen moment.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +15,16 @@
 #include "store/status.h"
 
 namespace selvane {
+
+// How long the program waits for a lock that another connection or another
+// copy of the program holds before it gives up: the database engine's busy
+// time.
+constexpr std::chrono::milliseconds kBusyWait{5000};
+
+// Calls `attempt` until it answers true or `bound` has passed, resting a few
+// milliseconds between calls; false when the time ran out first. The bound is
+// real elapsed time, which a pinned clock does not hold still.
+bool retry_within(std::chrono::milliseconds bound, const std::function<bool()>& attempt);
 
 // The environment variable that pins a whole run: a local time
 // "YYYY-MM-DD HH:MM:SS"; the clock then starts at that moment and runs on.

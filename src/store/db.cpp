@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "store/clock.h"
 #include "store/errors.h"
 #include "store/os_files.h"
 
@@ -167,7 +168,7 @@ Result<std::unique_ptr<Db>> Db::open(const std::string& path, int flags) {
     sqlite3_extended_result_codes(raw, 1);
     // Wait for a lock held elsewhere from the first statement on, as the
     // pragma batch does later.
-    sqlite3_busy_timeout(raw, 5000);
+    sqlite3_busy_timeout(raw, int(kBusyWait.count()));
     return std::unique_ptr<Db>(new Db(raw, path));
 }
 

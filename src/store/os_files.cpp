@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <regex>
 
+#include "store/clock.h"
 #include "store/errors.h"
 
 namespace selvane {
@@ -186,16 +187,18 @@ Status copy_path(const fs::path& from, const fs::path& to) {
     return {};
 }
 
-Result<FolderLock> FolderLock::take(const fs::path& dir) {
+Result<FolderLock> FolderLock::take(const fs::path& dir, const std::string& held_text) {
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return os_error(errno);
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno == EINTR) continue;
-        int e = errno;
-        ::close(fd);
-        return os_error(e);
-    }
-    return FolderLock(fd);
+    int code = EWOULDBLOCK;
+    (void)retry_within(kBusyWait, [&] {
+        code = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+        return code != EWOULDBLOCK && code != EINTR;
+    });
+    if (code == 0) return FolderLock(fd);
+    ::close(fd);
+    if (code == EWOULDBLOCK || code == EINTR) return fail(held_text);
+    return os_error(code);
 }
 
 FolderLock::~FolderLock() {

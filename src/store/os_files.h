@@ -83,12 +83,14 @@ Status sync_path(const fs::path& path);
 // on the folder itself. It never touches a file that the database engine
 // opens, whose own locks are fcntl(2) locks that any close of that file in
 // the process would drop. Taking it waits while another process, or another
-// open of the folder, holds it; the kernel lets it go when the process ends,
-// however it ends.
+// open of the folder, holds it, for at most the engine's busy time
+// (kBusyWait), since a holder that is stopped or hung may never let go; the
+// kernel lets it go when the process ends, however it ends.
 class FolderLock {
 public:
-    // The OS text when the folder cannot be opened or locked.
-    static Result<FolderLock> take(const fs::path& dir);
+    // held_text when another holder kept the folder for the whole wait; the
+    // OS text when the folder cannot be opened or locked.
+    static Result<FolderLock> take(const fs::path& dir, const std::string& held_text);
     FolderLock(FolderLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
     FolderLock& operator=(FolderLock&&) = delete;
     FolderLock(const FolderLock&) = delete;

@@ -212,27 +212,41 @@ std::string index_batch() {
     return sql;
 }
 
+// True when the connection's last statement failed on a lock held elsewhere.
+bool last_was_busy(Db& db) {
+    int code = sqlite3_errcode(db.raw()) & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
 enum class Probe { Ok, Damaged, Busy };
 
 Probe quick_check(Db& db) {
     auto st = db.prepare("PRAGMA quick_check(1)");
-    if (!st.ok()) {
-        int code = sqlite3_errcode(db.raw()) & 0xff;
-        return (code == SQLITE_BUSY || code == SQLITE_LOCKED) ? Probe::Busy : Probe::Damaged;
-    }
+    if (!st.ok()) return last_was_busy(db) ? Probe::Busy : Probe::Damaged;
     auto row = st->step();
-    if (!row.ok()) {
-        int code = sqlite3_errcode(db.raw()) & 0xff;
-        return (code == SQLITE_BUSY || code == SQLITE_LOCKED) ? Probe::Busy : Probe::Damaged;
-    }
+    if (!row.ok()) return last_was_busy(db) ? Probe::Busy : Probe::Damaged;
     if (!row.value()) return Probe::Damaged;
     auto text = st->opt_text(0);
     return (text && *text == "ok") ? Probe::Ok : Probe::Damaged;
 }
 
+// The pragma batch, run again while it fails on a lock, within the busy time.
+// Switching a new file to write-ahead logging writes its header under a read
+// lock that the switch itself took; when another copy is making the same
+// switch at that moment, the engine answers busy at once instead of waiting,
+// as it never waits to turn a read lock into a write lock.
+Status apply_pragmas(Db& db) {
+    Status st;
+    (void)retry_within(kBusyWait, [&] {
+        st = db.exec(kPragmaBatch);
+        return st.ok() || !last_was_busy(db);
+    });
+    return st;
+}
+
 Result<std::unique_ptr<Db>> open_with_pragmas(const std::string& path) {
     auto db = TRY(Db::open(path));
-    TRY_S(db->exec(kPragmaBatch));
+    TRY_S(apply_pragmas(*db));
     TRY_S(db->exec(kConnectionTuning));
     return db;
 }
