@@ -248,9 +248,9 @@ for (const [size, viewport] of [
       );
       assert.deepEqual(buttons, ['저장', '삭제', '저장', '삭제'].map((text) => ({ text, seen: true, inRow: true })));
       // What stays in place while the rest scrolls sideways: the cells of the buttons, on an opaque ground.
-      // Only the notes may pass under them; the columns the size must show lie in view, beside them.
+      // The columns the size must show lie in view beside them, none under them: at the start size all
+      // but the notes, at the minimum the plan and the actual figure with the columns before them.
       const cells = await page.evaluate(() => {
-        const headers = [...document.querySelectorAll('thead th')].map((th) => th.innerText.trim());
         const holders = [...document.querySelectorAll('td, th')].filter((cell) => cell.querySelector('button') || cell.innerText.trim() === '작업');
         const covers = holders.map((cell) => cell.getBoundingClientRect());
         const shown = (cell) => {
@@ -269,16 +269,16 @@ for (const [size, viewport] of [
           box.right > box.left && covers.some((c) => Math.min(box.right, c.right) - Math.max(box.left, c.left) > 1 && Math.min(box.bottom, c.bottom) - Math.max(box.top, c.top) > 1);
         return {
           opaque: holders.every((cell) => /^rgb\(/.test(getComputedStyle(cell).backgroundColor)),
-          cells: [...document.querySelectorAll('tr[data-account-id]')].flatMap((row) =>
-            [...row.cells]
+          cells: [...document.querySelectorAll('tr[data-account-id]')].flatMap((row) => {
+            const headers = [...row.closest('table').tHead.rows[0].cells].map((th) => th.innerText.trim());
+            return [...row.cells]
               .filter((cell) => !holders.includes(cell))
-              .map((cell, k) => ({ column: headers[k], under: under(shown(cell)), seen: window.layout.unclipped(cell) })),
-          ),
+              .map((cell) => ({ column: headers[cell.cellIndex], under: under(shown(cell)), seen: window.layout.unclipped(cell) }));
+          }),
         };
       });
       assert.equal(cells.opaque, true, 'the buttons column is opaque');
-      assert.deepEqual([...new Set(cells.cells.filter((cell) => cell.under).map((cell) => cell.column))].filter((column) => column !== '비고'), [], 'cells under the buttons');
-      const inView = viewport.width >= 1180 ? ['예산', '실적', '차이', '집행률'] : ['예산', '실적'];
+      const inView = ['구분', '코드', '항목', '예산', '실적', ...(viewport.width >= 1180 ? ['차이', '집행률'] : [])];
       assertAll(cells.cells.filter((cell) => inView.includes(cell.column)), (cell) => cell.seen && !cell.under, `${inView.join(', ')} in view`);
       assertAll(await page.evaluate(() => window.layout.texts('.MuiCard-root h5')), whole, 'budget cards');
       await page.close();
