@@ -90,3 +90,96 @@ describe('budget screen', () => {
     await page.close();
   });
 });
+
+// More rows than the window holds, as a mid-size church keeps: each row's 저장
+// and 삭제 stand level with it down to the last row, and a hand that presses
+// the one beside a row acts on that row.
+/**
+ * Page script: `window.beside(k, text)`, where a hand finds the button of row k's line:
+ * the row scrolled into view, the buttons' column, the row's middle; with the
+ * button found there and how far the top of its cell stands from the row's top.
+ */
+const besideRow = {
+  script: () => {
+    window.beside = (k, name) => {
+      const row = document.querySelectorAll('tr[data-account-id]')[k];
+      row.scrollIntoView({ block: 'center' });
+      const column = [...document.querySelectorAll('button')].find((button) => button.innerText === name).getBoundingClientRect();
+      const line = row.getBoundingClientRect();
+      const x = column.left + column.width / 2;
+      const y = line.top + line.height / 2;
+      const button = document.elementFromPoint(x, y)?.closest('button');
+      const holder = button?.closest('td')?.getBoundingClientRect();
+      return { id: Number(row.dataset.accountId), x, y, text: button?.innerText ?? null, offset: holder ? Math.abs(holder.top - line.top) : null };
+    };
+  },
+};
+
+describe('fifty budget rows', () => {
+  const ROWS = 50;
+  let bridge;
+  const plans = async () => {
+    const overview = await api(bridge.base, 'GET', '/api/budgets', { params: { year: YEAR } });
+    return Object.fromEntries(overview.rows.map((r) => [r.account_id, r.budget_id === null ? null : r.planned_amount]));
+  };
+  // Fifty expense accounts, each with a plan and a note; one name runs long.
+  before(async () => {
+    bridge = await startOwnBridge();
+    const gwan = await api(bridge.base, 'POST', '/api/accounts', { body: { account_type: 'expense', level: 1, account_code: '510000', account_name: '운영비' } });
+    const hang = await api(bridge.base, 'POST', '/api/accounts', { body: { account_type: 'expense', level: 2, parent_id: gwan.id, account_name: '관리비' } });
+    for (let k = 1; k <= ROWS; k += 1) {
+      const leaf = await api(bridge.base, 'POST', '/api/accounts', {
+        body: { account_type: 'expense', level: 3, parent_id: hang.id, account_name: k === 7 ? '본당리모델링및음향설비교체공사비용' : `관리항목${k}` },
+      });
+      await api(bridge.base, 'POST', '/api/budgets', { body: { account_id: leaf.id, budget_year: YEAR, planned_amount: k * 1_000_000, notes: `비고 ${k}` } });
+    }
+  });
+  after(async () => {
+    await bridge.stop();
+  });
+
+  for (const [size, viewport, saved, deleted] of [
+    ['1180 x 760', { width: 1180, height: 760 }, 46, ROWS - 1],
+    ['960 x 620', { width: 960, height: 620 }, 47, ROWS - 2],
+  ]) {
+    it(`at ${size}: every row's buttons level with it; 저장 and 삭제 pressed beside a row act on that row`, async () => {
+      const browser = await launch(bridge.base, { viewport });
+      try {
+        const page = await browser.page('/budget', { scripts: [besideRow] });
+        await page.waitForFunction((n) => document.querySelectorAll('tr[data-account-id] input[aria-label="예산"]').length === n, ROWS);
+        const beside = (k, text) => page.evaluate(([row, name]) => window.beside(row, name), [k, text]);
+        const drifted = await page.evaluate((n) => {
+          const off = [];
+          for (let k = 0; k < n; k += 1) {
+            for (const text of ['저장', '삭제']) {
+              const found = window.beside(k, text);
+              if (found.text !== text || found.offset > 1) off.push({ row: k + 1, ...found });
+            }
+          }
+          return off;
+        }, ROWS);
+        assert.deepEqual(drifted, [], 'buttons off their rows');
+
+        const stored = await plans();
+        const edited = await beside(saved, '저장');
+        await page.locator('tr[data-account-id]').nth(saved).getByLabel('예산').fill('7777000');
+        await page.mouse.click(edited.x, edited.y);
+        await page.getByRole('alert').filter({ hasText: '예산을 저장했습니다.' }).waitFor();
+        assert.deepEqual(await plans(), { ...stored, [edited.id]: 7_777_000 });
+
+        // The reload after the save has ended when the field shows the stored plan again.
+        await page.locator('tr[data-account-id]').nth(saved).getByLabel('예산').and(page.locator('[value="7777000"]')).waitFor();
+        await page.getByRole('button', { name: '삭제' }).first().and(page.locator(':enabled')).waitFor();
+        const removed = await beside(deleted, '삭제');
+        await page.mouse.click(removed.x, removed.y);
+        await page.getByRole('alert').filter({ hasText: '예산을 삭제했습니다.' }).waitFor();
+        assert.deepEqual(await plans(), { ...stored, [edited.id]: 7_777_000, [removed.id]: null });
+        assert.deepEqual(page.errors, []);
+        // The next size finds every row with a plan again.
+        await api(bridge.base, 'POST', '/api/budgets', { body: { account_id: removed.id, budget_year: YEAR, planned_amount: stored[removed.id], notes: '' } });
+      } finally {
+        await browser.close();
+      }
+    });
+  }
+});

@@ -47,9 +47,37 @@ const measures = {
       }
       return true;
     };
+    /** The number of lines the digits of the element's money text take (1 when the number is whole on one line). */
+    const numberLines = (element) => {
+      const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        const digits = /-?\d[\d,]*/.exec(node.textContent);
+        if (!digits) continue;
+        const range = document.createRange();
+        range.setStart(node, digits.index);
+        range.setEnd(node, digits.index + digits[0].length);
+        return new Set([...range.getClientRects()].filter((rect) => rect.width >= 1).map((rect) => Math.round(rect.top))).size;
+      }
+      return 0;
+    };
     window.layout = {
       lines,
       unclipped,
+      /**
+       * Every money text the screen shows in a cell or a card (the hidden print
+       * document left out): its text, whether it is cut by its own box, whether
+       * it lies in view, and on how many lines its number stands.
+       */
+      figures: () =>
+        [...document.querySelectorAll('.app-content td, .app-content .MuiTypography-root')]
+          .filter((element) => !element.closest('[aria-hidden="true"]') && element.checkVisibility())
+          .filter((element) => /^-?\d{1,3}(,\d{3})*원$/.test(element.innerText.trim()))
+          .map((element) => ({
+            text: element.innerText.trim(),
+            cut: element.scrollWidth > element.clientWidth + 1,
+            seen: unclipped(element),
+            numberLines: numberLines(element),
+          })),
       /** Text, line count, whether it is cut, and whether it is seen, of each element the selector finds. */
       texts: (selector) =>
         [...document.querySelectorAll(selector)].map((element) => ({
@@ -203,7 +231,7 @@ for (const [size, viewport] of [
       });
     }
 
-    it('budget: every row saves and deletes without scrolling sideways; figures whole', async () => {
+    it('budget: every row saves and deletes without scrolling sideways; the figures in view beside the buttons, none under them', async () => {
       const page = await open('/budget');
       // The year of the data period, with its two plans, replaces the year the screen opened on.
       await page.waitForFunction(
@@ -211,18 +239,18 @@ for (const [size, viewport] of [
       );
       const buttons = await page.evaluate(() =>
         [...document.querySelectorAll('tbody tr[data-account-id]')].flatMap((row) => {
-          // A row's buttons: in the row, or in the row of the actions beside the table, on the same line.
-          const actions = document.querySelector(`tr[data-actions-for="${row.dataset.accountId}"]`) ?? row;
           const line = row.getBoundingClientRect();
-          return [...actions.querySelectorAll('button')].map((button) => {
+          return [...row.querySelectorAll('button')].map((button) => {
             const box = button.getBoundingClientRect();
             return { text: button.innerText, seen: window.layout.unclipped(button), inRow: box.top >= line.top && box.bottom <= line.bottom };
           });
         }),
       );
       assert.deepEqual(buttons, ['저장', '삭제', '저장', '삭제'].map((text) => ({ text, seen: true, inRow: true })));
-      // No cell of the table lies, even in part, under the cells of the buttons, whatever stays in place while the rest scrolls.
-      const hidden = await page.evaluate(() => {
+      // What stays in place while the rest scrolls sideways: the cells of the buttons, on an opaque ground.
+      // The columns the size must show lie in view beside them, none under them: at the start size all
+      // but the notes, at the minimum the plan and the actual figure with the columns before them.
+      const cells = await page.evaluate(() => {
         const holders = [...document.querySelectorAll('td, th')].filter((cell) => cell.querySelector('button') || cell.innerText.trim() === '작업');
         const covers = holders.map((cell) => cell.getBoundingClientRect());
         const shown = (cell) => {
@@ -237,18 +265,21 @@ for (const [size, viewport] of [
           }
           return { left, right, top, bottom };
         };
-        return [...document.querySelectorAll('tr[data-account-id] td, tr[data-account-id] th')]
-          .filter((cell) => !holders.includes(cell))
-          .map((cell) => {
-            const field = cell.querySelector('input');
-            return { text: field ? `${field.getAttribute('aria-label')}: ${field.value}` : cell.innerText.trim(), box: shown(cell) };
-          })
-          .filter(({ box }) =>
-            box.right > box.left && covers.some((c) => Math.min(box.right, c.right) - Math.max(box.left, c.left) > 1 && Math.min(box.bottom, c.bottom) - Math.max(box.top, c.top) > 1),
-          )
-          .map(({ text }) => text);
+        const under = (box) =>
+          box.right > box.left && covers.some((c) => Math.min(box.right, c.right) - Math.max(box.left, c.left) > 1 && Math.min(box.bottom, c.bottom) - Math.max(box.top, c.top) > 1);
+        return {
+          opaque: holders.every((cell) => /^rgb\(/.test(getComputedStyle(cell).backgroundColor)),
+          cells: [...document.querySelectorAll('tr[data-account-id]')].flatMap((row) => {
+            const headers = [...row.closest('table').tHead.rows[0].cells].map((th) => th.innerText.trim());
+            return [...row.cells]
+              .filter((cell) => !holders.includes(cell))
+              .map((cell) => ({ column: headers[cell.cellIndex], under: under(shown(cell)), seen: window.layout.unclipped(cell) }));
+          }),
+        };
       });
-      assert.deepEqual(hidden, [], 'cells under the buttons');
+      assert.equal(cells.opaque, true, 'the buttons column is opaque');
+      const inView = ['구분', '코드', '항목', '예산', '실적', ...(viewport.width >= 1180 ? ['차이', '집행률'] : [])];
+      assertAll(cells.cells.filter((cell) => inView.includes(cell.column)), (cell) => cell.seen && !cell.under, `${inView.join(', ')} in view`);
       assertAll(await page.evaluate(() => window.layout.texts('.MuiCard-root h5')), whole, 'budget cards');
       await page.close();
     });
@@ -320,5 +351,80 @@ for (const [size, viewport] of [
       assertAll(ticks, (tick) => tick.inside, 'money ticks');
       await page.close();
     });
+  });
+}
+
+// Figures as the books of a large church reach them, ten digits, under account
+// names and a journal text written without spaces.
+const LONG_INCOME = '선교와구제를위한특별감사헌금및건축헌금통합계정';
+const LONG_EXPENSE = '본당리모델링및음향설비교체공사비용지출계정';
+const LONG_ENTRY = '결산조정대체분개선교헌금에서건축헌금으로의대체와이월처리';
+
+// The screens, what each shows once its figures have come, and its buttons that must read whole in view.
+const FIGURE_SCREENS = [
+  ['/settlement', '4,321,987,654원', '.app-content .MuiButtonGroup-root button'],
+  ['/period-summary', '4,321,987,654원', null],
+  ['/reports', '4,321,987,654원', null],
+  ['/journal', '8,998,343,486원', '.app-content tbody button'],
+];
+
+for (const [size, viewport] of [
+  ['start size', { width: 1180, height: 760 }],
+  ['minimum size', { width: 960, height: 620 }],
+]) {
+  describe(`ten-digit figures and long names at the window's ${size} (${viewport.width} x ${viewport.height})`, () => {
+    let own;
+    let browser;
+
+    before(async () => {
+      own = await startOwnBridge();
+      const base = own.base;
+      const giving = await leafAccount(base, 'income', LONG_INCOME);
+      const tithe = await leafAccount(base, 'income', '십일조');
+      const works = await leafAccount(base, 'expense', LONG_EXPENSE);
+      const misc = await leafAccount(base, 'expense', '기타잡비');
+      // Last year's offering is this year's opening balance.
+      await api(base, 'POST', '/api/donations', { body: { donation_date: `${YEAR - 1}-06-01`, account_id: tithe.id, amount: 8_998_343_486, donor_name: '교인1' } });
+      await api(base, 'POST', '/api/donations', { body: { donation_date: `${YEAR}-03-01`, account_id: giving.id, amount: 4_321_987_654, donor_name: LONG_NAME } });
+      await api(base, 'POST', '/api/donations', { body: { donation_date: `${YEAR}-05-01`, account_id: tithe.id, amount: 5_321_987_654, donor_name: '교인2' } });
+      await api(base, 'POST', '/api/expenses', { body: { expense_date: `${YEAR}-04-10`, account_id: works.id, amount: 7_654_321_098, description: LONG_EXPENSE } });
+      await api(base, 'POST', '/api/expenses', { body: { expense_date: `${YEAR}-04-11`, account_id: misc.id, amount: 1_234_567_890, description: '잡비' } });
+      await api(base, 'POST', '/api/journal', {
+        body: {
+          entry_date: `${YEAR}-07-01`,
+          description: LONG_ENTRY,
+          entries: [
+            { account_id: works.id, debit_amount: 8_998_343_486 },
+            { account_id: giving.id, credit_amount: 8_998_343_486 },
+          ],
+        },
+      });
+      browser = await launch(base, { viewport });
+      await browser.warm('/');
+    });
+    after(async () => {
+      await browser?.close();
+      await own?.stop();
+    });
+
+    for (const [path, shown, buttons] of FIGURE_SCREENS) {
+      it(`${path}: every figure whole and in view${buttons ? ', its buttons too' : ''}`, async () => {
+        const page = await browser.page(path, { scripts: [measures], answers: { '/api/settings/data-period': dataPeriodOf(YEAR) } });
+        await page.getByText(shown, { exact: true }).filter({ visible: true }).first().waitFor();
+        const bad = (entries) => entries.filter((entry) => entry.cut || !entry.seen || entry.numberLines !== 1);
+        // Cards fit their figures once they are laid out: measure when they have settled.
+        let figures;
+        for (const until = Date.now() + 5000; ; ) {
+          figures = await page.evaluate(() => window.layout.figures());
+          if (bad(figures).length === 0 || Date.now() > until) break;
+          await page.waitForTimeout(100);
+        }
+        assert.ok(figures.some((entry) => entry.text === shown), JSON.stringify(figures));
+        assert.deepEqual(bad(figures), [], 'figures cut, out of view or broken inside the number');
+        if (buttons) assertAll(await page.evaluate((selector) => window.layout.texts(selector), buttons), whole, 'buttons');
+        assert.deepEqual(page.errors, []);
+        await page.close();
+      });
+    }
   });
 }

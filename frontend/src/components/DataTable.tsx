@@ -14,6 +14,7 @@ import Box from '@mui/material/Box';
 import EditIcon from '@mui/icons-material/Edit';
 import DeleteIcon from '@mui/icons-material/Delete';
 import { cellOf, shownCell, type CellFormatter, type Row } from '../lib/rows';
+import { BREAK_WORDS, NO_WRAP } from './cellWrap';
 
 export type { Row };
 
@@ -36,13 +37,7 @@ export interface DataTableColumn {
   breakWords?: boolean;
 }
 
-const CELL_WRAP = {
-  noWrap: { whiteSpace: 'nowrap' },
-  breakWords: { overflowWrap: 'anywhere', minWidth: '7em' },
-} as const;
-
-const cellWrap = (column: DataTableColumn) =>
-  column.noWrap ? CELL_WRAP.noWrap : column.breakWords ? CELL_WRAP.breakWords : undefined;
+const cellWrap = (column: DataTableColumn) => (column.noWrap ? NO_WRAP : column.breakWords ? BREAK_WORDS : undefined);
 
 export interface ServerPagination {
   count: number;

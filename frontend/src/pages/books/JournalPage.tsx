@@ -56,7 +56,7 @@ const MANUAL_ENTRY_WARNING =
 const LIST_COLUMNS: DataTableColumn[] = [
   { id: 'entry_date', label: '날짜', align: 'center' },
   { id: 'entry_number', label: '전표번호', noWrap: true },
-  { id: 'description', label: '적요' },
+  { id: 'description', label: '적요', breakWords: true },
   { id: 'total_amount', label: '금액', align: 'right' },
   { id: 'entry_type', label: '유형', align: 'center' },
   { id: 'is_approved', label: '검토상태', align: 'center' },

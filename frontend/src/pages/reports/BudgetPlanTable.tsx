@@ -15,18 +15,23 @@ import TableRow from '@mui/material/TableRow';
 import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
 import type { BudgetRow } from '../../api/budgets';
+import { BREAK_WORDS } from '../../components/cellWrap';
 import { formatPercent, formatWon, typeLabel, varianceLabel, type BudgetEdit, type BudgetEdits } from './budgetForm';
 
-// The rows' 저장 and 삭제 sit in a column of their own beside the table, which
-// scrolls sideways in a narrow window: no figure ever passes under them. Both
-// parts give every row the same height (one line of text beside the fields).
-const HEAD_HEIGHT = 37;
-const ROW_HEIGHT = 53;
-const PARTS = {
-  '& th, & td': { px: 1 },
-  '& thead tr': { height: HEAD_HEIGHT },
-  '& tbody tr': { height: ROW_HEIGHT },
+// A row's 저장 and 삭제 are the last cell of the row itself, so they stand
+// level with its figures at any row count, font or size. That column keeps
+// to the right edge, on an opaque ground, while the rest scrolls sideways in
+// a narrow window: what passes under it is only the notes (비고), which come
+// last. Cells are kept narrow so that the plan, the actual figure, the
+// variance and the rate stay in view beside it at the start size.
+const CELLS = { '& th, & td': { px: 1 } } as const;
+const ACTIONS = {
+  position: 'sticky',
+  right: 0,
+  zIndex: 1,
+  boxShadow: 'inset 1px 0 0 rgba(0, 0, 0, 0.12)',
 } as const;
+const ACTION_BUTTON = { minWidth: 0 } as const;
 
 export interface BudgetPlanTableProps {
   rows: readonly BudgetRow[];
@@ -47,107 +52,90 @@ export default function BudgetPlanTable({ rows, edits, loading, saving, onEdit, 
     );
   }
   return (
-    <Box className="budget-plan-table" sx={{ display: 'flex', alignItems: 'flex-start' }}>
-      <TableContainer className="budget-plan-figures" sx={{ flex: '1 1 auto', minWidth: 0 }}>
-        <Table size="small" sx={PARTS}>
-          <TableHead>
-            <TableRow sx={{ bgcolor: '#f5f5f5' }}>
-              <TableCell>구분</TableCell>
-              <TableCell>코드</TableCell>
-              <TableCell>항목</TableCell>
-              <TableCell align="right">예산</TableCell>
-              <TableCell align="right">실적</TableCell>
-              <TableCell align="right">차이</TableCell>
-              <TableCell>집행률</TableCell>
-              <TableCell>비고</TableCell>
-            </TableRow>
-          </TableHead>
-          <TableBody>
-            {rows.map((row) => {
-              const income = row.account_type === 'income';
-              const variance = varianceLabel(row);
-              const rate = Number(row.execution_rate ?? 0) || 0;
-              return (
-                <TableRow key={row.account_id} data-account-id={row.account_id}>
-                  <TableCell>
-                    <Chip size="small" variant="outlined" color={income ? 'success' : 'error'} label={typeLabel(row)} />
-                  </TableCell>
-                  <TableCell>{row.account_code}</TableCell>
-                  <TableCell sx={{ fontWeight: 600, minWidth: 120, whiteSpace: 'nowrap' }}>{row.account_name}</TableCell>
-                  <TableCell align="right">
-                    <TextField
-                      type="number"
-                      size="small"
-                      value={edits[row.account_id]?.plan ?? ''}
-                      onChange={(e) => onEdit(row.account_id, { plan: e.target.value })}
-                      slotProps={{ htmlInput: { min: 0, step: 1000, style: { textAlign: 'right' }, 'aria-label': '예산' } }}
-                      sx={{ minWidth: 150 }}
-                    />
-                  </TableCell>
-                  <TableCell align="right" sx={{ whiteSpace: 'nowrap' }}>
-                    {formatWon(row.actual_amount)}
-                  </TableCell>
-                  <TableCell align="right" sx={{ whiteSpace: 'nowrap' }}>
-                    <Typography variant="body2" sx={{ fontWeight: 600, color: `${variance.color}.main` }}>
-                      {formatWon(Math.abs(Number(row.variance ?? 0) || 0))}
-                    </Typography>
-                    <Typography variant="caption" color="text.secondary">
-                      {variance.label}
-                    </Typography>
-                  </TableCell>
-                  <TableCell sx={{ minWidth: 110 }}>
-                    <LinearProgress
-                      variant="determinate"
-                      value={Math.min(Math.max(rate, 0), 100)}
-                      color={income ? 'success' : 'error'}
-                    />
-                    <Typography variant="caption">{formatPercent(row.execution_rate)}</Typography>
-                  </TableCell>
-                  <TableCell>
-                    <TextField
-                      size="small"
-                      fullWidth
-                      value={edits[row.account_id]?.notes ?? ''}
-                      onChange={(e) => onEdit(row.account_id, { notes: e.target.value })}
-                      slotProps={{ htmlInput: { 'aria-label': '비고' } }}
-                      sx={{ minWidth: 180 }}
-                    />
-                  </TableCell>
-                </TableRow>
-              );
-            })}
-          </TableBody>
-        </Table>
-      </TableContainer>
-      <Table
-        size="small"
-        className="budget-plan-actions"
-        sx={{ ...PARTS, width: 'auto', flex: '0 0 auto', boxShadow: 'inset 1px 0 0 rgba(0, 0, 0, 0.12)' }}
-      >
+    <TableContainer className="budget-plan-table">
+      <Table size="small" sx={CELLS}>
         <TableHead>
           <TableRow sx={{ bgcolor: '#f5f5f5' }}>
-            <TableCell align="center">작업</TableCell>
+            <TableCell>구분</TableCell>
+            <TableCell>코드</TableCell>
+            <TableCell>항목</TableCell>
+            <TableCell align="right">예산</TableCell>
+            <TableCell align="right">실적</TableCell>
+            <TableCell align="right">차이</TableCell>
+            <TableCell>집행률</TableCell>
+            <TableCell>비고</TableCell>
+            <TableCell align="center" sx={{ ...ACTIONS, bgcolor: '#f5f5f5' }}>
+              작업
+            </TableCell>
           </TableRow>
         </TableHead>
         <TableBody>
-          {rows.map((row) => (
-            <TableRow key={row.account_id} data-actions-for={row.account_id}>
-              <TableCell align="center">
-                <Button size="small" variant="contained" disabled={saving} onClick={() => onSave(row)}>
-                  저장
-                </Button>
-                <Button
-                  size="small"
-                  disabled={saving || row.budget_id === null || row.budget_id === undefined}
-                  onClick={() => onDelete(row)}
-                >
-                  삭제
-                </Button>
-              </TableCell>
-            </TableRow>
-          ))}
+          {rows.map((row) => {
+            const income = row.account_type === 'income';
+            const variance = varianceLabel(row);
+            const rate = Number(row.execution_rate ?? 0) || 0;
+            return (
+              <TableRow key={row.account_id} data-account-id={row.account_id}>
+                <TableCell>
+                  <Chip size="small" variant="outlined" color={income ? 'success' : 'error'} label={typeLabel(row)} />
+                </TableCell>
+                <TableCell>{row.account_code}</TableCell>
+                <TableCell sx={{ ...BREAK_WORDS, fontWeight: 600 }}>{row.account_name}</TableCell>
+                <TableCell align="right">
+                  <TextField
+                    type="number"
+                    size="small"
+                    value={edits[row.account_id]?.plan ?? ''}
+                    onChange={(e) => onEdit(row.account_id, { plan: e.target.value })}
+                    slotProps={{ htmlInput: { min: 0, step: 1000, style: { textAlign: 'right' }, 'aria-label': '예산' } }}
+                    sx={{ minWidth: 150 }}
+                  />
+                </TableCell>
+                <TableCell align="right">{formatWon(row.actual_amount)}</TableCell>
+                <TableCell align="right">
+                  <Typography variant="body2" sx={{ fontWeight: 600, color: `${variance.color}.main` }}>
+                    {formatWon(Math.abs(Number(row.variance ?? 0) || 0))}
+                  </Typography>
+                  <Typography variant="caption" color="text.secondary">
+                    {variance.label}
+                  </Typography>
+                </TableCell>
+                <TableCell sx={{ minWidth: 80 }}>
+                  <LinearProgress
+                    variant="determinate"
+                    value={Math.min(Math.max(rate, 0), 100)}
+                    color={income ? 'success' : 'error'}
+                  />
+                  <Typography variant="caption">{formatPercent(row.execution_rate)}</Typography>
+                </TableCell>
+                <TableCell>
+                  <TextField
+                    size="small"
+                    fullWidth
+                    value={edits[row.account_id]?.notes ?? ''}
+                    onChange={(e) => onEdit(row.account_id, { notes: e.target.value })}
+                    slotProps={{ htmlInput: { 'aria-label': '비고' } }}
+                    sx={{ minWidth: 180 }}
+                  />
+                </TableCell>
+                <TableCell align="center" sx={{ ...ACTIONS, bgcolor: 'background.paper' }}>
+                  <Button size="small" variant="contained" disabled={saving} onClick={() => onSave(row)} sx={ACTION_BUTTON}>
+                    저장
+                  </Button>
+                  <Button
+                    size="small"
+                    disabled={saving || row.budget_id === null || row.budget_id === undefined}
+                    onClick={() => onDelete(row)}
+                    sx={ACTION_BUTTON}
+                  >
+                    삭제
+                  </Button>
+                </TableCell>
+              </TableRow>
+            );
+          })}
         </TableBody>
       </Table>
-    </Box>
+    </TableContainer>
   );
 }

@@ -8,6 +8,7 @@ import TableHead from '@mui/material/TableHead';
 import TableRow from '@mui/material/TableRow';
 import Typography from '@mui/material/Typography';
 import DataTable, { type DataTableColumn } from '../../components/DataTable';
+import { BREAK_WORDS } from '../../components/cellWrap';
 import { formatWon } from '../../lib/format';
 import { PERIOD_EXPORT_COLUMNS, periodSummary } from './periodSummary';
 import {
@@ -26,8 +27,8 @@ import {
 const TABLE_COLUMNS: DataTableColumn[] = [
   { id: 'date', label: '날짜', align: 'center' },
   { id: 'type', label: '구분', align: 'center' },
-  { id: 'account', label: '관항목' },
-  { id: 'description', label: '내역' },
+  { id: 'account', label: '관항목', breakWords: true },
+  { id: 'description', label: '내역', breakWords: true },
   { id: 'amount', label: '금액', align: 'right' },
 ];
 
@@ -68,7 +69,7 @@ function GroupTable({ title, color, groups }: { title: string; color: string; gr
           ) : (
             groups.map((group, index) => (
               <TableRow key={`${group.account_name ?? ''}-${index}`}>
-                <TableCell>{group.account_name}</TableCell>
+                <TableCell sx={BREAK_WORDS}>{group.account_name}</TableCell>
                 <TableCell align="right">{group.count}건</TableCell>
                 <TableCell align="right">{formatWon(group.amount)}</TableCell>
               </TableRow>

@@ -20,6 +20,7 @@ import TableContainer from '@mui/material/TableContainer';
 import TableHead from '@mui/material/TableHead';
 import TableRow from '@mui/material/TableRow';
 import Typography from '@mui/material/Typography';
+import OneLineText from '../../components/OneLineText';
 import PrintButton from '../../components/print/PrintButton';
 import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
@@ -67,6 +68,9 @@ const EMPTY_FIGURES: SettlementFigures = {
   expenses: [],
 };
 
+// The four period buttons share a third of a wide window: each label stays on one line.
+const PERIOD_BUTTON = { whiteSpace: 'nowrap', minWidth: 0, px: 1 } as const;
+
 function SettlementStatCard({ label, value, color }: { label: string; value: number; color: string }) {
   return (
     <Grid size={{ xs: 12, sm: 6, md: 3 }}>
@@ -75,9 +79,9 @@ function SettlementStatCard({ label, value, color }: { label: string; value: num
           <Typography variant="caption" color="text.secondary">
             {label}
           </Typography>
-          <Typography variant="h5" sx={{ fontWeight: 700, color }}>
+          <OneLineText variant="h5" sx={{ fontWeight: 700, color }}>
             {formatWon(value)}
-          </Typography>
+          </OneLineText>
         </CardContent>
       </Card>
     </Grid>
@@ -229,6 +233,7 @@ export default function SettlementPage() {
                   key={option.value}
                   variant={periodType === option.value ? 'contained' : 'outlined'}
                   onClick={() => setPeriodType(option.value)}
+                  sx={PERIOD_BUTTON}
                 >
                   {option.label}
                 </Button>

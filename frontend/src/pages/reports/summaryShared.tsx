@@ -8,6 +8,7 @@ import Card from '@mui/material/Card';
 import CardContent from '@mui/material/CardContent';
 import Paper from '@mui/material/Paper';
 import Typography from '@mui/material/Typography';
+import OneLineText from '../../components/OneLineText';
 import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ReadOnlyImportButton from '../../components/excel/ReadOnlyImportButton';
 import type { ExportColumn } from '../../components/excel/exportWorkbook';
@@ -117,9 +118,9 @@ export function TotalCard(props: { title: string; amount: number; color: string;
         <Typography variant="body2" color="text.secondary" gutterBottom>
           {title}
         </Typography>
-        <Typography variant="h5" sx={{ fontWeight: 'bold', color }}>
+        <OneLineText variant="h5" sx={{ fontWeight: 'bold', color }}>
           {formatWon(amount)}
-        </Typography>
+        </OneLineText>
       </CardContent>
     </Card>
   );
