@@ -1,5 +1,6 @@
-import { useEffect, useMemo, useState, type ReactNode } from 'react';
+import { memo, useEffect, useMemo, useState, type ReactNode } from 'react';
 import IconButton from '@mui/material/IconButton';
+import LinearProgress from '@mui/material/LinearProgress';
 import Paper from '@mui/material/Paper';
 import Table from '@mui/material/Table';
 import TableBody from '@mui/material/TableBody';
@@ -60,7 +61,14 @@ export interface DataTableProps<T extends Row = Row> {
   onEdit?: (row: T) => void;
   onDelete?: (row: T) => void;
   serverPagination?: ServerPagination;
+  /**
+   * A load of the list is running: a bar runs over the rows the table still
+   * shows, and a table without rows says it is loading, not that there are none.
+   */
+  loading?: boolean;
 }
+
+export const LOADING_TEXT = '데이터를 불러오는 중...';
 
 export const ROWS_PER_PAGE_OPTIONS = [10, 25, 50, 100];
 
@@ -96,7 +104,7 @@ export function rangeText(page: number, rowsPerPage: number, shownRows: number, 
   return `${from}-${from + shownRows - 1} / 총 ${count}건`;
 }
 
-export default function DataTable<T extends Row = Row>({
+function DataTable<T extends Row = Row>({
   columns,
   data,
   formatters = {},
@@ -104,6 +112,7 @@ export default function DataTable<T extends Row = Row>({
   onEdit,
   onDelete,
   serverPagination,
+  loading = false,
 }: DataTableProps<T>) {
   const server = serverPagination;
   const [page, setPage] = useState(0);
@@ -159,7 +168,8 @@ export default function DataTable<T extends Row = Row>({
           />
         </Box>
       )}
-      <TableContainer>
+      <TableContainer sx={{ position: 'relative' }} aria-busy={loading}>
+        {loading && <LinearProgress className="data-table-loading" sx={{ position: 'absolute', top: 0, left: 0, right: 0 }} />}
         <Table>
           <TableHead>
             <TableRow sx={{ bgcolor: '#f5f5f5' }}>
@@ -189,7 +199,7 @@ export default function DataTable<T extends Row = Row>({
             {shown.length === 0 ? (
               <TableRow>
                 <TableCell colSpan={spanAll} align="center">
-                  데이터가 없습니다
+                  {loading ? LOADING_TEXT : '데이터가 없습니다'}
                 </TableCell>
               </TableRow>
             ) : (
@@ -234,7 +244,9 @@ export default function DataTable<T extends Row = Row>({
         rowsPerPageOptions={ROWS_PER_PAGE_OPTIONS}
         labelRowsPerPage="페이지당 행 수:"
         labelDisplayedRows={({ count }) =>
-          rangeText(server ? server.page : clientPage, server ? server.rowsPerPage : rowsPerPage, shown.length, count)
+          loading && shown.length === 0
+            ? '불러오는 중...'
+            : rangeText(server ? server.page : clientPage, server ? server.rowsPerPage : rowsPerPage, shown.length, count)
         }
         count={server ? server.count : prepared.length}
         page={server ? server.page : clientPage}
@@ -252,3 +264,6 @@ export default function DataTable<T extends Row = Row>({
     </Paper>
   );
 }
+
+/** Renders again only when a property changes: a screen's other state (a form being typed) leaves a long list alone. */
+export default memo(DataTable) as typeof DataTable;
