@@ -77,9 +77,9 @@ export const koreanCollator = new Intl.Collator('ko');
 
 export function searchRows<T extends Row>(rows: readonly T[], text: string): T[] {
   const needle = text.toLowerCase();
-  return rows.filter((row) =>
-    Object.values(row ?? {}).some((value) => value && String(value).toLowerCase().includes(needle)),
-  );
+  // Every text holds the empty search: then a truthy value is enough, without its text.
+  const matches = needle ? (value: unknown) => Boolean(value) && String(value).toLowerCase().includes(needle) : Boolean;
+  return rows.filter((row) => Object.values(row ?? {}).some(matches));
 }
 
 export function compareCells(a: unknown, b: unknown): number {

@@ -211,25 +211,20 @@ export default function JournalPage() {
   }, [notify, reload]);
 
   const { entries } = listed;
-  const tableRows = useMemo(() => entries.map((entry) => ({ ...entry, actions: entry.id })), [entries]);
-  const formatters = useMemo(() => {
-    const byId = new Map(entries.map((entry) => [entry.id, entry]));
-    return {
+  const formatters = useMemo(
+    () => ({
       ...ROW_FORMATTERS,
-      actions: (id: number) => {
-        const entry = byId.get(id);
-        if (!entry) return null;
-        return (
-          <Box sx={{ display: 'flex', gap: 1, justifyContent: 'center' }}>
-            <Button size="small" variant="outlined" onClick={() => void openDetails(entry)}>
-              상세
-            </Button>
-            <ReviewButton entry={entry} size="small" onSwitch={(approve) => switchReview(entry.id, approve)} />
-          </Box>
-        );
-      },
-    };
-  }, [entries, openDetails, switchReview]);
+      actions: (_: unknown, entry: JournalEntryRow) => (
+        <Box sx={{ display: 'flex', gap: 1, justifyContent: 'center' }}>
+          <Button size="small" variant="outlined" onClick={() => void openDetails(entry)}>
+            상세
+          </Button>
+          <ReviewButton entry={entry} size="small" onSwitch={(approve) => switchReview(entry.id, approve)} />
+        </Box>
+      ),
+    }),
+    [openDetails, switchReview],
+  );
 
 
   return (
@@ -280,7 +275,7 @@ export default function JournalPage() {
         </Alert>
       )}
 
-      <DataTable columns={LIST_COLUMNS} data={tableRows} formatters={formatters} loading={loading} />
+      <DataTable columns={LIST_COLUMNS} data={entries} formatters={formatters} loading={loading} />
 
       <JournalEntryDialog
         open={formOpen}
