@@ -109,31 +109,18 @@ inline std::vector<std::string> calendar(int first_year, int years) {
 
 inline const char* const kMethods[] = {"cash", "cash", "cash", "card", "bank_transfer", "check", "transfer", "other"};
 
-// Builds the book on a fresh data root. Records are added in date order, as a
-// church enters them, so building stays on the append path.
-inline Result<Book> build_book(const std::filesystem::path& root, const BookSize& size = {}) {
-    Book book;
-    book.app = TRY(setup_app(root));
+// Offerings and expenses spread evenly over `days` (in order), as a church
+// enters them: in date order, so adding stays on the append path. Each goes
+// through the handlers' own functions, with its journal entry and cash-book row.
+inline Status add_records(Book& book, const std::vector<std::string>& days, int offerings, int expenses,
+                          std::mt19937& rng) {
     Db& db = book.db();
-    TRY_S(db.exec("PRAGMA synchronous=OFF"));
-    {
-        Transaction tx = TRY(Transaction::begin(db));
-        book.income_accounts =
-            TRY(detail::insert_chart(db, "income", 10, size.income_groups, size.income_sections, size.income_items));
-        book.expense_accounts = TRY(
-            detail::insert_chart(db, "expense", 50, size.expense_groups, size.expense_sections, size.expense_items));
-        TRY_S(tx.commit());
-    }
-    book.members = TRY(detail::insert_members(db, size.members));
-    book.days = detail::calendar(size.first_year, size.years);
-
-    std::mt19937 rng(size.seed);
     auto pick = [&](size_t n) { return size_t(rng() % n); };
-    const int64_t total = int64_t(size.offerings) + size.expenses;
-    const size_t ndays = book.days.size();
-    int offerings_left = size.offerings, expenses_left = size.expenses;
+    const int64_t total = int64_t(offerings) + expenses;
+    const size_t ndays = days.size();
+    int offerings_left = offerings, expenses_left = expenses;
     for (int64_t k = 0; k < total; ++k) {
-        const std::string& day = book.days[size_t(k * int64_t(ndays) / total)];
+        const std::string& day = days[size_t(k * int64_t(ndays) / total)];
         bool is_offering = pick(size_t(offerings_left + expenses_left)) < size_t(offerings_left);
         const char* method = kMethods[pick(std::size(kMethods))];
         if (is_offering) {
@@ -156,7 +143,37 @@ inline Result<Book> build_book(const std::filesystem::path& root, const BookSize
             TRY(add_expense(db, body));
         }
     }
-    TRY_S(db.exec("PRAGMA synchronous=NORMAL"));
+    return {};
+}
+
+// A fresh data root with the chart and the members of `size` and no records
+// yet; the engine does not wait for the disk until `finish_book`.
+inline Result<Book> start_book(const std::filesystem::path& root, const BookSize& size = {}) {
+    Book book;
+    book.app = TRY(setup_app(root));
+    Db& db = book.db();
+    TRY_S(db.exec("PRAGMA synchronous=OFF"));
+    {
+        Transaction tx = TRY(Transaction::begin(db));
+        book.income_accounts =
+            TRY(detail::insert_chart(db, "income", 10, size.income_groups, size.income_sections, size.income_items));
+        book.expense_accounts = TRY(
+            detail::insert_chart(db, "expense", 50, size.expense_groups, size.expense_sections, size.expense_items));
+        TRY_S(tx.commit());
+    }
+    book.members = TRY(detail::insert_members(db, size.members));
+    book.days = detail::calendar(size.first_year, size.years);
+    return book;
+}
+
+inline Status finish_book(Book& book) { return book.db().exec("PRAGMA synchronous=NORMAL"); }
+
+// Builds the book on a fresh data root, its records spread over all its days.
+inline Result<Book> build_book(const std::filesystem::path& root, const BookSize& size = {}) {
+    Book book = TRY(start_book(root, size));
+    std::mt19937 rng(size.seed);
+    TRY_S(add_records(book, book.days, size.offerings, size.expenses, rng));
+    TRY_S(finish_book(book));
     return book;
 }
 

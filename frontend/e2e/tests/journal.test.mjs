@@ -10,6 +10,7 @@ import {
   BASE,
   countPrints,
   dataPeriodOf,
+  eventually,
   freshYear,
   launch,
   printPdf,
@@ -28,6 +29,31 @@ async function openJournal(browser, stored, answers = {}) {
   const page = await browser.page('/journal', { scripts: [countPrints, storedPeriod('journal', stored)], answers });
   await page.getByRole('heading', { name: '분개장' }).waitFor();
   return page;
+}
+
+/**
+ * Holds each list request of the tab until the test releases it by its days
+ * ("start..end"); `answered` lists the days whose replies reached the page.
+ */
+async function holdLists(page) {
+  const held = new Map();
+  const answered = [];
+  await page.route('**/__invoke', async (route) => {
+    const request = JSON.parse(route.request().postData()).args?.request;
+    if (request?.path !== '/api/journal/') return route.fallback();
+    const days = `${request.params.start_date}..${request.params.end_date}`;
+    await new Promise((release) => held.set(days, release));
+    const response = await route.fetch();
+    await route.fulfill({ response });
+    answered.push(days);
+  });
+  return {
+    answered,
+    async release(days) {
+      assert.ok(await eventually(() => held.has(days)), `no list request for ${days}`);
+      held.get(days)();
+    },
+  };
 }
 
 async function chooseAccount(page, lineIndex, name) {
@@ -92,6 +118,46 @@ describe('journal screen', () => {
     assert.match(rows[0][1], new RegExp(`^${YEAR}0401-\\d{4}$`));
     assert.match(rows[0][6], /상세\s*검토완료/);
     assert.match(rows[1][6], /상세\s*검토취소/);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  it('says it is loading while a list is on its way, never lists a period under another\'s days, and drops the load of a period left', async () => {
+    const march = `${YEAR}-03-31`;
+    const april = `${YEAR}-04-01`;
+    const page = await openJournal(browser, { start: START, end: march });
+    const lists = await holdLists(page);
+    await page.reload();
+    const table = page.locator('.data-table').first();
+    const body = table.locator('tbody');
+    const donation = body.getByText(donationEntry.entry_number);
+    const loading = async () => {
+      await body.getByText('데이터를 불러오는 중...').waitFor();
+      assert.equal(await table.locator('.MuiTablePagination-displayedRows').innerText(), '불러오는 중...');
+      assert.equal(await page.getByText('데이터가 없습니다').count(), 0);
+    };
+    await loading();
+    await lists.release(`${START}..${march}`);
+    await donation.waitFor();
+
+    // To April and after: the typed start first loads the two days between, then the end the whole rest.
+    await page.getByLabel('시작일').fill(april);
+    await page.getByLabel('종료일').fill(END);
+    await lists.release(`${march}..${april}`);
+    await eventually(() => lists.answered.length === 2);
+    await loading();
+    assert.equal(await donation.count(), 0);
+
+    // Back to the whole year before April's answer: the year's load wins and April's answer is dropped.
+    await page.getByLabel('시작일').fill(START);
+    await lists.release(`${START}..${END}`);
+    await donation.waitFor();
+    await body.getByText(`${TAG} 대체`).waitFor();
+    await lists.release(`${april}..${END}`);
+    assert.ok(await eventually(() => lists.answered.includes(`${april}..${END}`)));
+    await page.waitForTimeout(300);
+    assert.equal(await donation.count(), 1);
+    assert.equal(await page.getByLabel('시작일').inputValue(), START);
     assert.deepEqual(page.errors, []);
     await page.close();
   });

@@ -75,6 +75,17 @@ describe('DataTable in client mode', () => {
     expect(screen.queryByText('관리')).toBeNull();
   });
 
+  it.each([
+    ['no rows yet', [], true, ['데이터를 불러오는 중...'], '불러오는 중...'],
+    ['the rows it still shows', people.slice(0, 2), true, ['이순신', '강감찬'], '1-2 / 총 2건'],
+    ['an answer without rows', [], false, ['데이터가 없습니다'], '0-0 / 총 0건'],
+  ])('while loading, with %s', (_, data, loading, rows, range) => {
+    const { container } = render(<DataTable columns={columns} data={data} loading={loading} />);
+    expect(firstCells()).toEqual(rows);
+    expect(screen.getByText(range)).toBeTruthy();
+    expect(container.querySelector('.data-table-loading') !== null).toBe(loading);
+  });
+
   it('adds the 관리 column and its buttons when actions are given', () => {
     const onEdit = vi.fn();
     const onDelete = vi.fn();

@@ -1,5 +1,6 @@
-import { useEffect, useMemo, useState, type ReactNode } from 'react';
+import { memo, useEffect, useMemo, useState, type ReactNode } from 'react';
 import IconButton from '@mui/material/IconButton';
+import LinearProgress from '@mui/material/LinearProgress';
 import Paper from '@mui/material/Paper';
 import Table from '@mui/material/Table';
 import TableBody from '@mui/material/TableBody';
@@ -55,7 +56,14 @@ export interface DataTableProps<T extends Row = Row> {
   onEdit?: (row: T) => void;
   onDelete?: (row: T) => void;
   serverPagination?: ServerPagination;
+  /**
+   * A load of the list is running: a bar runs over the rows the table still
+   * shows, and a table without rows says it is loading, not that there are none.
+   */
+  loading?: boolean;
 }
+
+export const LOADING_TEXT = '데이터를 불러오는 중...';
 
 export const ROWS_PER_PAGE_OPTIONS = [10, 25, 50, 100];
 
@@ -64,9 +72,9 @@ export const koreanCollator = new Intl.Collator('ko');
 
 export function searchRows<T extends Row>(rows: readonly T[], text: string): T[] {
   const needle = text.toLowerCase();
-  return rows.filter((row) =>
-    Object.values(row ?? {}).some((value) => value && String(value).toLowerCase().includes(needle)),
-  );
+  // Every text holds the empty search: then a truthy value is enough, without its text.
+  const matches = needle ? (value: unknown) => Boolean(value) && String(value).toLowerCase().includes(needle) : Boolean;
+  return rows.filter((row) => Object.values(row ?? {}).some(matches));
 }
 
 export function compareCells(a: unknown, b: unknown): number {
@@ -91,7 +99,7 @@ export function rangeText(page: number, rowsPerPage: number, shownRows: number, 
   return `${from}-${from + shownRows - 1} / 총 ${count}건`;
 }
 
-export default function DataTable<T extends Row = Row>({
+function DataTable<T extends Row = Row>({
   columns,
   data,
   formatters = {},
@@ -99,6 +107,7 @@ export default function DataTable<T extends Row = Row>({
   onEdit,
   onDelete,
   serverPagination,
+  loading = false,
 }: DataTableProps<T>) {
   const server = serverPagination;
   const [page, setPage] = useState(0);
@@ -154,7 +163,8 @@ export default function DataTable<T extends Row = Row>({
           />
         </Box>
       )}
-      <TableContainer>
+      <TableContainer sx={{ position: 'relative' }} aria-busy={loading}>
+        {loading && <LinearProgress className="data-table-loading" sx={{ position: 'absolute', top: 0, left: 0, right: 0 }} />}
         <Table>
           <TableHead>
             <TableRow sx={{ bgcolor: '#f5f5f5' }}>
@@ -184,7 +194,7 @@ export default function DataTable<T extends Row = Row>({
             {shown.length === 0 ? (
               <TableRow>
                 <TableCell colSpan={spanAll} align="center">
-                  데이터가 없습니다
+                  {loading ? LOADING_TEXT : '데이터가 없습니다'}
                 </TableCell>
               </TableRow>
             ) : (
@@ -229,7 +239,9 @@ export default function DataTable<T extends Row = Row>({
         rowsPerPageOptions={ROWS_PER_PAGE_OPTIONS}
         labelRowsPerPage="페이지당 행 수:"
         labelDisplayedRows={({ count }) =>
-          rangeText(server ? server.page : clientPage, server ? server.rowsPerPage : rowsPerPage, shown.length, count)
+          loading && shown.length === 0
+            ? '불러오는 중...'
+            : rangeText(server ? server.page : clientPage, server ? server.rowsPerPage : rowsPerPage, shown.length, count)
         }
         count={server ? server.count : prepared.length}
         page={server ? server.page : clientPage}
@@ -247,3 +259,6 @@ export default function DataTable<T extends Row = Row>({
     </Paper>
   );
 }
+
+/** Renders again only when a property changes: a screen's other state (a form being typed) leaves a long list alone. */
+export default memo(DataTable) as typeof DataTable;

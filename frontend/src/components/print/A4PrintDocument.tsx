@@ -117,11 +117,12 @@ export default function A4PrintDocument<T extends Row>({
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [rows, columns, pageRows, title, subtitle, hasSummary, hasClosing, fontLoads]);
 
-  // Fonts that arrive later change the rows' heights.
+  // Fonts that arrive later change the rows' heights; fonts already in were measured with
+  // (a long list laid out once more costs seconds).
   useEffect(() => {
     const fonts = (document as Document & { fonts?: FontFaceSet }).fonts;
     if (!fonts?.addEventListener) return;
-    void fonts.ready?.then(settleFonts, () => {});
+    if (fonts.status !== 'loaded') void fonts.ready?.then(settleFonts, () => {});
     fonts.addEventListener('loadingdone', settleFonts);
     return () => fonts.removeEventListener('loadingdone', settleFonts);
   }, []);

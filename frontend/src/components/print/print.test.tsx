@@ -234,6 +234,33 @@ describe('PrintButton', () => {
     target.remove();
   });
 
+  it('with buildOnPrint lays the content out only while its print is prepared, and says so', async () => {
+    vi.useFakeTimers();
+    const print = vi.fn(() => {
+      // The copy is printed while the button still reads that it is busy.
+      expect(screen.getByRole('button').textContent).toBe('인쇄 준비중');
+    });
+    vi.stubGlobal('print', print);
+    const { container } = render(<PrintButton buildOnPrint content={<p className="doc">긴 목록</p>} />);
+    const holder = container.querySelector('div[aria-hidden="true"]') as HTMLElement;
+    expect(holder.textContent).toBe('');
+    await act(() => vi.advanceTimersByTimeAsync(1800));
+    const button = screen.getByRole('button') as HTMLButtonElement;
+    act(() => button.click());
+    expect(button.textContent).toBe('인쇄 준비중');
+    expect(button.disabled).toBe(true);
+    // Not inside act: the content must be laid out while the print waits, as in the browser.
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(print).toHaveBeenCalledTimes(1);
+    expect(document.querySelector('#print-root-live .doc')?.textContent).toBe('긴 목록');
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(holder.textContent).toBe('');
+    expect(button.textContent).toBe('인쇄');
+    expect(button.disabled).toBe(false);
+    window.dispatchEvent(new Event('afterprint'));
+    await act(() => vi.advanceTimersByTimeAsync(0));
+  });
+
   it('lays the content out off-screen at paper width', () => {
     const { container } = render(<PrintButton content={<p>내용</p>} />);
     const holder = container.querySelector('div[aria-hidden="true"]') as HTMLElement;

@@ -84,8 +84,19 @@ const ROW_FORMATTERS = {
   is_approved: reviewLabel,
 };
 
+/** What the table lists: the entries of one period, the days whose entries are all there, and the notice when older ones are left out. */
+interface Listed {
+  period: DateRange | null;
+  entries: JournalEntryRow[];
+  days: DateRange;
+  notice: string;
+}
+
+const NOTHING_LISTED: Listed = { period: null, entries: [], days: { startDate: '', endDate: '' }, notice: '' };
+
+const samePeriod = (a: DateRange | null, b: DateRange) => a?.startDate === b.startDate && a?.endDate === b.endDate;
+
 export default function JournalPage() {
-  const [entries, setEntries] = useState<JournalEntryRow[]>([]);
   const [startDate, setStartDate] = useSessionState('journal_startDate', '');
   const [endDate, setEndDate] = useSessionState('journal_endDate', '');
   const [detailEntry, setDetailEntry] = useState<JournalEntryRow | null>(null);
@@ -96,25 +107,36 @@ export default function JournalPage() {
   const [choices, setChoices] = useState<AccountChoice[]>(() => accountChoices([], []));
   const { notify, notice: noticeBar } = useNotice({ autoHideMs: 4000, variant: 'filled' });
 
-  // The days of the listed entries (the print names them) and the notice when older ones are left out;
-  // only the newest load may fill the list.
-  const [listed, setListed] = useState<DateRange>({ startDate: '', endDate: '' });
-  const [notice, setNotice] = useState('');
+  // Only the newest load may fill the list: one for a period the user has left
+  // asks for no further page, and its answer is dropped. Until the newest has
+  // answered, the table says it is loading (nothing is listed before the first).
+  const [listed, setListed] = useState<Listed>(NOTHING_LISTED);
+  const [loading, setLoading] = useState(true);
   const latestLoad = useRef(0);
 
   const loadEntries = useCallback(async (start: string, end: string) => {
     const range = rangeToLoad(start, end);
     if (!range) return;
     const ticket = ++latestLoad.current;
+    const wanted = () => ticket === latestLoad.current;
+    setLoading(true);
+    // Another period's entries leave at once, never listed under these dates; a reload keeps its own.
+    setListed((shown) => (samePeriod(shown.period, range) ? shown : NOTHING_LISTED));
     try {
-      const listing = await listJournalPeriod(range, readJournalPage, LIST_LIMITS);
-      if (ticket !== latestLoad.current) return;
-      setEntries(sortNewestFirst(listing.entries, 'entry_date'));
-      setListed(listing.days);
-      setNotice(listingNotice(listing));
+      const listing = await listJournalPeriod(range, readJournalPage, LIST_LIMITS, wanted);
+      if (!listing || !wanted()) return;
+      setListed({
+        period: range,
+        entries: sortNewestFirst(listing.entries, 'entry_date'),
+        days: listing.days,
+        notice: listingNotice(listing),
+      });
+      setLoading(false);
     } catch (error) {
       console.error('분개장 데이터 로드 실패:', error);
-      if (ticket === latestLoad.current) notify('분개장 데이터 로드 실패', 'error');
+      if (!wanted()) return;
+      notify('분개장 데이터 로드 실패', 'error');
+      setLoading(false);
     }
   }, [notify]);
 
@@ -131,7 +153,7 @@ export default function JournalPage() {
     if (startDate && endDate) void loadEntries(startDate, endDate);
   }, [startDate, endDate, loadEntries]);
 
-  const reload = () => loadEntries(startDate, endDate);
+  const reload = useCallback(() => loadEntries(startDate, endDate), [loadEntries, startDate, endDate]);
 
   const openForm = async () => {
     setForm(newJournalForm(localDateString()));
@@ -164,7 +186,8 @@ export default function JournalPage() {
     }
   };
 
-  const openDetails = async (entry: JournalEntryRow) => {
+  // The list's handlers keep their identity while a form is typed, so the long list is not drawn again.
+  const openDetails = useCallback(async (entry: JournalEntryRow) => {
     try {
       const data = await journalDetails(entry.id);
       setDetailLines(Array.isArray(data) ? data : []);
@@ -174,9 +197,9 @@ export default function JournalPage() {
       console.error('분개장 상세 로드 실패:', error);
       notify('분개장 상세 로드 실패', 'error');
     }
-  };
+  }, [notify]);
 
-  const switchReview = async (id: number, approve: boolean) => {
+  const switchReview = useCallback(async (id: number, approve: boolean) => {
     try {
       await reviewJournalEntry(id, approve);
       notify(approve ? '검토완료로 변경했습니다.' : '검토중으로 되돌렸습니다.', 'success');
@@ -185,36 +208,36 @@ export default function JournalPage() {
     } catch (error) {
       notify(replyDetail(error) || '검토상태 변경 실패', 'error');
     }
-  };
+  }, [notify, reload]);
 
-  const byId = useMemo(() => new Map(entries.map((entry) => [entry.id, entry])), [entries]);
-  const tableRows = useMemo(() => entries.map((entry) => ({ ...entry, actions: entry.id })), [entries]);
-  const formatters = {
-    ...ROW_FORMATTERS,
-    actions: (id: number) => {
-      const entry = byId.get(id);
-      if (!entry) return null;
-      return (
+  const { entries } = listed;
+  const formatters = useMemo(
+    () => ({
+      ...ROW_FORMATTERS,
+      actions: (_: unknown, entry: JournalEntryRow) => (
         <Box sx={{ display: 'flex', gap: 1, justifyContent: 'center' }}>
           <Button size="small" variant="outlined" onClick={() => void openDetails(entry)}>
             상세
           </Button>
           <ReviewButton entry={entry} size="small" onSwitch={(approve) => switchReview(entry.id, approve)} />
         </Box>
-      );
-    },
-  };
+      ),
+    }),
+    [openDetails, switchReview],
+  );
 
 
   return (
     <Box>
       <PageHeader title="분개장">
         <PrintButton
-          title={`분개장_${listed.startDate}_${listed.endDate}`}
+          title={`분개장_${listed.days.startDate}_${listed.days.endDate}`}
+          disabled={loading}
+          buildOnPrint
           content={
             <A4PrintDocument
-              title={`분개장 (${listed.startDate} ~ ${listed.endDate})`}
-              subtitle={notice}
+              title={`분개장 (${listed.days.startDate} ~ ${listed.days.endDate})`}
+              subtitle={listed.notice}
               columns={PRINT_COLUMNS}
               data={entries}
               formatters={ROW_FORMATTERS}
@@ -246,13 +269,13 @@ export default function JournalPage() {
         </Box>
       </Paper>
 
-      {notice && (
+      {listed.notice && (
         <Alert severity="info" className="journal-listing-notice" sx={{ mb: 2 }}>
-          {notice}
+          {listed.notice}
         </Alert>
       )}
 
-      <DataTable columns={LIST_COLUMNS} data={tableRows} formatters={formatters} />
+      <DataTable columns={LIST_COLUMNS} data={entries} formatters={formatters} loading={loading} />
 
       <JournalEntryDialog
         open={formOpen}

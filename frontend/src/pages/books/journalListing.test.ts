@@ -32,6 +32,13 @@ const two = (n: number) => String(n).padStart(2, '0');
 const yearOf = (n: number) => Array.from({ length: n }, (_, k) => entry(1 + ((k * 7919) % n), `2026-${two(1 + (k % 12))}-${two(1 + (k % 28))}`));
 const ids = (rows: JournalEntryRow[]) => rows.map((row) => row.id).sort((a, b) => a - b);
 
+/** A listing that stays wanted to its end. */
+async function listWhole(...args: Parameters<typeof listJournalPeriod>) {
+  const listing = await listJournalPeriod(...args);
+  if (!listing) throw new Error('a wanted listing was dropped');
+  return listing;
+}
+
 describe('journal listing of a period', () => {
   it('lists every entry once, whatever the page size, and asks again from the oldest day of each full page', async () => {
     const book = yearOf(600);
@@ -42,7 +49,7 @@ describe('journal listing of a period', () => {
       [40, 15],
     ] as const) {
       const { read, asked } = routeOver(book);
-      const listing = await listJournalPeriod(YEAR, read, { page, most: 20000 });
+      const listing = await listWhole(YEAR, read, { page, most: 20000 });
       expect(listing.complete).toBe(true);
       expect(listing.days).toEqual(YEAR);
       expect(ids(listing.entries)).toEqual(ids(book));
@@ -56,7 +63,7 @@ describe('journal listing of a period', () => {
   it('keeps the entries of a day cut by the page whole, and the list newest first', async () => {
     const book = [entry(1, '2026-03-01'), entry(2, '2026-03-02'), entry(3, '2026-03-02'), entry(4, '2026-03-02'), entry(5, '2026-03-03')];
     const { read, asked } = routeOver(book);
-    const listing = await listJournalPeriod(YEAR, read, { page: 4, most: 100 });
+    const listing = await listWhole(YEAR, read, { page: 4, most: 100 });
     expect(listing.entries.map((row) => row.id)).toEqual([5, 4, 3, 2, 1]);
     expect(asked.map(({ range }) => range.endDate)).toEqual(['2026-12-31', '2026-03-02', '2026-03-01']);
     expect(listing.complete).toBe(true);
@@ -64,14 +71,14 @@ describe('journal listing of a period', () => {
 
   it('lists nothing for an empty period in one request', async () => {
     const { read, asked } = routeOver([]);
-    expect(await listJournalPeriod(YEAR, read, { page: 5000, most: 20000 })).toEqual({ entries: [], days: YEAR, complete: true });
+    expect(await listWhole(YEAR, read, { page: 5000, most: 20000 })).toEqual({ entries: [], days: YEAR, complete: true });
     expect(asked.length).toBe(1);
   });
 
   it('stops at the newest whole days when the entries outrun the most it lists, and says which days they are', async () => {
     const book = yearOf(600);
     const { read } = routeOver(book);
-    const listing = await listJournalPeriod(YEAR, read, { page: 100, most: 250 });
+    const listing = await listWhole(YEAR, read, { page: 100, most: 250 });
     expect(listing.complete).toBe(false);
     const from = listing.days.startDate;
     expect(listing.days.endDate).toBe(YEAR.endDate);
@@ -92,13 +99,25 @@ describe('journal listing of a period', () => {
       [[...crowded, entry(20, '2026-06-01')], { startDate: '2026-05-06', endDate: '2026-12-31' }],
     ] as const) {
       const { read, asked } = routeOver([...book]);
-      const listing = await listJournalPeriod(YEAR, read, { page: 5, most: 1000 });
+      const listing = await listWhole(YEAR, read, { page: 5, most: 1000 });
       expect(asked.length).toBeLessThanOrEqual(3);
       expect(listing.complete).toBe(false);
       expect(listing.days).toEqual(days);
       expect(listing.entries.length).toBe(book.length > 12 ? 1 : 5);
       expect(listingNotice(listing)).toContain(`${days.startDate} ~ ${days.endDate}의 최근`);
     }
+  });
+
+  it('asks for no page after the one during which the listing stopped being wanted', async () => {
+    const { read, asked } = routeOver(yearOf(600));
+    let wanted = true;
+    const reading = listJournalPeriod(YEAR, async (range, limit) => {
+      const page = await read(range, limit);
+      wanted = asked.length < 2;
+      return page;
+    }, { page: 100, most: 20000 }, () => wanted);
+    expect(await reading).toBeNull();
+    expect(asked.length).toBe(2);
   });
 
   it('counts days across months and years', () => {

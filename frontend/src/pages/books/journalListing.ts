@@ -2,7 +2,8 @@
 // newest first (day, then id) and at most a page a request, so a full page is
 // followed by one for the days up to its oldest day, whose entries the page
 // may have cut. Should the entries outrun what the screen lists, the listing
-// keeps the newest whole days and says which days they are.
+// keeps the newest whole days and says which days they are. A listing whose
+// period the user has left asks for no further page.
 import type { DateRange } from '../../lib/dates';
 import type { JournalEntryRow } from '../../api/journal';
 
@@ -33,16 +34,22 @@ export function nextDay(day: string): string {
   return new Date(Date.UTC(year, month - 1, date + 1)).toISOString().slice(0, 10);
 }
 
-/** Every entry of the period, or the newest whole days of it when they are more than `limits.most`. */
+/**
+ * Every entry of the period, or the newest whole days of it when they are more
+ * than `limits.most`; null, with no further request, as soon as `wanted` says
+ * after a page that the listing is no longer wanted.
+ */
 export async function listJournalPeriod(
   period: DateRange,
   readPage: JournalPageReader,
   limits: ListingLimits,
-): Promise<JournalListing> {
+  wanted: () => boolean = () => true,
+): Promise<JournalListing | null> {
   const byId = new Map<number, JournalEntryRow>();
   let end = period.endDate;
   for (;;) {
     const page = await readPage({ startDate: period.startDate, endDate: end }, limits.page);
+    if (!wanted()) return null;
     for (const entry of page) if (!byId.has(entry.id)) byId.set(entry.id, entry);
     if (page.length < limits.page) return { entries: [...byId.values()], days: period, complete: true };
     // The page may have cut its oldest day: that day is asked again with the days before it.
