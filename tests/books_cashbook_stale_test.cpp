@@ -168,7 +168,10 @@ TEST_F(StaleBalances, EveryReaderOfBalancesSeesThemRight) {
     }
 }
 
-TEST_F(StaleBalances, RestoreTakesASettledSafetyCopyAndRepairsTheRestoredFile) {
+// The books that a restore replaces are not settled first (they may be past
+// settling): the safety copy holds them as they were, mark and all, and
+// whoever opens it reads right balances.
+TEST_F(StaleBalances, RestoreKeepsTheReplacedBooksAsTheyWereAndRepairsTheRestoredFile) {
     // The file to restore was left with a mark and the stale rows under it.
     fs::path other = root_ / "other.db";
     {
@@ -182,8 +185,21 @@ INSERT INTO system_settings (setting_key, setting_value) VALUES ('cash_balance_s
 )SQL");
     }
     back_dated_book();
+    const std::vector<double> stale = stored_balances(db());
     json r = ok("POST", "/api/backup/restore", nullptr, nullptr, upload(slurp(other)));
-    expect_settled_file(r["backup_file"].get<std::string>());
+    {
+        auto copy = Db::open(r["backup_file"].get<std::string>());
+        ASSERT_TRUE(copy.ok());
+        EXPECT_EQ(mark_in(*copy.value()), "2024-02-01");
+        EXPECT_EQ(stored_balances(*copy.value()), stale);
+    }
+    fs::path opened = root_ / "opened.db";
+    fs::copy_file(r["backup_file"].get<std::string>(), opened);
+    {
+        auto copy = open_books(opened.string());
+        ASSERT_TRUE(copy.ok()) << copy.text();
+    }
+    expect_settled_file(opened);
     expect_settled();
     EXPECT_EQ(stored_balances(db()), (std::vector<double>{10, 6, 11}));
 }
@@ -286,6 +302,35 @@ TEST_F(StaleBalances, ABookThatCannotBeSettledStillOpensAndItsReadersSayWhy) {
     EXPECT_EQ(err("GET", "/api/cashbook/summary", kWholeBook), "balances locked");
     EXPECT_EQ(mark(), "2024-02-01");
     exec("DROP TRIGGER no_rewrite;");
+    ok("GET", "/api/cashbook/summary", kWholeBook);
+    expect_settled();
+}
+
+// Another copy of the program that marks the books again after every
+// settling (a trigger plays it here) makes each way of settling give up after
+// a few turns with a text, and leaves the connection free.
+TEST_F(StaleBalances, SettlingGivesUpWhenTheBooksAreMarkedAgainAtEveryTurn) {
+    const struct {
+        const char* what;
+        const char* method;
+        const char* path;
+    } cases[] = {
+        {"the router's", "GET", "/api/cashbook/summary"},
+        {"the rebuild's", "POST", "/api/maintenance/recalc-cash"},
+        {"the reset's", "POST", "/api/backup/reset-clean"},
+    };
+    back_dated_book();
+    exec(
+        "CREATE TRIGGER mark_again AFTER DELETE ON system_settings WHEN OLD.setting_key = 'cash_balance_stale_from' "
+        "BEGIN INSERT INTO system_settings (setting_key, setting_value) VALUES (OLD.setting_key, OLD.setting_value); "
+        "END;");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(err(c.method, c.path, kWholeBook), kSettleGaveUp);
+        EXPECT_FALSE(db().in_transaction());
+        EXPECT_EQ(mark(), "2024-02-01");
+    }
+    exec("DROP TRIGGER mark_again;");
     ok("GET", "/api/cashbook/summary", kWholeBook);
     expect_settled();
 }

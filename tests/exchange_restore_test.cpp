@@ -318,23 +318,45 @@ TEST_F(RestoreTest, StartRemovesScratchFilesOfProcessesThatAreGone) {
 
 // The engine copies the upload's pages into the live log-mode file, which
 // needs equal page sizes: an upload of another page size is rebuilt first.
-TEST_F(RestoreTest, UploadOfAnotherPageSizeRestores) {
+// Journal modes and auto-vacuum of the upload restore as well.
+TEST_F(RestoreTest, UploadsOfOtherPageSizesAndModesRestore) {
+    const struct {
+        const char* what;
+        const char* shape;  // run on a copy of a backup
+    } cases[] = {
+        {"512-byte pages", "PRAGMA journal_mode=DELETE; PRAGMA page_size=512; VACUUM;"},
+        {"1024-byte pages", "PRAGMA journal_mode=DELETE; PRAGMA page_size=1024; VACUUM;"},
+        {"65536-byte pages in write-ahead mode",
+         "PRAGMA journal_mode=DELETE; PRAGMA page_size=65536; VACUUM; PRAGMA journal_mode=WAL;"},
+        {"a truncated rollback journal", "PRAGMA journal_mode=TRUNCATE;"},
+        {"full auto-vacuum", "PRAGMA journal_mode=DELETE; PRAGMA auto_vacuum=FULL; VACUUM;"},
+        {"incremental auto-vacuum with 2048-byte pages",
+         "PRAGMA journal_mode=DELETE; PRAGMA auto_vacuum=INCREMENTAL; PRAGMA page_size=2048; VACUUM;"},
+    };
     const std::string before = fingerprint(db());
-    fs::path file = make_temp_dir("page-size") / "small-pages.db";
-    spit(file, backup_bytes());
-    {
-        auto other = Db::open(file.string());
-        ASSERT_TRUE(other.ok());
-        sql(*other.value(), "PRAGMA journal_mode=DELETE; PRAGMA page_size=1024; VACUUM;");
-        ASSERT_EQ(other.value()->one_i64("PRAGMA page_size").value(), 1024);
+    const std::string saved = backup_bytes();
+    fs::path dir = make_temp_dir("page-size");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path file = dir / "shaped.db";
+        for (const char* side : {"", "-wal", "-shm", "-journal"}) fs::remove(file.string() + side);
+        spit(file, saved);
+        {
+            auto other = Db::open(file.string());
+            ASSERT_TRUE(other.ok());
+            sql(*other.value(), c.shape);
+            // The file alone, as a copy would upload it.
+            ASSERT_TRUE(other.value()->exec("PRAGMA wal_checkpoint(TRUNCATE)").ok());
+        }
+        sql(db(), "DELETE FROM members;");
+        ok("POST", "/api/backup/restore", nullptr, nullptr, upload(slurp(file)));
+        EXPECT_EQ(fingerprint(db()), before);
+        EXPECT_EQ(db().one_i64("PRAGMA page_size").value(), 4096);
+        EXPECT_EQ(db().quick_check().value(), std::optional<std::string>("ok"));
+        reopen();
+        EXPECT_EQ(fingerprint(db()), before);
     }
-    sql(db(), "DELETE FROM members;");
-    ok("POST", "/api/backup/restore", nullptr, nullptr, upload(slurp(file)));
-    EXPECT_EQ(fingerprint(db()), before);
-    EXPECT_EQ(db().one_i64("PRAGMA page_size").value(), 4096);
-    reopen();
-    EXPECT_EQ(fingerprint(db()), before);
-    fs::remove_all(file.parent_path());
+    fs::remove_all(dir);
 }
 
 TEST_F(RestoreTest, OlderFileGainsTheCurrentSchema) {

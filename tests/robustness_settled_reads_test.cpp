@@ -1,9 +1,9 @@
-// Every route either reads the cash book's balances settled (the router's
-// table says so) or answers the same whether a recomputation is pending or
-// not: a route that reads stored balances without settling them shows a
-// back-dated row with balance 0 and every later balance short, and fails here.
-// The requests are those of the fuzz corpus, which must hold one for every
-// route of the table.
+// Every route answers the same whether a recomputation is pending or not, the
+// routes that settle the balances first too: a route that reads stored
+// balances without settling them shows a back-dated row with balance 0 and
+// every later balance short, and fails here; so does one whose settling
+// changes its answer. The requests are those of the fuzz corpus, which must
+// hold one for every route of the table.
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -39,15 +39,16 @@ std::string text_of(const json& v, const char* key) {
     return it != v.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// What a copy of the books holds that the balance rule rules: the stored
-// balances and the mark.
+// What a copy of the books holds that the balance rule rules: the balances
+// that whoever opens it reads, its mark settled (the copy is left as it was).
 std::string balances_in(const std::string& file) {
     auto copy = Db::open(file);
     if (!copy.ok()) return "unreadable: " + copy.text();
+    auto tx = Transaction::begin(*copy.value());
+    if (!tx.ok()) return "unreadable: " + tx.text();
+    Status settled = settle_balances(*copy.value());
     auto rows = qs(*copy.value(), "SELECT id, balance FROM cash_book ORDER BY id");
-    auto mark = stale_balances_from(*copy.value());
-    return (rows.ok() ? to_wire(rows.value()) : rows.text()) + " mark " +
-           (mark.ok() ? mark.value().value_or("none") : mark.text());
+    return (settled.ok() ? "" : "unsettled: " + settled.text()) + (rows.ok() ? to_wire(rows.value()) : rows.text());
 }
 
 // A reply that names a copy of the books it wrote (a backup, the safety copy
@@ -117,7 +118,7 @@ protected:
     }
 };
 
-TEST_F(SettledReads, EveryRouteThatDoesNotSettleAnswersAsOnSettledBooks) {
+TEST_F(SettledReads, EveryRouteAnswersAsOnSettledBooks) {
     setenv("HOME", root_.c_str(), 1);
     setenv("XDG_DOWNLOAD_DIR", (root_ / "Downloads").c_str(), 1);
     std::set<std::string> reached;
@@ -131,7 +132,7 @@ TEST_F(SettledReads, EveryRouteThatDoesNotSettleAnswersAsOnSettledBooks) {
         for (size_t n = 0; n < settled.size(); ++n) {
             SCOPED_TRACE(settled[n].request);
             if (settled[n].route) reached.insert(settled[n].route->key);
-            if (!settled[n].route || !settled[n].route->settles_balances) EXPECT_EQ(pending[n].reply, settled[n].reply);
+            EXPECT_EQ(pending[n].reply, settled[n].reply);
         }
     }
     // A route without a request in the corpus would escape the comparison.

@@ -1,9 +1,17 @@
 // Two copies of the program on one data root, each a bridge process of its
 // own: what one reads while the other enters back-dated records holds
-// settled balances, and two restores or imports sent at once each check and
-// use exactly the file they were given.
+// settled balances, two restores or imports sent at once each check and use
+// exactly the file they were given, and a restore of a sound backup replaces
+// books with a damaged page, which the other copy then reads.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
+
+#include "exchange/restore.h"
+#include "fuzz/replay.h"
 
 #include "support/bridge_support.h"
 #include "support/exchange_support.h"
@@ -207,6 +215,122 @@ TEST(TwoProcesses, TwoRestoresOrImportsAtOnceEachUseTheirOwnFile) {
         }
     }
     fs::remove_all(dir);
+}
+
+// Books with one damaged page, as a disk fault leaves them, while this copy of
+// the program (in this process) and another one run on them: a restore of a
+// sound backup replaces them whatever the file holds, and the other copy then
+// reads the restored books; a reset and a version 3.1 import answer a text
+// that names the restore as the way back.
+class DamagedBooks : public AppFixture {
+protected:
+    fs::path live() const { return db_file(root_); }
+
+    // Books of a few pages in each table, entered through the program.
+    void enter_books(int offerings) {
+        ASSERT_TRUE(robust::seed_books(*app_).ok());
+        for (int n = 1; n <= offerings; ++n) {
+            json gift = {
+                {"donation_date", "2024-03-" + std::string(n % 28 < 9 ? "0" : "") + std::to_string(n % 28 + 1)},
+                {"account_id", robust::kIncomeLeaf},
+                {"amount", 1000 + n},
+                {"donor_name", "헌금자 " + std::to_string(n)},
+                {"memo", std::string(40, 'm')}};
+            ASSERT_TRUE(call("POST", "/api/donations", nullptr, gift).ok());
+        }
+    }
+
+    // Overwrites 7 bytes of the header of a leaf page of `table` in the file,
+    // as a disk fault would, while the program has it open; a write of the
+    // stale-balance mark through another connection then makes every copy
+    // read the file afresh.
+    void damage(const std::string& table) {
+        auto other = Db::open(live().string());
+        ASSERT_TRUE(other.ok()) << other.text();
+        Db& d = *other.value();
+        auto busy = d.one_i64("PRAGMA wal_checkpoint(TRUNCATE)");
+        ASSERT_TRUE(busy.ok()) << busy.text();
+        ASSERT_EQ(busy.value(), 0);  // every page in the file
+        auto page = d.one_i64("SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf' ORDER BY pageno LIMIT 1",
+                              {table});
+        ASSERT_TRUE(page.ok()) << page.text();
+        const int64_t size = d.one_i64("PRAGMA page_size").value();
+        // In a process of its own: closing a descriptor of the file here would
+        // drop this process's locks on it.
+        pid_t writer = fork();
+        if (writer == 0) {
+            const char junk[7] = {'\xff', '\xff', '\xff', '\xff', '\xff', '\xff', '\xff'};
+            int fd = ::open(live().c_str(), O_WRONLY);
+            _exit(fd >= 0 && ::pwrite(fd, junk, sizeof junk, (page.value() - 1) * size) == ssize_t(sizeof junk) ? 0
+                                                                                                                : 1);
+        }
+        int status = -1;
+        ASSERT_EQ(waitpid(writer, &status, 0), writer);
+        ASSERT_EQ(status, 0);
+        sql(d,
+            "INSERT OR REPLACE INTO system_settings (setting_key, setting_value) "
+            "VALUES ('cash_balance_stale_from', '2024-03-01')");
+        auto fresh = Db::open(live().string());
+        ASSERT_TRUE(fresh.ok());
+        ASSERT_NE(fresh.value()->quick_check().value(), std::optional<std::string>("ok"));
+    }
+};
+
+TEST_F(DamagedBooks, ASoundBackupReplacesThemAndAnotherCopyReadsTheRestoredBooks) {
+    enter_books(300);
+    const fs::path saved = ok("POST", "/api/backup/save")["saved_path"].get<std::string>();
+    const json period = ok("GET", "/api/settings/data-period");
+    std::string backed_up;
+    {
+        auto copy = Db::open(saved.string());
+        ASSERT_TRUE(copy.ok());
+        backed_up = robust::dump_tables(*copy.value());
+    }
+    for (const char* table : {"cash_book", "donations", "journal_details"}) {
+        SCOPED_TRACE(table);
+        // Later work that the restore takes back, then the fault.
+        for (int n = 0; n < 40; ++n)
+            ASSERT_TRUE(call("POST", "/api/donations", nullptr,
+                             {{"donation_date", "2024-02-01"}, {"account_id", robust::kIncomeLeaf}, {"amount", 5}})
+                            .ok());
+        BridgeProcess other(root_);
+        ASSERT_EQ(other.send(request_line("GET", "/api/settings/data-period"))["ok"], true);
+        damage(table);
+
+        EXPECT_EQ(err("POST", "/api/backup/reset-clean"), kDamagedBooks);
+        fs::path v31 = root_ / "v31.db";
+        make_v31(v31);
+        EXPECT_EQ(err("POST", "/api/backup/import-v31", nullptr, nullptr, upload(slurp(v31))), kDamagedBooks);
+        fs::remove(v31);
+
+        auto restored = call("POST", "/api/backup/restore", nullptr, nullptr, upload(slurp(saved)));
+        ASSERT_TRUE(restored.ok()) << restored.text();
+        EXPECT_EQ(restored.value()["success"], true);
+        EXPECT_EQ(restored.value()["data_period"], period);
+        {
+            // The safety copy holds the replaced books as they were, damage and all.
+            auto safety = Db::open(restored.value()["backup_file"].get<std::string>());
+            ASSERT_TRUE(safety.ok());
+            auto verdict = safety.value()->quick_check();
+            EXPECT_TRUE(!verdict.ok() || verdict.value() != std::optional<std::string>("ok"));
+        }
+        EXPECT_EQ(db().quick_check().value(), std::optional<std::string>("ok"));
+        EXPECT_EQ(robust::dump_tables(db()), backed_up);
+        EXPECT_EQ(ok("GET", "/api/maintenance/consistency")["ok"], true);
+        const json book = ok("GET", "/api/cashbook", kWholeBook);
+        EXPECT_EQ(fault_in_rows(book), "");
+
+        // The other copy, open on the damaged file throughout, reads the restored books.
+        auto data = [&](const std::string& line) {
+            json reply = other.send(line);
+            EXPECT_EQ(reply["ok"], true) << reply.dump();
+            return reply["value"]["data"];
+        };
+        EXPECT_EQ(data(request_line("GET", "/api/settings/data-period")), period);
+        EXPECT_EQ(data(request_line("GET", "/api/maintenance/consistency"))["ok"], true);
+        EXPECT_EQ(data(params_line("GET", "/api/cashbook", kWholeBook)), book);
+        if (HasFailure()) break;
+    }
 }
 
 }  // namespace

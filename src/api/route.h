@@ -26,6 +26,12 @@ struct Ctx {
     const std::vector<UploadFile>& files;
     Db& db() { return *app.db; }                       // the live connection
     const fs::path& root() const { return app.root; }  // the data root
+    // A transaction on the live connection that begins on settled books and
+    // holds them until it ends.
+    Result<Transaction> settled_transaction() {
+        if (!app.settled_transaction) return fail("settling not set");
+        return app.settled_transaction(db());
+    }
 };
 
 // A route's handler: the reply, or the error text.

@@ -20,6 +20,11 @@ class Desktop;
 // (integrity probe, schema, migrations, repairs); set by start-up.
 using BooksOpener = Result<std::unique_ptr<Db>> (*)(const std::string& path);
 
+// Begins a transaction on settled books that holds them until it ends (the
+// cash book's settle_and_hold), for the handlers that frame their own
+// transactions; set by start-up.
+using SettledTransaction = Result<Transaction> (*)(Db& db);
+
 // Paths and the single live connection behind its mutex.
 struct AppState {
     fs::path db_path;
@@ -29,6 +34,7 @@ struct AppState {
     std::unique_ptr<Db> db;
     Desktop* desktop = nullptr;        // desktop services (file manager, dialogs, folders)
     BooksOpener open_books = nullptr;  // how start-up opens the books
+    SettledTransaction settled_transaction = nullptr;
 };
 
 }  // namespace selvane

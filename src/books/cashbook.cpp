@@ -7,8 +7,13 @@
 namespace selvane {
 
 const char kStaleBalancesKey[] = "cash_balance_stale_from";
+const char kSettleGaveUp[] =
+    "다른 프로그램 창이 장부를 계속 고치고 있어 잔액을 맞추지 못했습니다. 잠시 후 다시 시도해 주세요.";
 
 namespace {
+
+// How often settle_and_hold settles before it gives up.
+constexpr int kSettleTurns = 8;
 
 // The day from which a mark without a day recomputes: before every row.
 const char kWholeBook[] = "0000-00-00";
@@ -154,17 +159,18 @@ Status settle_balances(Db& db) {
     return tx.commit();
 }
 
-Status settle_and_hold(Db& db) {
+Result<Transaction> settle_and_hold(Db& db) {
     // Settled balances are committed before the caller reads, so that a copy
     // of the books read through a connection of its own holds them too. In
     // the instant between the commit and the new write lock another copy of
     // the program may mark the books again: each turn settles what it marked.
-    while (TRY(stale_balances_from(db))) {
+    Transaction tx = TRY(Transaction::begin(db));
+    for (int turn = 0;; ++turn) {
+        if (!TRY(stale_balances_from(db))) return tx;
+        if (turn == kSettleTurns) return fail(kSettleGaveUp);
         TRY_S(settle_in_transaction(db));
-        TRY_S(db.exec("COMMIT"));
-        TRY_S(db.exec("BEGIN IMMEDIATE"));
+        TRY_S(tx.commit_and_begin());
     }
-    return {};
 }
 
 void settle_balances_at_open(Db& db) { (void)settle_balances(db); }

@@ -56,12 +56,14 @@ Result<std::optional<std::string>> stale_balances_from(Db& db);
 // Costs one indexed read when nothing is marked.
 Status settle_balances(Db& db);
 
-// The begin step (Db::set_begin_step) of the transactions of a request that
-// reads balances: settles and commits until it holds the write lock on books
-// with no mark, so that nothing can mark them until the caller's transaction
-// ends; what the caller reads, on this connection or on another one, is
-// settled.
-Status settle_and_hold(Db& db);
+// Begins a transaction on settled books that holds the write lock until it
+// ends, for a request that reads balances: settles and commits until it
+// holds the lock on books with no mark, so that nothing can mark them until
+// the transaction ends; what the caller reads, on this connection or on
+// another one, is settled. Another copy of the program that marks the books
+// again at every turn makes it give up after a few turns with kSettleGaveUp.
+Result<Transaction> settle_and_hold(Db& db);
+extern const char kSettleGaveUp[];
 
 // The repair of the open path: settles a mark that a crash or another copy of
 // the program left behind. A failure keeps the mark for the next reader, so a

@@ -35,8 +35,9 @@ Result<Reply> count_cash(Ctx& c) {
 Result<Reply> summary(Ctx& c) { return cash_summary(c.db(), c.params); }
 
 Result<Reply> recalc_all(Ctx& c) {
-    // The starting balance is read before the rows are rewritten: one write lock for both.
-    Transaction tx = TRY(Transaction::begin(c.db()));
+    // The starting balance is read before the rows are rewritten: one write
+    // lock for both, on settled books, so that the rebuild leaves no mark.
+    Transaction tx = TRY(settle_and_hold(c.db()));
     TRY_S(recalc_cash_from(c.db(), "0000-00-00"));
     TRY_S(tx.commit());
     return Reply(json{{"success", true}, {"message", "cash_book recalculated"}});

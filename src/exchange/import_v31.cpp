@@ -167,7 +167,9 @@ void repair_counters(Db& db) {
 // dropped first, so none can change or swallow a copied row.
 Result<fs::path> replace_books(Ctx& c, const std::vector<Copy>& copies) {
     Db& db = c.db();
-    auto tx = TRY(Transaction::begin(db));
+    // On settled books: the mark is the replaced book's, and the imported
+    // balances are taken as they are.
+    auto tx = TRY(c.settled_transaction());
     TRY_S(drop_foreign_objects(db));
     std::string names;
     for (const char* t : kEmptied) {
@@ -195,7 +197,7 @@ Result<Reply> import_v31_db(Ctx& c) {
     Db& db = c.db();
     ForeignKeysOff checks_off = TRY(ForeignKeysOff::begin(db));
     Result<fs::path> imported = import_from(c, upload, copies);
-    fs::path safety = TRY(then_closed(std::move(imported), checks_off.restore()));
+    fs::path safety = TRY(unless_damaged(db, then_closed(std::move(imported), checks_off.restore())));
     return Reply(json{{"after_counts", table_counts(db, {"members", "donations", "expenses", "journal_entries",
                                                          "cash_book", "account_structure"})},
                       {"backup_file", safety.string()},

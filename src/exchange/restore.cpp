@@ -17,10 +17,11 @@ namespace selvane {
 
 namespace {
 
-// Checks the upload and gives it the whole set-up of an opening of the books
-// (integrity probe, schema, migrations, repairs) under its own name, then
-// closes it. Nothing of the live books is touched.
-Status prepare_upload(AppState& app, const fs::path& upload) {
+// Checks the upload, brings it to the page size of the live books and gives
+// it the whole set-up of an opening of the books (integrity probe, schema,
+// migrations, repairs) under its own name; returns it open. Nothing of the
+// live books is touched.
+Result<std::unique_ptr<Db>> prepare_upload(AppState& app, const fs::path& upload, int64_t page_size) {
     {
         auto probe = TRY(Db::open(upload.string()));
         TRY_S(check_database(*probe));
@@ -28,46 +29,27 @@ Status prepare_upload(AppState& app, const fs::path& upload) {
         TRY_S(check_tables(
             *probe, {"account_structure", "members", "journal_entries", "journal_details", "donations", "expenses"}));
         TRY_S(refuse_foreign_objects(*probe));
+        // The engine copies pages as they are into the live file, whose
+        // write-ahead mode keeps its page size: the upload's must agree.
+        if (TRY(probe->page_size()) != page_size) TRY_S(probe->rebuild_with_page_size(page_size));
     }
     if (!app.open_books) return fail("books opener not set");
-    TRY(app.open_books(upload.string()));
-    return {};
+    return app.open_books(upload.string());
 }
 
-// The program's tables, all of which a restore replaces.
-const char* const kBookTables[] = {
-    "account_structure", "budget_plan",    "members",   "journal_entries", "journal_details",
-    "donations",         "expenses",       "cash_book", "church_settings", "member_annual_donations",
-    "donation_receipts", "system_settings"};
-
-// The columns that `table` has both in the live books and in the attached
-// upload, in the live books' order.
-Result<std::string> shared_columns(Db& db, const char* table) {
-    const std::vector<std::string> uploaded = TRY(db.columns(table, "upload"));
-    std::string cols;
-    for (const std::string& name : TRY(db.columns(table, "main")))
-        if (std::find(uploaded.begin(), uploaded.end(), name) != uploaded.end())
-            cols += (cols.empty() ? "\"" : ", \"") + name + "\"";
-    return cols;
-}
-
-// Replaces the live books with the attached upload's in one transaction and
-// returns the safety copy, taken once the transaction holds the write lock:
-// it holds exactly the books that are replaced, and a second copy of the
-// program, which waits for the lock, writes into the new books after it.
-Result<fs::path> replace_with_upload(Ctx& c) {
-    Db& db = c.db();
-    auto tx = TRY(Transaction::begin(db));
-    TRY_S(drop_foreign_objects(db));
-    for (const char* t : kBookTables) {
-        const std::string cols = TRY(shared_columns(db, t));
-        TRY(db.run(std::string("DELETE FROM main.") + t));
-        TRY(db.run(std::string("INSERT INTO main.") + t + " (" + cols + ") SELECT " + cols + " FROM upload." + t));
-    }
-    TRY(db.run("DELETE FROM main.sqlite_sequence"));
-    TRY(db.run("INSERT INTO main.sqlite_sequence (name, seq) SELECT name, seq FROM upload.sqlite_sequence"));
-    fs::path safety = TRY(safety_copy(c, kBeforeRestorePrefix));
-    TRY_S(tx.commit());
+// Writes the prepared upload over the live books, page by page, whatever the
+// live file holds (damaged pages are never read), as one transaction: a crash
+// leaves the old books or the new ones, and another copy of the program reads
+// the new books through its ordinary locking. Returns the safety copy, taken
+// once the write lock is held: it holds exactly the books that are replaced,
+// and a second copy of the program, which waits for the lock, writes into the
+// new books after it.
+Result<fs::path> replace_with_upload(Ctx& c, Db& upload) {
+    fs::path safety;
+    TRY_S(c.db().replace_from(upload, [&]() -> Status {
+        safety = TRY(safety_copy(c, kBeforeRestorePrefix));
+        return {};
+    }));
     return safety;
 }
 
@@ -81,7 +63,7 @@ const char* const kResetTables[] = {"journal_details",   "journal_entries", "cas
 // too: the emptied books are the program's own again.
 Result<fs::path> empty_books(Ctx& c) {
     Db& db = c.db();
-    auto tx = TRY(Transaction::begin(db));
+    auto tx = TRY(c.settled_transaction());
     std::string names;
     for (const char* t : kResetTables) {
         TRY(db.run(std::string("DELETE FROM ") + t));
@@ -96,6 +78,14 @@ Result<fs::path> empty_books(Ctx& c) {
 
 }  // namespace
 
+const char kDamagedBooks[] =
+    "장부 파일이 손상되어 이 작업을 할 수 없습니다. 시스템 설정 → 복원에서 백업 파일로 장부를 되살려 주세요.";
+
+bool books_damaged(Db& db) {
+    auto verdict = db.quick_check();
+    return !verdict.ok() || verdict.value() != std::optional<std::string>("ok");
+}
+
 json table_counts(Db& db, std::initializer_list<const char*> tables) {
     json counts = json::object();
     for (const char* t : tables) {
@@ -109,12 +99,12 @@ namespace {
 
 Result<Reply> restore_db(Ctx& c) {
     Upload taken = TRY(take_upload(c, kRestoreUpload));
-    const fs::path& upload = taken.path();
-    TRY_S(prepare_upload(c.app, upload));
     Db& db = c.db();
-    AttachedDb attached = TRY(AttachedDb::attach(db, upload.string(), "upload"));
-    Result<fs::path> replaced = replace_with_upload(c);
-    fs::path safety = TRY(then_closed(std::move(replaced), attached.detach()));
+    fs::path safety;
+    {
+        auto upload = TRY(prepare_upload(c.app, taken.path(), TRY(db.page_size())));
+        safety = TRY(replace_with_upload(c, *upload));
+    }  // closed before the upload's file goes
     return Reply(json{{"backup_file", safety.string()},
                       {"data_period", data_period(db)},
                       {"message", "Database restored"},
@@ -125,7 +115,7 @@ Result<Reply> reset_db(Ctx& c) {
     Db& db = c.db();
     ForeignKeysOff checks_off = TRY(ForeignKeysOff::begin(db));
     Result<fs::path> emptied = empty_books(c);
-    fs::path safety = TRY(then_closed(std::move(emptied), checks_off.restore()));
+    fs::path safety = TRY(unless_damaged(db, then_closed(std::move(emptied), checks_off.restore())));
     (void)db.exec("VACUUM");  // only reclaims space
     return Reply(
         json{{"after_counts", table_counts(db, {"members", "donations", "expenses", "journal_entries", "cash_book"})},

@@ -38,15 +38,17 @@ struct Route {
 // that another copy of the program cannot mark them stale between the
 // settling and the reading (settle_and_hold); the others run with the mark
 // in place, which keeps entering and importing back-dated records free of
-// recomputations.
+// recomputations. A restore replaces the books whole, mark and all, and
+// reads none of them.
 enum class Balances {
     not_read,
     // The router runs the handler inside one such transaction.
     settle_first,
     // The handler frames its own transactions (ATTACH and DETACH, VACUUM or
-    // a transaction of its own, none of which runs inside another): each
-    // transaction it begins is one such transaction.
-    settle_in_own,
+    // a transaction of its own, none of which runs inside another) and asks
+    // for such a transaction by name: settle_and_hold in the books, the
+    // state's settled_transaction elsewhere.
+    settle_in_handler,
 };
 using enum Balances;
 
@@ -87,7 +89,7 @@ const RouteEntry kRouteTable[] = {
     {"GET /api/cashbook", settle_first},
     {"GET /api/cashbook/count", not_read},
     {"GET /api/cashbook/summary", settle_first},
-    {"POST /api/maintenance/recalc-cash", settle_in_own},
+    {"POST /api/maintenance/recalc-cash", settle_in_handler},
     {"GET /api/journal", not_read},
     {"GET /api/journal/{id}/details", not_read},
     {"POST /api/journal", not_read},
@@ -110,9 +112,9 @@ const RouteEntry kRouteTable[] = {
     {"GET /api/backup/info", not_read},
     {"GET /api/backup/download", settle_first},
     {"POST /api/backup/save", settle_first},
-    {"POST /api/backup/restore", settle_in_own},
-    {"POST /api/backup/reset-clean", settle_in_own},
-    {"POST /api/backup/import-v31", settle_in_own},
+    {"POST /api/backup/restore", not_read},
+    {"POST /api/backup/reset-clean", settle_in_handler},
+    {"POST /api/backup/import-v31", settle_in_handler},
     {"GET /api/maintenance/consistency", settle_first},
     {"POST /api/export/excel", not_read},
 };
@@ -197,25 +199,11 @@ const RouteTable& table() {
     return t;
 }
 
-// While it lives, every transaction begun on the connection begins on
-// settled books that it holds until it ends.
-class SettledTransactions {
-public:
-    explicit SettledTransactions(Db& db) : db_(db) { db_.set_begin_step(settle_and_hold); }
-    ~SettledTransactions() { db_.set_begin_step(nullptr); }
-    SettledTransactions(const SettledTransactions&) = delete;
-    SettledTransactions& operator=(const SettledTransactions&) = delete;
-
-private:
-    Db& db_;
-};
-
-// Runs a route's handler as its Balances flag says.
+// Runs a route's handler, inside a transaction on settled books when the
+// route's flag says the router settles.
 Result<Reply> run_route(const Route& route, Ctx& ctx) {
-    if (route.balances == not_read) return route.handler(ctx);
-    SettledTransactions settled(ctx.db());
-    if (route.balances == settle_in_own) return route.handler(ctx);
-    Transaction tx = TRY(Transaction::begin(ctx.db()));
+    if (route.balances != settle_first) return route.handler(ctx);
+    Transaction tx = TRY(settle_and_hold(ctx.db()));
     Reply reply = TRY(route.handler(ctx));
     TRY_S(tx.commit());
     return reply;
@@ -240,7 +228,7 @@ std::optional<RouteFacts> route_facts(const std::string& method, const std::stri
     std::string id_text;
     const Route* route = table().match(to_upper_full(method), normalize_path(path), id_text);
     if (!route) return std::nullopt;
-    return RouteFacts{route->method + " " + route->path, route->balances != not_read};
+    return RouteFacts{route->method + " " + route->path};
 }
 
 std::string reply_envelope(const Reply& reply) {

@@ -23,11 +23,9 @@ std::string reply_envelope(const Reply& reply);
 json reply_json(const Reply& reply);
 // The keys of the route table, "METHOD /path" with "{id}" where the id goes.
 std::vector<std::string> route_keys();
-// The table entry a request with this method and path reaches: its key, and
-// whether the route reads the cash book's balances settled.
+// The table entry a request with this method and path reaches: its key.
 struct RouteFacts {
     std::string key;
-    bool settles_balances = false;
 };
 std::optional<RouteFacts> route_facts(const std::string& method, const std::string& path);
 

@@ -275,8 +275,7 @@ Result<std::optional<std::string>> Db::quick_check() {
 
 Result<int64_t> Db::file_size() {
     const int64_t pages = TRY(one_i64("PRAGMA page_count"));
-    const int64_t page_size = TRY(one_i64("PRAGMA page_size"));
-    return pages * page_size;
+    return pages * TRY(page_size());
 }
 
 Status Db::backup_to(const std::string& dest) {
@@ -290,6 +289,31 @@ Status Db::backup_to(const std::string& dest) {
     return {};
 }
 
+Result<int64_t> Db::page_size() { return one_i64("PRAGMA main.page_size"); }
+
+Status Db::rebuild_with_page_size(int64_t bytes) {
+    return exec("PRAGMA main.journal_mode=DELETE; PRAGMA main.page_size=" + std::to_string(bytes) + "; VACUUM;");
+}
+
+Status Db::replace_from(Db& source, const std::function<Status()>& under_lock) {
+    sqlite3_backup* b = sqlite3_backup_init(db_, "main", source.raw(), "main");
+    if (!b) return last_error();
+    // A step of no pages takes the write lock (waiting as every statement
+    // does) and copies nothing yet.
+    if (int rc = sqlite3_backup_step(b, 0); rc != SQLITE_OK && rc != SQLITE_DONE) {
+        sqlite3_backup_finish(b);
+        return last_error();
+    }
+    if (Status locked = under_lock(); !locked.ok()) {
+        sqlite3_backup_finish(b);  // rolls back: nothing was written
+        return locked;
+    }
+    int rc = sqlite3_backup_step(b, -1);
+    int fin = sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE || fin != SQLITE_OK) return last_error();
+    return {};
+}
+
 Result<bool> Db::is_attached(std::string_view name) {
     return TRY(one_i64("SELECT COUNT(*) FROM pragma_database_list WHERE name = ?", {std::string(name)})) > 0;
 }
@@ -300,9 +324,7 @@ bool Db::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
 Result<Transaction> Transaction::begin(Db& db) {
     TRY_S(db.exec("BEGIN IMMEDIATE"));
-    Transaction tx(db);
-    if (db.begin_step()) TRY_S(db.begin_step()(db));
-    return tx;
+    return Transaction(db);
 }
 
 Transaction::~Transaction() {
@@ -314,6 +336,17 @@ Status Transaction::commit() {
     // A failed COMMIT may leave the transaction open; the destructor rolls it back.
     if (st.ok()) open_ = false;
     return st;
+}
+
+Status Transaction::commit_and_begin() {
+    constexpr int kEnginesCheckpointPages = 1000;  // the engine's own threshold, which the program keeps
+    sqlite3_wal_autocheckpoint(db_->raw(), 0);
+    Status st = commit();
+    sqlite3_wal_autocheckpoint(db_->raw(), kEnginesCheckpointPages);
+    TRY_S(st);
+    TRY_S(db_->exec("BEGIN IMMEDIATE"));
+    open_ = true;
+    return {};
 }
 
 Result<ForeignKeysOff> ForeignKeysOff::begin(Db& db) {

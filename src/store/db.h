@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -121,6 +122,20 @@ public:
     // file at `dest`, opened without a rollback journal (a new file that is
     // deleted on failure needs none). The caller removes a failed copy.
     Status backup_to(const std::string& dest);
+    // The size in bytes of a page of the main database.
+    Result<int64_t> page_size();
+    // Rebuilds the main database with pages of `bytes`, out of write-ahead
+    // mode (which keeps a file's page size); only for a file that no other
+    // connection uses.
+    Status rebuild_with_page_size(int64_t bytes);
+    // Replaces the main database with the main database of `source` through
+    // the engine's online backup, as one write transaction: every page is
+    // written without the old ones being read, so damaged books are replaced
+    // too, and other connections on the file read the new books once it
+    // commits. In write-ahead mode both must have the same page size.
+    // `under_lock` runs once the write lock is held, before anything is
+    // written; its failure leaves the books as they were.
+    Status replace_from(Db& source, const std::function<Status()>& under_lock);
     // Whether a database is attached under `name`.
     Result<bool> is_attached(std::string_view name);
 
@@ -131,24 +146,15 @@ public:
     sqlite3* raw() const { return db_; }
     const std::string& path() const { return path_; }
 
-    // A step that Transaction::begin runs on this connection once it holds
-    // the write lock, before it hands the transaction to its caller. The
-    // step returns with a transaction open (it may commit and begin again);
-    // its failure rolls back and fails the begin. None unless set.
-    using BeginStep = Status (*)(Db&);
-    void set_begin_step(BeginStep step) { begin_step_ = step; }
-    BeginStep begin_step() const { return begin_step_; }
-
 private:
     Db(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
     sqlite3* db_;
     std::string path_;
-    BeginStep begin_step_ = nullptr;
 };
 
 // BEGIN IMMEDIATE on creation, so the write lock is taken (waiting out another
-// connection's writing) before the first read, then the connection's begin
-// step, if any; ROLLBACK on destruction unless commit() succeeded.
+// connection's writing) before the first read; ROLLBACK on destruction unless
+// commit() succeeded.
 class Transaction {
 public:
     static Result<Transaction> begin(Db& db);
@@ -156,6 +162,11 @@ public:
     Transaction& operator=(Transaction&&) = delete;
     ~Transaction();
     Status commit();
+    // Commits and begins again at once. The connection's automatic
+    // checkpoint, which would run after the commit with the write lock let
+    // go, waits for a later commit, so that another connection's writer
+    // cannot take the lock in between but by chance.
+    Status commit_and_begin();
 
 private:
     explicit Transaction(Db& db) : db_(&db), open_(true) {}

@@ -19,10 +19,18 @@ read the balances it left stale), starts it again and checks that
     entry with its two lines and exactly one cash-book row, and no automatic
     journal entry or cash-book row points at a record that does not exist.
 
-Usage: crash_driver.py --bridge build/selvane-bridge [--kills 20] [--seed N] [--keep]
+Then it damages one leaf page of cash_book, donations or journal_details
+(7 bytes of its header, as a disk fault would), starts the bridge on the
+damaged books, sends a restore of a backup made before later work and kills
+the bridge during it (the first time after it answered), and checks after a
+restart that the books are whole: the backup's rows exactly, or the damaged
+books as they were, which a restore then replaces.
+
+Usage: crash_driver.py --bridge build/selvane-bridge [--kills 20] [--restore-kills 6] [--seed N] [--keep]
 Standard library only.
 """
 import argparse
+import base64
 import json
 import os
 import random
@@ -67,13 +75,15 @@ class Bridge:
             [exe, "--root", root], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
             stderr=subprocess.PIPE, start_new_session=True)
 
-    def send(self, method, path, params=None, body=None):
+    def send(self, method, path, params=None, body=None, files=None):
         """The reply's data, or raise Failure with the error text; None when the process is gone."""
         req = {"method": method, "path": path}
         if params is not None:
             req["params"] = params
         if body is not None:
             req["body"] = body
+        if files is not None:
+            req["files"] = files
         line = json.dumps({"cmd": "api_request", "args": {"request": req}}, ensure_ascii=False)
         try:
             self.proc.stdin.write((line + "\n").encode())
@@ -327,6 +337,111 @@ def check(bridge, root, books, consistency_bound):
         raise Failure("; ".join(problems))
 
 
+DAMAGED_TABLES = ["cash_book", "donations", "journal_details"]
+
+
+def damage_leaf(root, rng):
+    """Overwrites 7 bytes of the header of a leaf page of one table of the books
+    (the bridge stopped), then leaves a stale mark; returns the table."""
+    path = os.path.join(root, DB_NAME)
+    table = rng.choice(DAMAGED_TABLES)
+    con = sqlite3.connect(path, timeout=30)
+    try:
+        con.execute("PRAGMA wal_checkpoint(TRUNCATE)")
+        page = con.execute("SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf' ORDER BY pageno",
+                           (table,)).fetchall()
+        size = con.execute("PRAGMA page_size").fetchone()[0]
+    finally:
+        con.close()
+    if not page:
+        raise Failure("%s has no leaf page to damage" % table)
+    with open(path, "r+b") as f:
+        f.seek((rng.choice(page)[0] - 1) * size)
+        f.write(b"\xff" * 7)
+    con = sqlite3.connect(path, timeout=30)
+    try:
+        con.execute("INSERT OR REPLACE INTO system_settings (setting_key, setting_value) VALUES (?, '2024-01-01')",
+                    (STALE_KEY,))
+        con.commit()
+    finally:
+        con.close()
+    return table
+
+
+def quick_check(path):
+    con = read_db(path)
+    try:
+        return con.execute("PRAGMA quick_check(1)").fetchone()[0]
+    except sqlite3.DatabaseError as e:
+        return str(e)
+    finally:
+        con.close()
+
+
+def table_rows(path, skip=()):
+    """Every row of every table but those in skip, by table."""
+    con = read_db(path)
+    try:
+        names = [r[0] for r in con.execute("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")]
+        return {n: [tuple(r) for r in con.execute('SELECT * FROM "%s" ORDER BY rowid' % n)]
+                for n in names if n not in skip}
+    finally:
+        con.close()
+
+
+def restore_killed(exe, root, bridge, books, rng, delay):
+    """One restore of damaged books killed after delay seconds (None: not
+    killed); returns the bridge running on whole books and what they were."""
+    saved = bridge.send("POST", "/api/backup/save")["saved_path"]
+    backup = table_rows(saved)
+    with open(saved, "rb") as f:
+        files = [{"filename": "backup.db", "content_base64": base64.b64encode(f.read()).decode()}]
+    for _ in range(20):  # later work that the restore takes back
+        if not one_write(bridge, books, rng):
+            raise Failure("the bridge ended by itself")
+    bridge.stop()
+    table = damage_leaf(root, rng)
+    bridge = Bridge(exe, root)
+    if bridge.send("GET", "/api/donations/count") is None:
+        raise Failure("the bridge did not start on damaged books")
+    if quick_check(root) == "ok":
+        raise Failure("the damage to %s went unseen" % table)
+    before = table_rows(root, skip={table})
+    timer = threading.Timer(delay, bridge.signal_kill) if delay is not None else None
+    if timer:
+        timer.start()
+    started = time.monotonic()
+    try:
+        answered = bridge.send("POST", "/api/backup/restore", files=files)
+    except Failure as e:
+        raise Failure("restore of damaged %s refused: %s" % (table, e))
+    took = time.monotonic() - started
+    if timer:
+        timer.cancel()
+        timer.join()
+        bridge.kill()
+        bridge = Bridge(exe, root)
+        if bridge.send("GET", "/api/donations/count") is None:
+            raise Failure("the bridge did not restart")
+    outcome = "new"
+    if quick_check(root) != "ok":
+        if answered is not None:
+            raise Failure("a restore that answered left damaged books")
+        if table_rows(root, skip={table}) != before:
+            raise Failure("a killed restore left damaged books that are not the old ones")
+        outcome = "old"
+        if bridge.send("POST", "/api/backup/restore", files=files) is None:
+            raise Failure("the bridge ended during a restore")
+    if table_rows(root) != backup:
+        raise Failure("after a restore of damaged %s the books are not the backup's" % table)
+    expect_settled(root, "after the restore")
+    report = bridge.send("GET", "/api/maintenance/consistency")
+    if report is None or report.get("ok") is not True:
+        raise Failure("consistency report after the restore: %s" % json.dumps(report, ensure_ascii=False))
+    return bridge, "%s damaged, %s: %s books" % (table, "killed after %.3fs" % delay if timer else "not killed",
+                                                  outcome), took
+
+
 def route_bound(bridge, method, path, body=None):
     try:
         bridge.send(method, path, body=body)
@@ -339,6 +454,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--bridge", default="build/selvane-bridge")
     ap.add_argument("--kills", type=int, default=20)
+    ap.add_argument("--restore-kills", type=int, default=6, help="kills during restores of damaged books")
     ap.add_argument("--seed", type=int, default=None)
     ap.add_argument("--max-delay", type=float, default=0.6, help="longest run before a kill, seconds")
     ap.add_argument("--keep", action="store_true", help="keep the data root")
@@ -406,7 +522,14 @@ def main():
             sizes = (len(books.records["donation"]), len(books.records["expense"]), len(books.manual))
             print("crash: kill %d/%d %s: books sound (%d offerings, %d expenses, %d manual entries)"
                   % ((k + 1, args.kills, when) + sizes), flush=True)
-        print("crash: passed, %d acknowledged writes over %d kills" % (writes, args.kills))
+        took = None
+        for k in range(args.restore_kills + 1):
+            delay = None if took is None else rng.uniform(0, took * 1.5)
+            bridge, what, t = restore_killed(args.bridge, root, bridge, books, rng, delay)
+            took = t if took is None else took
+            print("crash: restore %d/%d, %s" % (k, args.restore_kills, what), flush=True)
+        print("crash: passed, %d acknowledged writes over %d kills, %d kills during restores of damaged books"
+              % (writes, args.kills, args.restore_kills))
         return 0
     except Failure as e:
         print("crash: FAILED (seed %d, data root kept at %s): %s" % (seed, root, e))
