@@ -157,7 +157,7 @@ export default function AccountsPage() {
     }
   });
 
-  const remove = async (account: AccountRow) => {
+  const remove = guard(async (account: AccountRow) => {
     if (!window.confirm(`"${account.account_name}" 항목을 삭제하시겠습니까?`)) return;
     try {
       const data = await deleteAccount(account.id);
@@ -171,7 +171,7 @@ export default function AccountsPage() {
     } catch (error) {
       notify(replyDetail(error) || '삭제 실패', 'error');
     }
-  };
+  });
 
   const upload = async (rows: SheetRow[]) => {
     try {
