@@ -248,7 +248,7 @@ describe('a writing button pressed as a hand presses it', () => {
         await dialog.locator('input[aria-label="대변"]').nth(1).fill('5000');
         return dialog.getByRole('button', { name: '등록', exact: true });
       },
-      answered: (page) => page.getByText('분개가 등록되었습니다.').waitFor(),
+      answered: (page) => page.getByRole('dialog').waitFor({ state: 'hidden' }),
       stored: async (run) => (await rowsOf('/api/journal', inYear)).filter((r) => r.description === run.tag).length,
     },
     {
@@ -259,7 +259,8 @@ describe('a writing button pressed as a hand presses it', () => {
       setup: (run) =>
         api(base, 'POST', '/api/journal', {
           body: {
-            entry_date: `${YEAR}-03-08`,
+            // The newest entry, on the journal's first page.
+            entry_date: `${YEAR}-12-30`,
             description: run.tag,
             entries: [
               { account_id: expense.id, debit_amount: 700 },
