@@ -513,8 +513,11 @@ describe('a writing button pressed as a hand presses it', () => {
         await target.and(page.locator(':enabled')).waitFor();
         const box = await target.boundingBox();
         const sentBefore = page.requests.length;
+        // Watched from the first click: a notice may come and go while the burst goes on.
+        const answer = entry.answered?.(page);
+        answer?.catch(() => undefined);
         await press.press(page, { x: box.x + box.width / 2, y: box.y + box.height / 2 });
-        await entry.answered?.(page);
+        await answer;
         // A click the screen took late would send its write within the pause after the burst.
         await sleep(800);
         assert.ok(await eventually(() => answers.count === page.requests.length), `${entry.name}: a request was not answered`);
