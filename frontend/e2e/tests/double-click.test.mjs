@@ -122,7 +122,7 @@ describe('a writing button pressed as a hand presses it', () => {
     api(base, 'POST', '/api/donations', { body: { donor_name: `${TAG}헌금자`, account_id: income.id, amount: 9000, donation_date: day, memo } });
   const addExpense = (memo, day) =>
     api(base, 'POST', '/api/expenses', { body: { account_id: expense.id, amount: 7000, expense_date: day, memo } });
-  // A delete's pair of rows: the one deleted on top, and the one that moves up under the pointer after it.
+  // The day of a delete's pair of rows: each press's pair is the newest.
   const lastDays = (run) => `${YEAR}-12-${20 + run.press}`;
 
   const fillEntry = async (page, { date, item, amount, memo }) => {
@@ -142,95 +142,85 @@ describe('a writing button pressed as a hand presses it', () => {
   const budgetButton = (page, account, name) =>
     page.locator(`[data-actions-for="${account.id}"], tr[data-account-id="${account.id}"]`).getByRole('button', { name });
 
+  // An entry book's dialog 등록 and 수정, and its delete: a pair of rows, the one deleted on
+  // top and the one that moves up under the pointer after it.
+  const bookCases = (book) => {
+    const on = { path: book.path, scripts: [storedPeriod(book.screen, PERIOD)] };
+    const hidden = (page) => page.getByRole('dialog').waitFor({ state: 'hidden' });
+    const stored = (run) => book.count(run.tag);
+    const button = (page, name) => page.getByRole('dialog').getByRole('button', { name, exact: true });
+    return [
+      {
+        name: `${book.name} 등록`,
+        ...on,
+        write: writes('POST', new RegExp(`^/api/${book.route}/?$`)),
+        async ready(page, run) {
+          await page.getByRole('button', { name: book.addButton }).click();
+          await book.party?.(page.getByRole('dialog'));
+          await fillEntry(page, { date: `${YEAR}-03-05`, item: book.item, amount: '12000', memo: run.tag });
+          return button(page, '등록');
+        },
+        answered: hidden,
+        stored,
+      },
+      {
+        name: `${book.name} 수정`,
+        ...on,
+        write: writes('PUT', new RegExp(`^/api/${book.route}/\\d+$`)),
+        setup: (run) => book.add(`${run.tag}원본`, `${YEAR}-03-09`),
+        async ready(page, run) {
+          await rowWith(page, `${run.tag}원본`).getByRole('button', { name: '수정' }).click();
+          await fillEntry(page, { memo: run.tag });
+          return button(page, '수정');
+        },
+        answered: hidden,
+        stored,
+      },
+      {
+        name: `${book.name} 삭제`,
+        ...on,
+        write: writes('DELETE', new RegExp(`^/api/${book.route}/\\d+$`)),
+        async setup(run) {
+          await book.add(`${run.tag}이웃`, lastDays(run));
+          await book.add(`${run.tag}삭제`, lastDays(run));
+        },
+        ready: (page, run) => rowWith(page, `${run.tag}삭제`).getByRole('button', { name: '삭제' }),
+        questions: 1,
+        answered: (page) => notice(page, book.deleted),
+        stored: async (run) => 2 - (await book.count(`${run.tag}삭제`)) - (await book.count(`${run.tag}이웃`)),
+      },
+    ];
+  };
+
   // Each case: the screen, the write it sends, what is set up through the routes before the
   // screen opens, how the button is made ready (answering the button to press), the screen's
   // answer, and how many records the press stored (or removed). `run.tag` names this press's
   // records; `run.press` counts the presses of the case from 0. The system settings come last:
   // the reset empties the books.
   const CASES = [
-    {
-      name: 'offering 등록',
+    ...bookCases({
+      name: 'offering',
       path: '/donations',
-      scripts: [storedPeriod('donation', PERIOD)],
-      write: writes('POST', /^\/api\/donations\/?$/),
-      async ready(page, run) {
-        await page.getByRole('button', { name: '헌금 등록' }).click();
-        await page.getByRole('dialog').getByLabel('헌금자 이름').fill(`${TAG}헌금자`);
-        await fillEntry(page, { date: `${YEAR}-03-05`, item: { label: '헌금 항목', name: `${TAG}수입` }, amount: '12000', memo: run.tag });
-        return page.getByRole('dialog').getByRole('button', { name: '등록', exact: true });
-      },
-      answered: (page) => page.getByRole('dialog').waitFor({ state: 'hidden' }),
-      stored: (run) => donations(run.tag),
-    },
-    {
-      name: 'offering 수정',
-      path: '/donations',
-      scripts: [storedPeriod('donation', PERIOD)],
-      write: writes('PUT', /^\/api\/donations\/\d+$/),
-      setup: (run) => addDonation(`${run.tag}원본`, `${YEAR}-03-09`),
-      async ready(page, run) {
-        await rowWith(page, `${run.tag}원본`).getByRole('button', { name: '수정' }).click();
-        await fillEntry(page, { memo: run.tag });
-        return page.getByRole('dialog').getByRole('button', { name: '수정', exact: true });
-      },
-      answered: (page) => page.getByRole('dialog').waitFor({ state: 'hidden' }),
-      stored: (run) => donations(run.tag),
-    },
-    {
-      name: 'offering 삭제',
-      path: '/donations',
-      scripts: [storedPeriod('donation', PERIOD)],
-      write: writes('DELETE', /^\/api\/donations\/\d+$/),
-      async setup(run) {
-        await addDonation(`${run.tag}이웃`, lastDays(run));
-        await addDonation(`${run.tag}삭제`, lastDays(run));
-      },
-      ready: (page, run) => rowWith(page, `${run.tag}삭제`).getByRole('button', { name: '삭제' }),
-      questions: 1,
-      answered: (page) => notice(page, '헌금이 삭제되었습니다.'),
-      stored: async (run) => 2 - (await donations(`${run.tag}삭제`)) - (await donations(`${run.tag}이웃`)),
-    },
-    {
-      name: 'expense 등록',
+      screen: 'donation',
+      route: 'donations',
+      addButton: '헌금 등록',
+      item: { label: '헌금 항목', name: `${TAG}수입` },
+      party: (dialog) => dialog.getByLabel('헌금자 이름').fill(`${TAG}헌금자`),
+      deleted: '헌금이 삭제되었습니다.',
+      add: addDonation,
+      count: donations,
+    }),
+    ...bookCases({
+      name: 'expense',
       path: '/expenses',
-      scripts: [storedPeriod('expense', PERIOD)],
-      write: writes('POST', /^\/api\/expenses\/?$/),
-      async ready(page, run) {
-        await page.getByRole('button', { name: '지출 등록' }).click();
-        await fillEntry(page, { date: `${YEAR}-03-06`, item: { label: '지출 항목', name: `${TAG}지출` }, amount: '8000', memo: run.tag });
-        return page.getByRole('dialog').getByRole('button', { name: '등록', exact: true });
-      },
-      answered: (page) => page.getByRole('dialog').waitFor({ state: 'hidden' }),
-      stored: (run) => expenses(run.tag),
-    },
-    {
-      name: 'expense 수정',
-      path: '/expenses',
-      scripts: [storedPeriod('expense', PERIOD)],
-      write: writes('PUT', /^\/api\/expenses\/\d+$/),
-      setup: (run) => addExpense(`${run.tag}원본`, `${YEAR}-03-09`),
-      async ready(page, run) {
-        await rowWith(page, `${run.tag}원본`).getByRole('button', { name: '수정' }).click();
-        await fillEntry(page, { memo: run.tag });
-        return page.getByRole('dialog').getByRole('button', { name: '수정', exact: true });
-      },
-      answered: (page) => page.getByRole('dialog').waitFor({ state: 'hidden' }),
-      stored: (run) => expenses(run.tag),
-    },
-    {
-      name: 'expense 삭제',
-      path: '/expenses',
-      scripts: [storedPeriod('expense', PERIOD)],
-      write: writes('DELETE', /^\/api\/expenses\/\d+$/),
-      async setup(run) {
-        await addExpense(`${run.tag}이웃`, lastDays(run));
-        await addExpense(`${run.tag}삭제`, lastDays(run));
-      },
-      ready: (page, run) => rowWith(page, `${run.tag}삭제`).getByRole('button', { name: '삭제' }),
-      questions: 1,
-      answered: (page) => notice(page, '지출이 삭제되었습니다.'),
-      stored: async (run) => 2 - (await expenses(`${run.tag}삭제`)) - (await expenses(`${run.tag}이웃`)),
-    },
+      screen: 'expense',
+      route: 'expenses',
+      addButton: '지출 등록',
+      item: { label: '지출 항목', name: `${TAG}지출` },
+      deleted: '지출이 삭제되었습니다.',
+      add: addExpense,
+      count: expenses,
+    }),
     {
       name: 'manual journal entry 등록',
       path: '/journal',
