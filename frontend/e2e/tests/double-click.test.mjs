@@ -82,6 +82,14 @@ async function chooseLineAccount(page, line, name) {
 
 const notice = (page, text) => page.getByRole('alert').filter({ hasText: text }).first().waitFor();
 
+/** Waits for the native answer to a write that `isWrite` picks. */
+const answerTo = (page, isWrite) =>
+  page.waitForResponse((response) => {
+    if (!response.url().endsWith('/__invoke')) return false;
+    const request = JSON.parse(response.request().postData()).args?.request;
+    return Boolean(request && isWrite(request));
+  });
+
 describe('a writing button pressed as a hand presses it', () => {
   let own;
   let base;
@@ -423,6 +431,8 @@ describe('a writing button pressed as a hand presses it', () => {
         return print;
       },
       questions: 1,
+      // The save follows the print, once its layout is ready.
+      answered: (page) => answerTo(page, writes('POST', /^\/api\/tax-receipts\/?$/)),
       stored: async () => Number((await api(base, 'GET', '/api/tax-receipts/next-serial', { params: { year: YEAR, member_id: member.id } })).reused),
     },
     {
