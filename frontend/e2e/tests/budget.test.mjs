@@ -58,11 +58,14 @@ describe('budget screen', () => {
     assert.equal(await row.getByLabel('예산').inputValue(), '1200000');
     assert.deepEqual([(await plan()).planned_amount, (await plan()).notes], [1200000, '복사기']);
 
+    // A writing button takes the next click once the hand has paused after the last one.
+    await page.waitForTimeout(600);
     await row.getByLabel('예산').fill('-5');
     await row.getByRole('button', { name: '저장' }).click();
     assert.equal(await page.getByRole('alert').innerText(), '예산 금액은 0원 이상이어야 합니다.');
     assert.equal((await plan()).planned_amount, 1200000);
 
+    await page.waitForTimeout(600);
     await page.getByRole('button', { name: '전체 저장' }).click();
     await page.getByRole('alert').filter({ hasText: '1개 예산을 저장했습니다.' }).waitFor();
     assert.equal((await plan()).planned_amount, 0);
@@ -70,6 +73,7 @@ describe('budget screen', () => {
     await page.getByRole('button', { name: '전체 저장' }).and(page.locator(':disabled')).waitFor();
     assert.equal(await row.getByLabel('예산').inputValue(), '0');
 
+    await page.waitForTimeout(600);
     await row.getByRole('button', { name: '삭제' }).click();
     await page.getByRole('alert').filter({ hasText: '예산을 삭제했습니다.' }).waitFor();
     await row.getByRole('button', { name: '삭제' }).and(page.locator(':disabled')).waitFor();

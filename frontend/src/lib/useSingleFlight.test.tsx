@@ -1,6 +1,6 @@
 import { act, renderHook } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
-import { singleFlight, useSingleFlight } from './useSingleFlight';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { HAND_PAUSE_MS, singleFlight, useSingleFlight } from './useSingleFlight';
 
 /** A promise with its resolve and reject at hand. */
 function pending<T = void>() {
@@ -13,8 +13,14 @@ function pending<T = void>() {
   return { promise, resolve, reject };
 }
 
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+/** Lets the clicks pause for the whole pause after a run. */
+const pause = () => vi.advanceTimersByTime(HAND_PAUSE_MS);
+
 describe('singleFlight', () => {
-  it('runs once for calls made while a run is pending, and again once it ended', async () => {
+  it('runs once for calls made while a run is pending, and again once it ended and the hand paused', async () => {
     const busy: boolean[] = [];
     const guard = singleFlight((flag) => busy.push(flag));
     const reply = pending<string>();
@@ -32,23 +38,50 @@ describe('singleFlight', () => {
     reply.resolve('ok');
     expect(await first).toBe('a:ok');
     expect(busy).toEqual([true, false]);
-    reply.resolve('again');
+    pause();
     expect(await save('d')).toBe('d:ok');
     expect(runs).toBe(2);
   });
 
-  it('releases on a failure, thrown at once or rejected later, and hands the error to the caller', async () => {
+  it('drops the clicks that follow an answered run until none has come for the pause, whatever its outcome', async () => {
+    for (const outcome of ['answered', 'failed'] as const) {
+      const guard = singleFlight();
+      let runs = 0;
+      const save = guard(() => {
+        runs += 1;
+        if (outcome === 'failed') throw new Error('refused');
+        return runs;
+      });
+      if (outcome === 'failed') await expect(save()).rejects.toThrow('refused');
+      else expect(await save()).toBe(1);
+      // A burst every 40 ms for a second: each click starts the pause again.
+      for (let click = 0; click < 25; click += 1) {
+        vi.advanceTimersByTime(40);
+        expect(await save()).toBeUndefined();
+      }
+      vi.advanceTimersByTime(HAND_PAUSE_MS - 1);
+      expect(await save(), outcome).toBeUndefined();
+      pause();
+      expect(runs, outcome).toBe(1);
+      if (outcome === 'failed') await expect(save()).rejects.toThrow('refused');
+      else expect(await save()).toBe(2);
+    }
+  });
+
+  it('ends its run on a failure, thrown at once or rejected later, and hands the error to the caller', async () => {
     const guard = singleFlight();
     const thrown = guard(() => {
       throw new Error('refused');
     });
     await expect(thrown()).rejects.toThrow('refused');
+    pause();
     const reply = pending();
     const rejected = guard(() => reply.promise);
     const first = rejected();
     expect(await rejected()).toBeUndefined();
     reply.reject(new Error('lost'));
     await expect(first).rejects.toThrow('lost');
+    pause();
     expect(await guard(() => 7)()).toBe(7);
   });
 

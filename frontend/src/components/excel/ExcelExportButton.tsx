@@ -1,9 +1,9 @@
-import { useState } from 'react';
 import Button from '@mui/material/Button';
 import FileDownloadIcon from '@mui/icons-material/FileDownload';
 import { bytesToBase64 } from '../../lib/api';
 import { saveWorkbook } from '../../api/exchange';
 import { errorDetail, errorText } from '../../lib/errors';
+import { useSingleFlight } from '../../lib/useSingleFlight';
 import { useNotice } from '../Notice';
 import {
   XLSX_MIME_TYPE,
@@ -43,11 +43,10 @@ export default function ExcelExportButton({
   title = '',
   subtitle = '',
 }: ExcelExportButtonProps) {
-  const [busy, setBusy] = useState(false);
+  const { busy, guard } = useSingleFlight();
   const { notify, notice } = useNotice({ autoHideMs: 7000 });
 
-  const exportWorkbook = async () => {
-    setBusy(true);
+  const exportWorkbook = guard(async () => {
     try {
       const bytes = buildExportWorkbook({ title, subtitle, data, columns, filename });
       const name = exportFileName(filename);
@@ -60,10 +59,8 @@ export default function ExcelExportButton({
       }
     } catch (error) {
       notify(`엑셀 내보내기 실패: ${errorText(error)}`, 'error');
-    } finally {
-      setBusy(false);
     }
-  };
+  });
 
   return (
     <>

@@ -22,6 +22,7 @@ import { normalizeDateRange } from '../../lib/dates';
 import { formatWon } from '../../lib/format';
 import { sortNewestFirst } from '../../lib/sort';
 import { useSessionState } from '../../lib/useSessionState';
+import { useSingleFlight } from '../../lib/useSingleFlight';
 import type { EntryBook } from '../../api/entries';
 
 export const FIRST_ROWS_PER_PAGE = 50;
@@ -74,6 +75,7 @@ export default function EntryListScreen<T extends { id: number }>(props: EntryLi
   const [dialogOpen, setDialogOpen] = useState(false);
   const [editing, setEditing] = useState<T | null>(null);
   const { notify, notice } = useNotice();
+  const { guard } = useSingleFlight();
   // The period of the rows on screen, which the print names.
   const [listed, setListed] = useState({ start: '', end: '' });
   // Only the newest load may fill the table: an older reply arriving late is dropped.
@@ -168,7 +170,7 @@ export default function EntryListScreen<T extends { id: number }>(props: EntryLi
     reload();
   };
 
-  const remove = async (row: T) => {
+  const remove = guard(async (row: T) => {
     if (!window.confirm(props.deleteQuestion(row))) return;
     try {
       await props.book.remove(row.id);
@@ -177,7 +179,7 @@ export default function EntryListScreen<T extends { id: number }>(props: EntryLi
     } catch (error) {
       notify(errorDetail(error) || '삭제 실패', 'error');
     }
-  };
+  });
 
   const upload = async (sheetRows: SheetRow[]) => {
     const result = await props.importRows(sheetRows);

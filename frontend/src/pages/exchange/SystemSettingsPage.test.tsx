@@ -16,6 +16,7 @@ import SystemSettingsPage from './SystemSettingsPage';
 import { importSuccessText, resetSuccessText } from './systemSettingsTexts';
 import { errorDetail as failureText } from '../../lib/errors';
 import { ApiError } from '../../lib/api';
+import { HAND_PAUSE_MS } from '../../lib/useSingleFlight';
 
 configure({ asyncUtilTimeout: 5000 });
 
@@ -35,9 +36,11 @@ afterEach(() => {
 const alertText = () => screen.queryByRole('alert')?.textContent ?? null;
 const commands = () => api.invoke.mock.calls.map(([name]) => name);
 
-/** Waits until the running action has let go of the screen's writing buttons (they share one mark). */
-const idle = () =>
-  waitFor(() => expect((screen.getByRole('button', { name: '복원 파일 선택' }) as HTMLButtonElement).disabled).toBe(false));
+/** Waits until the running action has let go of the screen's writing buttons (they share one mark), and the hand has paused. */
+const idle = async () => {
+  await waitFor(() => expect((screen.getByRole('button', { name: '복원 파일 선택' }) as HTMLButtonElement).disabled).toBe(false));
+  await new Promise((resolve) => setTimeout(resolve, HAND_PAUSE_MS));
+};
 
 async function openScreen() {
   render(<SystemSettingsPage />);

@@ -56,6 +56,8 @@ export default function AccountsPage() {
   const [refusedAdds, setRefusedAdds] = useState(0);
   const { notify, notice } = useNotice({ autoHideMs: 3000 });
   const { busy: saving, guard } = useSingleFlight();
+  // The deletes of the tree: one at a time, apart from the dialog's save.
+  const { guard: guardDelete } = useSingleFlight();
   const closeDialog = () => {
     if (!saving) setDialogOpen(false);
   };
@@ -157,7 +159,7 @@ export default function AccountsPage() {
     }
   });
 
-  const remove = async (account: AccountRow) => {
+  const remove = guardDelete(async (account: AccountRow) => {
     if (!window.confirm(`"${account.account_name}" 항목을 삭제하시겠습니까?`)) return;
     try {
       const data = await deleteAccount(account.id);
@@ -171,7 +173,7 @@ export default function AccountsPage() {
     } catch (error) {
       notify(replyDetail(error) || '삭제 실패', 'error');
     }
-  };
+  });
 
   const upload = async (rows: SheetRow[]) => {
     try {

@@ -13,6 +13,7 @@ import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
 import { useNotice } from '../../components/Notice';
 import { errorDetail } from '../../lib/errors';
+import { useSingleFlight } from '../../lib/useSingleFlight';
 import MemberFormDialog from './MemberFormDialog';
 import {
   familySummaryText,
@@ -50,6 +51,7 @@ export default function MembersPage() {
   const [deleteOpen, setDeleteOpen] = useState(false);
   const [deleting, setDeleting] = useState<MemberRow | null>(null);
   const { notify, notice } = useNotice();
+  const { guard } = useSingleFlight();
 
   const load = useCallback(async () => {
     try {
@@ -78,7 +80,7 @@ export default function MembersPage() {
     notify(wasEdit ? '교인 정보를 수정했습니다.' : '교인을 등록했습니다.', 'success');
   };
 
-  const confirmDelete = async () => {
+  const confirmDelete = guard(async () => {
     if (!deleting) return;
     const linked = linkedFamilyMembers(members, deleting);
     if (linked.length > 0) {
@@ -97,7 +99,7 @@ export default function MembersPage() {
     } catch (error) {
       notify(errorDetail(error) || '교인을 삭제하지 못했습니다.', 'error');
     }
-  };
+  });
 
   const upload = async (rows: SheetRow[]) => {
     const outcome = await importMembers(
