@@ -1,6 +1,6 @@
 // The manual journal entry dialog: date, description and two or more lines
 // of debit or credit, with their totals; 등록 is offered once they balance.
-import { useMemo, type Dispatch, type SetStateAction } from 'react';
+import { memo, useCallback, useMemo, type Dispatch, type ReactNode, type SetStateAction } from 'react';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
 import Dialog from '@mui/material/Dialog';
@@ -40,20 +40,49 @@ export interface JournalEntryDialogProps {
 }
 
 export default function JournalEntryDialog({ open, form, setForm, choices, onClose, onSave }: JournalEntryDialogProps) {
-  const setLine = (index: number, patch: Partial<JournalLineForm>) =>
-    setForm((previous) => ({
-      ...previous,
-      entries: previous.entries.map((line, k) => (k === index ? { ...line, ...patch } : line)),
-    }));
+  // Stable, so that a key typed in one field redraws only the line it changes.
+  const setLine = useCallback(
+    (index: number, patch: Partial<JournalLineForm>) =>
+      setForm((previous) => ({
+        ...previous,
+        entries: previous.entries.map((line, k) => (k === index ? { ...line, ...patch } : line)),
+      })),
+    [setForm],
+  );
 
   const addLine = () => setForm((previous) => ({ ...previous, entries: [...previous.entries, emptyLine()] }));
 
-  const removeLine = (index: number) =>
-    setForm((previous) =>
-      previous.entries.length <= 2
-        ? previous
-        : { ...previous, entries: previous.entries.filter((_, k) => k !== index) },
-    );
+  const removeLine = useCallback(
+    (index: number) =>
+      setForm((previous) =>
+        previous.entries.length <= 2
+          ? previous
+          : { ...previous, entries: previous.entries.filter((_, k) => k !== index) },
+      ),
+    [setForm],
+  );
+
+  // The accounts' menu, made once for every line select.
+  const accountItems = useMemo(
+    () =>
+      choices.map((choice) =>
+        choice.kind === 'heading' ? (
+          <MenuItem
+            key={choice.value}
+            value={choice.value}
+            disabled
+            sx={{ fontWeight: 'bold', color: 'text.secondary', fontSize: '0.8rem' }}
+          >
+            {choice.label}
+          </MenuItem>
+        ) : (
+          <MenuItem key={choice.value || 'none'} value={choice.value}>
+            {choice.label}
+          </MenuItem>
+        ),
+      ),
+    [choices],
+  );
 
   const totals = useMemo(() => journalTotals(form.entries), [form.entries]);
   const { busy, guard } = useSingleFlight();
@@ -116,66 +145,15 @@ export default function JournalEntryDialog({ open, form, setForm, choices, onClo
           </TableHead>
           <TableBody>
             {form.entries.map((line, index) => (
-              <TableRow key={index}>
-                <TableCell>
-                  <TextField
-                    select
-                    fullWidth
-                    size="small"
-                    label="계정 선택"
-                    value={line.account_id}
-                    onChange={(event) => setLine(index, { account_id: event.target.value })}
-                  >
-                    {choices.map((choice) =>
-                      choice.kind === 'heading' ? (
-                        <MenuItem
-                          key={choice.value}
-                          value={choice.value}
-                          disabled
-                          sx={{ fontWeight: 'bold', color: 'text.secondary', fontSize: '0.8rem' }}
-                        >
-                          {choice.label}
-                        </MenuItem>
-                      ) : (
-                        <MenuItem key={choice.value || 'none'} value={choice.value}>
-                          {choice.label}
-                        </MenuItem>
-                      ),
-                    )}
-                  </TextField>
-                </TableCell>
-                {AMOUNT_SIDES.map(({ field, label }) => (
-                  <TableCell key={field} align="right">
-                    <TextField
-                      type="number"
-                      size="small"
-                      value={line[field]}
-                      onChange={(event) => setLine(index, { [field]: event.target.value })}
-                      slotProps={{ htmlInput: { min: 0, style: { textAlign: 'right' }, 'aria-label': label } }}
-                    />
-                  </TableCell>
-                ))}
-                <TableCell>
-                  <TextField
-                    size="small"
-                    fullWidth
-                    value={line.description}
-                    onChange={(event) => setLine(index, { description: event.target.value })}
-                    slotProps={{ htmlInput: { 'aria-label': '항목 적요' } }}
-                  />
-                </TableCell>
-                <TableCell>
-                  <IconButton
-                    color="error"
-                    size="small"
-                    aria-label="행 삭제"
-                    disabled={form.entries.length <= 2}
-                    onClick={() => removeLine(index)}
-                  >
-                    <DeleteIcon fontSize="small" />
-                  </IconButton>
-                </TableCell>
-              </TableRow>
+              <JournalLineRow
+                key={index}
+                line={line}
+                index={index}
+                accountItems={accountItems}
+                removable={form.entries.length > 2}
+                setLine={setLine}
+                removeLine={removeLine}
+              />
             ))}
             <TableRow>
               <TableCell colSpan={5}>
@@ -208,3 +186,57 @@ export default function JournalEntryDialog({ open, form, setForm, choices, onClo
     </Dialog>
   );
 }
+
+interface JournalLineRowProps {
+  line: JournalLineForm;
+  index: number;
+  accountItems: ReactNode;
+  removable: boolean;
+  setLine: (index: number, patch: Partial<JournalLineForm>) => void;
+  removeLine: (index: number) => void;
+}
+
+/** One line of the entry: its account, its two amounts and its note. */
+const JournalLineRow = memo(function JournalLineRow({ line, index, accountItems, removable, setLine, removeLine }: JournalLineRowProps) {
+  return (
+    <TableRow>
+      <TableCell>
+        <TextField
+          select
+          fullWidth
+          size="small"
+          label="계정 선택"
+          value={line.account_id}
+          onChange={(event) => setLine(index, { account_id: event.target.value })}
+        >
+          {accountItems}
+        </TextField>
+      </TableCell>
+      {AMOUNT_SIDES.map(({ field, label }) => (
+        <TableCell key={field} align="right">
+          <TextField
+            type="number"
+            size="small"
+            value={line[field]}
+            onChange={(event) => setLine(index, { [field]: event.target.value })}
+            slotProps={{ htmlInput: { min: 0, style: { textAlign: 'right' }, 'aria-label': label } }}
+          />
+        </TableCell>
+      ))}
+      <TableCell>
+        <TextField
+          size="small"
+          fullWidth
+          value={line.description}
+          onChange={(event) => setLine(index, { description: event.target.value })}
+          slotProps={{ htmlInput: { 'aria-label': '항목 적요' } }}
+        />
+      </TableCell>
+      <TableCell>
+        <IconButton color="error" size="small" aria-label="행 삭제" disabled={!removable} onClick={() => removeLine(index)}>
+          <DeleteIcon fontSize="small" />
+        </IconButton>
+      </TableCell>
+    </TableRow>
+  );
+});

@@ -201,8 +201,9 @@ describe('system settings screen', { timeout: 30000 }, () => {
     fireEvent.click(screen.getByRole('button', { name: '테스트 데이터 생성' }));
     expect(api.post).not.toHaveBeenCalled();
     api.post.mockResolvedValue({ data: { message: 'Dummy data created' } });
-    // The declined run ends once its promise settles, and the label comes back.
-    fireEvent.click(await screen.findByRole('button', { name: '테스트 데이터 생성' }));
+    // The declined run ends once its promise settles, the label comes back, and the hand pauses.
+    await idle();
+    fireEvent.click(screen.getByRole('button', { name: '테스트 데이터 생성' }));
     await waitFor(() => expect(alertText()).toBe('Dummy data created\n화면을 새로고침해 확인하십시오.'));
     expect(confirm).toHaveBeenCalledWith('테스트용 더미 데이터를 생성할까요?\n실제 운영 전 기능 확인에만 사용하십시오.');
   });
