@@ -31,6 +31,7 @@ Standard library only.
 """
 import argparse
 import base64
+import copy
 import json
 import os
 import random
@@ -394,6 +395,8 @@ def restore_killed(exe, root, bridge, books, rng, delay):
     killed); returns the bridge running on whole books and what they were."""
     saved = bridge.send("POST", "/api/backup/save")["saved_path"]
     backup = table_rows(saved)
+    # What the bridge had acknowledged when the backup was taken: the books the restore brings back.
+    acknowledged = copy.deepcopy((books.records, books.manual))
     with open(saved, "rb") as f:
         files = [{"filename": "backup.db", "content_base64": base64.b64encode(f.read()).decode()}]
     for _ in range(20):  # later work that the restore takes back
@@ -438,6 +441,9 @@ def restore_killed(exe, root, bridge, books, rng, delay):
     report = bridge.send("GET", "/api/maintenance/consistency")
     if report is None or report.get("ok") is not True:
         raise Failure("consistency report after the restore: %s" % json.dumps(report, ensure_ascii=False))
+    # The later work is gone with the restore: later writes change only what the backup holds.
+    books.records, books.manual = acknowledged
+    books.pending = None
     return bridge, "%s damaged, %s: %s books" % (table, "killed after %.3fs" % delay if timer else "not killed",
                                                   outcome), took
 
