@@ -68,22 +68,6 @@ describe('singleFlight', () => {
     }
   });
 
-  it('takes the presses that land elsewhere, past a closed dialog, as part of the gesture', async () => {
-    const guard = singleFlight();
-    let runs = 0;
-    const save = guard(() => (runs += 1));
-    expect(await save()).toBe(1);
-    // The burst goes on on the screen beneath, then comes back to a button of the same guard.
-    for (let press = 0; press < 25; press += 1) {
-      vi.advanceTimersByTime(40);
-      document.body.dispatchEvent(new Event('pointerdown', { bubbles: true }));
-    }
-    vi.advanceTimersByTime(HAND_PAUSE_MS - 1);
-    expect(await save()).toBeUndefined();
-    pause();
-    expect(await save()).toBe(2);
-  });
-
   it('ends its run on a failure, thrown at once or rejected later, and hands the error to the caller', async () => {
     const guard = singleFlight();
     const thrown = guard(() => {

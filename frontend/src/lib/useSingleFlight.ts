@@ -12,38 +12,22 @@ export const HAND_PAUSE_MS = 500;
 /** Wraps an action so that a call while an earlier call runs, or before the hand paused after it, does nothing and answers undefined. */
 export type Guard = <A extends unknown[], T>(action: (...args: A) => T | Promise<T>) => (...args: A) => Promise<T | undefined>;
 
-// The guards whose pause runs, each with the way to start it again. A press
-// anywhere on the page starts every running pause again, so a burst that goes
-// on past a closing dialog onto the screen beneath (an edit icon, then the
-// save of the dialog it opens) is still one gesture to the guard it began on.
-const pausing = new Set<() => void>();
-let listening = false;
-
-function listenForPresses() {
-  if (listening || typeof document === 'undefined') return;
-  listening = true;
-  document.addEventListener('pointerdown', () => [...pausing].forEach((restart) => restart()), true);
-}
-
 /**
  * The guard without React: `onBusy` hears when a run starts and ends. The
  * running mark is set before the action starts, so a second call in the same
  * tick is already refused; a failure reaches the caller. After a run ends,
- * whatever its outcome, calls stay refused until neither a call nor a press
- * anywhere has come for `pauseMs`: each starts the pause again.
+ * whatever its outcome, calls stay refused until none has come for
+ * `pauseMs`: each refused call starts the pause again.
  */
 export function singleFlight(onBusy: (busy: boolean) => void = () => undefined, pauseMs = HAND_PAUSE_MS): Guard {
   let running = false;
   let pause: ReturnType<typeof setTimeout> | undefined;
   const holdForPause = () => {
     clearTimeout(pause);
-    pausing.add(holdForPause);
     pause = setTimeout(() => {
       pause = undefined;
-      pausing.delete(holdForPause);
     }, pauseMs);
   };
-  listenForPresses();
   return (action) =>
     async (...args) => {
       if (running) return undefined;
