@@ -520,7 +520,9 @@ describe('a writing button pressed as a hand presses it', () => {
         const answer = entry.answered?.(page);
         answer?.catch(() => undefined);
         await press.press(page, { x: box.x + box.width / 2, y: box.y + box.height / 2 });
-        await answer;
+        // A burst that goes on after the answer is also a click away from its notice, which
+        // then closes at once: what counts is one write, one record and no error.
+        await Promise.race([answer, sleep(press.holdMs > 0 ? 5000 : 60000)]);
         // A click the screen took late would send its write within the pause after the burst.
         await sleep(800);
         assert.ok(await eventually(() => answers.count === page.requests.length), `${entry.name}: a request was not answered`);
