@@ -165,6 +165,12 @@ export const storedPeriod = (screen, period) => ({
   arg: { screen, ...period },
 });
 
+/**
+ * A hand's pause before it presses the same button again: the write guard takes the presses
+ * at one spot closer together than half a second for one gesture (lib/useSingleFlight.ts).
+ */
+export const handPause = (page) => page.waitForTimeout(600);
+
 /** A native reply carrying `data`. */
 export const okReply = (data) => ({ ok: true, value: { data } });
 

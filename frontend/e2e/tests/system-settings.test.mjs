@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { acceptDialogs, api, launch, startOwnBridge } from '../support.mjs';
+import { acceptDialogs, api, handPause, launch, startOwnBridge } from '../support.mjs';
 
 describe('system settings screen', () => {
   let own;
@@ -48,7 +48,8 @@ describe('system settings screen', () => {
     // The browser has no file dialog (the command answers null): nothing happens.
     const dialogs = acceptDialogs(page);
     await page.getByRole('button', { name: '복원 파일 선택' }).click();
-    await page.waitForTimeout(300);
+    // A hand that cancels a file dialog takes longer than a double-click to press again.
+    await handPause(page);
     assert.deepEqual(dialogs, []);
     assert.equal((await alertText(page)).startsWith('백업 완료: '), true);
 
@@ -79,6 +80,7 @@ describe('system settings screen', () => {
         return route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: true, value: junk }) });
       return route.continue();
     });
+    await handPause(page);
     await page.getByRole('button', { name: '복원 파일 선택' }).click();
     await page.getByText(/^복원 실패: .+/).waitFor();
     assert.deepEqual(await memberNames(), ['백업전교인']);

@@ -1,6 +1,6 @@
 import { act, renderHook } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { HAND_PAUSE_MS, singleFlight, useSingleFlight } from './useSingleFlight';
+import { describe, expect, it } from 'vitest';
+import { HAND_PAUSE_MS, HAND_REACH_PX, HandGestures, singleFlight, useSingleFlight } from './useSingleFlight';
 
 /** A promise with its resolve and reject at hand. */
 function pending<T = void>() {
@@ -13,22 +13,25 @@ function pending<T = void>() {
   return { promise, resolve, reject };
 }
 
-beforeEach(() => vi.useFakeTimers());
-afterEach(() => vi.useRealTimers());
-
-/** Lets the clicks pause for the whole pause after a run. */
-const pause = () => vi.advanceTimersByTime(HAND_PAUSE_MS);
+/** A page's gestures on a clock the test moves. */
+function hands() {
+  let now = 0;
+  const gestures = new HandGestures(() => now);
+  return { gestures, wait: (ms: number) => (now += ms) };
+}
 
 describe('singleFlight', () => {
-  it('runs once for calls made while a run is pending, and again once it ended and the hand paused', async () => {
+  it('runs once for calls made while a run is pending, and again for the next gesture', async () => {
+    const { gestures, wait } = hands();
     const busy: boolean[] = [];
-    const guard = singleFlight((flag) => busy.push(flag));
+    const guard = singleFlight((flag) => busy.push(flag), 'write', gestures);
     const reply = pending<string>();
     let runs = 0;
     const save = guard((label: string) => {
       runs += 1;
       return reply.promise.then((text) => `${label}:${text}`);
     });
+    gestures.press({ x: 10, y: 10 });
     const first = save('a');
     const second = save('b');
     const third = save('c');
@@ -38,56 +41,136 @@ describe('singleFlight', () => {
     reply.resolve('ok');
     expect(await first).toBe('a:ok');
     expect(busy).toEqual([true, false]);
-    pause();
+    wait(HAND_PAUSE_MS);
+    gestures.press({ x: 10, y: 10 });
     expect(await save('d')).toBe('d:ok');
     expect(runs).toBe(2);
   });
 
-  it('drops the clicks that follow an answered run until none has come for the pause, whatever its outcome', async () => {
+  // After a quick run, the presses that follow: the runs they make, the first press's included.
+  it.each([
+    { name: 'a burst at the spot, every 40 ms for a second', presses: Array(25).fill({ after: 40, at: { x: 100, y: 50 } }), runs: 1 },
+    { name: 'a double-click that wobbles a little', presses: [{ after: 180, at: { x: 100 + HAND_REACH_PX, y: 50 - HAND_REACH_PX } }], runs: 1 },
+    { name: 'a press at the spot after the pause', presses: [{ after: HAND_PAUSE_MS, at: { x: 100, y: 50 } }], runs: 2 },
+    { name: 'a press elsewhere at once', presses: [{ after: 40, at: { x: 100, y: 50 + HAND_REACH_PX + 1 } }], runs: 2 },
+    {
+      name: 'a press elsewhere, then back at the spot',
+      presses: [
+        { after: 100, at: { x: 300, y: 50 } },
+        { after: 100, at: { x: 100, y: 50 } },
+      ],
+      runs: 3,
+    },
+    { name: 'typed text, then a press at the spot', presses: [{ after: 100, typed: true }, { after: 100, at: { x: 100, y: 50 } }], runs: 2 },
+    { name: 'Enter twice', first: { key: 'Enter' }, presses: [{ after: 90, at: { key: 'Enter' } }], runs: 1 },
+    { name: 'a key, then Enter', first: { key: '3' }, presses: [{ after: 90, at: { key: 'Enter' } }], runs: 2 },
+  ])('$name', async ({ first = { x: 100, y: 50 }, presses, runs: expected }) => {
     for (const outcome of ['answered', 'failed'] as const) {
-      const guard = singleFlight();
+      const { gestures, wait } = hands();
+      const guard = singleFlight(() => undefined, 'write', gestures);
       let runs = 0;
       const save = guard(() => {
         runs += 1;
         if (outcome === 'failed') throw new Error('refused');
         return runs;
       });
-      if (outcome === 'failed') await expect(save()).rejects.toThrow('refused');
-      else expect(await save()).toBe(1);
-      // A burst every 40 ms for a second: each click starts the pause again.
-      for (let click = 0; click < 25; click += 1) {
-        vi.advanceTimersByTime(40);
-        expect(await save()).toBeUndefined();
+      gestures.press(first);
+      await save().catch(() => undefined);
+      for (const press of presses) {
+        wait(press.after);
+        if (press.typed) gestures.end();
+        else {
+          gestures.press(press.at);
+          await save().catch(() => undefined);
+        }
       }
-      vi.advanceTimersByTime(HAND_PAUSE_MS - 1);
-      expect(await save(), outcome).toBeUndefined();
-      pause();
-      expect(runs, outcome).toBe(1);
-      if (outcome === 'failed') await expect(save()).rejects.toThrow('refused');
-      else expect(await save()).toBe(2);
+      expect(runs, outcome).toBe(expected);
     }
   });
 
+  it('holds one gesture to one run across the guards of the page, and a call with no press going on always runs', async () => {
+    const { gestures, wait } = hands();
+    const add = singleFlight(() => undefined, 'write', gestures);
+    const edit = singleFlight(() => undefined, 'write', gestures);
+    const calls: string[] = [];
+    gestures.press({ x: 5, y: 5 });
+    await add(() => calls.push('add'))();
+    // The burst goes on past the closed dialog onto the edit dialog's 수정 it opened.
+    wait(40);
+    gestures.press({ x: 5, y: 5 });
+    wait(40);
+    gestures.press({ x: 5, y: 5 });
+    await edit(() => calls.push('edit'))();
+    expect(calls).toEqual(['add']);
+    // An after-print long after the press that printed.
+    wait(HAND_PAUSE_MS);
+    await edit(() => calls.push('after print'))();
+    await edit(() => calls.push('again'))();
+    expect(calls).toEqual(['add', 'after print', 'again']);
+  });
+
+  it('holds the gesture while its run waits, however long, and counts the pause from its end', async () => {
+    const { gestures, wait } = hands();
+    const guard = singleFlight(() => undefined, 'write', gestures);
+    const reply = pending();
+    let runs = 0;
+    const remove = guard(() => {
+      runs += 1;
+      return reply.promise;
+    });
+    gestures.press({ x: 40, y: 40 });
+    const first = remove();
+    // The question the run asks holds the page: the next press comes a second later.
+    wait(1000);
+    gestures.press({ x: 40, y: 40 });
+    await remove();
+    wait(1000);
+    reply.resolve();
+    await first;
+    wait(HAND_PAUSE_MS - 1);
+    gestures.press({ x: 40, y: 40 });
+    await remove();
+    expect(runs).toBe(1);
+    wait(HAND_PAUSE_MS);
+    gestures.press({ x: 40, y: 40 });
+    await remove();
+    expect(runs).toBe(2);
+  });
+
+  it('runs one print and one write a gesture: the save after a print is its own kind', async () => {
+    const { gestures, wait } = hands();
+    const print = singleFlight(() => undefined, 'print', gestures);
+    const save = singleFlight(() => undefined, 'write', gestures);
+    const calls: string[] = [];
+    for (let press = 0; press < 5; press += 1) {
+      gestures.press({ x: 70, y: 70 });
+      await print(() => calls.push('print'))();
+      if (press === 1) await save(() => calls.push('save after print'))();
+      wait(40);
+    }
+    expect(calls).toEqual(['print', 'save after print']);
+  });
+
   it('ends its run on a failure, thrown at once or rejected later, and hands the error to the caller', async () => {
-    const guard = singleFlight();
+    const { gestures } = hands();
+    const guard = singleFlight(() => undefined, 'write', gestures);
     const thrown = guard(() => {
       throw new Error('refused');
     });
     await expect(thrown()).rejects.toThrow('refused');
-    pause();
     const reply = pending();
     const rejected = guard(() => reply.promise);
     const first = rejected();
     expect(await rejected()).toBeUndefined();
     reply.reject(new Error('lost'));
     await expect(first).rejects.toThrow('lost');
-    pause();
     expect(await guard(() => 7)()).toBe(7);
   });
 
-  it('shares one mark among the actions of one guard, not between guards', async () => {
-    const guard = singleFlight();
-    const other = singleFlight();
+  it('shares one running mark among the actions of one guard, not between guards', async () => {
+    const { gestures } = hands();
+    const guard = singleFlight(() => undefined, 'write', gestures);
+    const other = singleFlight(() => undefined, 'write', gestures);
     const reply = pending();
     const calls: string[] = [];
     const backup = guard(() => {
@@ -102,6 +185,37 @@ describe('singleFlight', () => {
     reply.resolve();
     await running;
     expect(calls).toEqual(['backup', 'elsewhere']);
+  });
+});
+
+describe('HandGestures on a page', () => {
+  it('hears presses and keys, and ends the gesture on typing but not on a checkbox', () => {
+    let now = 0;
+    const gestures = new HandGestures(() => now);
+    const stop = gestures.listen(document);
+    const text = document.body.appendChild(document.createElement('input'));
+    const box = document.body.appendChild(Object.assign(document.createElement('input'), { type: 'checkbox' }));
+    const press = () => document.body.dispatchEvent(new MouseEvent('pointerdown', { bubbles: true, clientX: 20, clientY: 20 }));
+    const typed = (input: HTMLInputElement) => input.dispatchEvent(new Event('input', { bubbles: true }));
+    try {
+      press();
+      gestures.begin('write')?.();
+      now += 40;
+      press();
+      typed(box);
+      expect(gestures.begin('write')).toBeUndefined();
+      now += 40;
+      typed(text);
+      press();
+      gestures.begin('write')?.();
+      now += 40;
+      document.body.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, key: 'Enter' }));
+      expect(gestures.begin('write')).toBeDefined();
+    } finally {
+      stop();
+      text.remove();
+      box.remove();
+    }
   });
 });
 

@@ -4,6 +4,7 @@ import CircularProgress from '@mui/material/CircularProgress';
 import PrintIcon from '@mui/icons-material/Print';
 import { PRINT_READY_DELAY_MS, waitForAnimationFrames, waitForFonts } from './printLayout';
 import { runPrintJob } from './printJob';
+import { useSingleFlight } from '../../lib/useSingleFlight';
 
 export interface PrintButtonProps {
   /** Content to print, laid out off-screen at paper width by the button. */
@@ -50,7 +51,9 @@ export default function PrintButton({
     return () => clearTimeout(timer);
   }, []);
 
-  const print = async () => {
+  // One print a gesture: a double-click or a burst starts one print job, and so asks its after-print question once.
+  const { guard } = useSingleFlight('print');
+  const print = guard(async () => {
     try {
       if (onBeforePrint) await onBeforePrint();
     } catch (error) {
@@ -75,7 +78,7 @@ export default function PrintButton({
       return;
     }
     await printFrom(contentRef ? contentRef.current : holder.current);
-  };
+  });
 
   const printFrom = async (source: HTMLElement | null) => {
     if (!source || (!contentRef && source.childNodes.length === 0)) return;

@@ -16,7 +16,6 @@ import SystemSettingsPage from './SystemSettingsPage';
 import { importSuccessText, resetSuccessText } from './systemSettingsTexts';
 import { errorDetail as failureText } from '../../lib/errors';
 import { ApiError } from '../../lib/api';
-import { HAND_PAUSE_MS } from '../../lib/useSingleFlight';
 
 configure({ asyncUtilTimeout: 5000 });
 
@@ -36,11 +35,9 @@ afterEach(() => {
 const alertText = () => screen.queryByRole('alert')?.textContent ?? null;
 const commands = () => api.invoke.mock.calls.map(([name]) => name);
 
-/** Waits until the running action has let go of the screen's writing buttons (they share one mark), and the hand has paused. */
-const idle = async () => {
-  await waitFor(() => expect((screen.getByRole('button', { name: '복원 파일 선택' }) as HTMLButtonElement).disabled).toBe(false));
-  await new Promise((resolve) => setTimeout(resolve, HAND_PAUSE_MS));
-};
+/** Waits until the running action has let go of the screen's writing buttons (they share one mark). */
+const idle = () =>
+  waitFor(() => expect((screen.getByRole('button', { name: '복원 파일 선택' }) as HTMLButtonElement).disabled).toBe(false));
 
 async function openScreen() {
   render(<SystemSettingsPage />);
@@ -201,7 +198,7 @@ describe('system settings screen', { timeout: 30000 }, () => {
     fireEvent.click(screen.getByRole('button', { name: '테스트 데이터 생성' }));
     expect(api.post).not.toHaveBeenCalled();
     api.post.mockResolvedValue({ data: { message: 'Dummy data created' } });
-    // The declined run ends once its promise settles, the label comes back, and the hand pauses.
+    // The declined run ends once its promise settles and the label comes back.
     await idle();
     fireEvent.click(screen.getByRole('button', { name: '테스트 데이터 생성' }));
     await waitFor(() => expect(alertText()).toBe('Dummy data created\n화면을 새로고침해 확인하십시오.'));

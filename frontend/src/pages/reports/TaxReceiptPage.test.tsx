@@ -19,7 +19,6 @@ vi.mock('../../components/print/PrintButton', () => ({
 import TaxReceiptPage from './TaxReceiptPage';
 import { memberCaption, receiptAmount, statementDate } from './taxReceiptForm';
 import { formatNumber } from '../../lib/format';
-import { HAND_PAUSE_MS } from '../../lib/useSingleFlight';
 
 configure({ asyncUtilTimeout: 5000 });
 
@@ -129,9 +128,6 @@ describe('receipt screen', { timeout: 30000 }, () => {
     );
     expect(api.post).not.toHaveBeenCalled();
     expect(serialField().value).toBe('7');
-    // The declined run lets go of its mark once the hand has paused; a click before that is dropped.
-    await new Promise((resolve) => setTimeout(resolve, HAND_PAUSE_MS));
-
     fireEvent.click(screen.getByRole('button', { name: '인쇄' }));
     await waitFor(() => expect(serialField().value).toBe('2024-0007'));
     expect(api.post).toHaveBeenCalledWith('/api/tax-receipts', {
