@@ -31,8 +31,8 @@ async function burst(page, { x, y }, ms) {
 
 const PRESSES = [
   { name: 'a double-click answered at once', holdMs: 0, press: (page, at) => page.mouse.dblclick(at.x, at.y) },
-  { name: 'a burst for 0.6 s answered at once', holdMs: 0, press: (page, at) => burst(page, at, 600) },
-  { name: 'a burst for 1 s with the write held 300 ms', holdMs: 300, press: (page, at) => burst(page, at, 1000) },
+  { name: 'a burst for 0.6 s answered at once', holdMs: 0, burst: true, press: (page, at) => burst(page, at, 600) },
+  { name: 'a burst for 1 s with the write held 300 ms', holdMs: 300, burst: true, press: (page, at) => burst(page, at, 1000) },
 ];
 
 /**
@@ -536,7 +536,7 @@ export function pressAsAHand(title, cases) {
         await press.press(page, { x: box.x + box.width / 2, y: box.y + box.height / 2 });
         // A burst that goes on after the answer is also a click away from its notice, which
         // then closes at once: what counts is one write, one record and no error.
-        await Promise.race([answer, sleep(press.holdMs > 0 ? 5000 : 60000)]);
+        await Promise.race([answer, sleep(press.burst ? 5000 : 60000)]);
         // A click the screen took late would send its write within the pause after the burst.
         await sleep(800);
         assert.ok(await eventually(() => answers.count === page.requests.length), `${entry.name}: a request was not answered`);

@@ -58,8 +58,6 @@ describe('budget screen', () => {
     assert.equal(await row.getByLabel('예산').inputValue(), '1200000');
     assert.deepEqual([(await plan()).planned_amount, (await plan()).notes], [1200000, '복사기']);
 
-    // A writing button takes the next click once the hand has paused after the last one.
-    await page.waitForTimeout(600);
     await row.getByLabel('예산').fill('-5');
     await row.getByRole('button', { name: '저장' }).click();
     assert.equal(await page.getByRole('alert').innerText(), '예산 금액은 0원 이상이어야 합니다.');

@@ -117,7 +117,8 @@ describe('system settings screen', () => {
 
     answers.push('초기화 ');
     await page.getByRole('button', { name: 'DB 초기화' }).click();
-    await page.waitForTimeout(300);
+    // Nothing happens; the user reads the prompt's word again before the next press.
+    await handPause(page);
     assert.ok((await alertText(page)).startsWith('Dummy data created'));
     assert.equal(await page.evaluate(() => localStorage.getItem('selvane.defaultYear')), '2019');
 
