@@ -13,7 +13,7 @@ import assert from 'node:assert/strict';
 import { readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { api, choose, eventually, launch, leafAccount, okReply, rowWith, startOwnBridge, storedPeriod, THIS_YEAR, xlsxFile } from './support.mjs';
+import { api, choose, eventually, launch, leafAccount, menuGone, okReply, rowWith, startOwnBridge, storedPeriod, THIS_YEAR, xlsxFile } from './support.mjs';
 
 const YEAR = THIS_YEAR;
 const START = `${YEAR}-01-01`;
@@ -79,6 +79,7 @@ const writes = (method, path) => (request) => request.method === method && path.
 async function chooseLineAccount(page, line, name) {
   await page.getByRole('combobox', { name: /계정 선택/ }).nth(line).click();
   await page.getByRole('option', { name: new RegExp(`${name}$`) }).click();
+  await menuGone(page);
 }
 
 const notice = (page, text) => page.getByRole('alert').filter({ hasText: text }).first().waitFor();
@@ -534,13 +535,17 @@ export function pressAsAHand(title, cases) {
         const answer = entry.answered?.(page);
         answer?.catch(() => undefined);
         await press.press(page, { x: box.x + box.width / 2, y: box.y + box.height / 2 });
+        const writesSent = () => page.requests.slice(sentBefore).filter((request) => request.method !== 'GET');
+        // The write goes out and is answered, however loaded the machine.
+        const answeredWrite = () => writesSent().length > 0 && answers.count === page.requests.length;
+        assert.ok(await eventually(answeredWrite, 60000), `${entry.name}: no write sent and answered (${answers.count} of ${page.requests.length} answered)`);
         // A burst that goes on after the answer is also a click away from its notice, which
         // then closes at once: what counts is one write, one record and no error.
         await Promise.race([answer, sleep(press.burst ? 5000 : 60000)]);
         // A click the screen took late would send its write within the pause after the burst.
         await sleep(800);
         assert.ok(await eventually(() => answers.count === page.requests.length), `${entry.name}: a request was not answered`);
-        const sent = page.requests.slice(sentBefore).filter((request) => request.method !== 'GET');
+        const sent = writesSent();
         assert.equal(sent.length, 1, `${entry.name}: sent ${JSON.stringify(sent.map((r) => `${r.method} ${r.path}`))}`);
         assert.ok(entry.write(sent[0]), `${entry.name}: sent ${sent[0].method} ${sent[0].path}`);
         if (entry.stored) assert.equal(await entry.stored(run), 1, `${entry.name}: stored records`);

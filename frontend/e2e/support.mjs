@@ -212,10 +212,14 @@ export const acceptNextDialog = (page) =>
     }),
   );
 
+/** Waits for a menu that was picked from to be gone: while it fades out it still takes the clicks over it. */
+export const menuGone = (page) => page.locator('.MuiPopover-root').waitFor({ state: 'detached' });
+
 /** Picks `option` in the combo box labelled `label`. */
 export async function choose(page, label, option) {
   await page.getByRole('combobox', { name: label }).click();
   await page.getByRole('option', { name: option }).click();
+  await menuGone(page);
 }
 
 /** The table row holding `text`. */
