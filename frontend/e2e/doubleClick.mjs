@@ -538,7 +538,10 @@ export function pressAsAHand(title, cases) {
         const writesSent = () => page.requests.slice(sentBefore).filter((request) => request.method !== 'GET');
         // The write goes out and is answered, however loaded the machine.
         const answeredWrite = () => writesSent().length > 0 && answers.count === page.requests.length;
-        assert.ok(await eventually(answeredWrite, 60000), `${entry.name}: no write sent and answered (${answers.count} of ${page.requests.length} answered)`);
+        assert.ok(
+          await eventually(answeredWrite, 60000),
+          `${entry.name}: no write sent and answered (${answers.count} of ${page.requests.length} answered; asked ${JSON.stringify(asked)})`,
+        );
         // A burst that goes on after the answer is also a click away from its notice, which
         // then closes at once: what counts is one write, one record and no error.
         await Promise.race([answer, sleep(press.burst ? 5000 : 60000)]);
