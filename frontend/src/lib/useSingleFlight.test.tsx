@@ -88,7 +88,7 @@ describe('singleFlight', () => {
     }
   });
 
-  it('holds one gesture to one run across the guards of the page, and a call with no press going on always runs', async () => {
+  it('holds one gesture to one run across the guards of the page, also for a call that comes late', async () => {
     const { gestures, wait } = hands();
     const add = singleFlight(() => undefined, 'write', gestures);
     const edit = singleFlight(() => undefined, 'write', gestures);
@@ -101,12 +101,20 @@ describe('singleFlight', () => {
     wait(40);
     gestures.press({ x: 5, y: 5 });
     await edit(() => calls.push('edit'))();
+    // A second file the burst picked, handed over long after it.
+    wait(2000);
+    await add(() => calls.push('late file'))();
     expect(calls).toEqual(['add']);
-    // An after-print long after the press that printed.
-    wait(HAND_PAUSE_MS);
+    // A new press elsewhere, and its print's after-print long after it.
+    gestures.press({ x: 300, y: 5 });
+    wait(5000);
     await edit(() => calls.push('after print'))();
-    await edit(() => calls.push('again'))();
-    expect(calls).toEqual(['add', 'after print', 'again']);
+    await edit(() => calls.push('second after print'))();
+    // After typed text, or before any press, a call runs.
+    gestures.end();
+    await edit(() => calls.push('after typing'))();
+    await singleFlight(() => undefined, 'write', hands().gestures)(() => calls.push('no press yet'))();
+    expect(calls).toEqual(['add', 'after print', 'after typing', 'no press yet']);
   });
 
   it('holds the gesture while its run waits, however long, and counts the pause from its end', async () => {

@@ -64,11 +64,13 @@ export class HandGestures {
 
   /**
    * Starts a guarded run of `kind` unless the gesture of the newest press
-   * already started one; answers how to end it, or undefined when refused. A
-   * call long after any press (no gesture going on) always runs.
+   * already started one, however long ago that press was: a file picked or a
+   * print ended late still belongs to the press that asked for it. Answers how
+   * to end the run, or undefined when refused. After typed text, or with no
+   * press yet, a call always runs.
    */
   begin(kind: RunKind): (() => void) | undefined {
-    const going = this.gesture && this.now() - this.gesture.last < HAND_PAUSE_MS ? this.gesture : undefined;
+    const going = this.gesture;
     if (going) {
       if (this.ranIn.get(kind) === going.id) return undefined;
       this.ranIn.set(kind, going.id);
