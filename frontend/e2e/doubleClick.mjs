@@ -529,7 +529,22 @@ export function pressAsAHand(title, cases) {
         await holdWrites(page, entry.write, press.holdMs, entry.reply);
         await target.scrollIntoViewIfNeeded();
         await target.and(page.locator(':enabled')).waitFor();
-        const box = await target.boundingBox();
+        // A hand presses a button it sees at rest: the screen's reads answered and the button
+        // no longer moving (a list or a count that arrives can move the buttons beside it).
+        await eventually(() => answers.count === page.requests.length, 5000);
+        let box = await target.boundingBox();
+        for (const until = Date.now() + 5000; Date.now() < until; ) {
+          await sleep(100);
+          const now = await target.boundingBox();
+          if (JSON.stringify(now) === JSON.stringify(box)) break;
+          box = now;
+        }
+        // What each press landed on, to tell a press that missed from one the screen dropped.
+        await page.evaluate(() => {
+          window.pressedOn = [];
+          const name = (element) => `${element.tagName.toLowerCase()}${element.id ? `#${element.id}` : ''} "${(element.textContent ?? '').slice(0, 24)}"`;
+          document.addEventListener('pointerdown', (event) => window.pressedOn.push(name(event.target)), true);
+        });
         const sentBefore = page.requests.length;
         // Watched from the first click: a notice may come and go while the burst goes on.
         const answer = entry.answered?.(page);
@@ -540,7 +555,8 @@ export function pressAsAHand(title, cases) {
         const answeredWrite = () => writesSent().length > 0 && answers.count === page.requests.length;
         assert.ok(
           await eventually(answeredWrite, 60000),
-          `${entry.name}: no write sent and answered (${answers.count} of ${page.requests.length} answered; asked ${JSON.stringify(asked)})`,
+          `${entry.name}: no write sent and answered (${answers.count} of ${page.requests.length} answered; asked ${JSON.stringify(asked)}; ` +
+            `pressed on ${JSON.stringify([...new Set(await page.evaluate(() => window.pressedOn))])})`,
         );
         // A burst that goes on after the answer is also a click away from its notice, which
         // then closes at once: what counts is one write, one record and no error.
