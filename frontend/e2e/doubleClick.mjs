@@ -529,9 +529,11 @@ export function pressAsAHand(title, cases) {
         await holdWrites(page, entry.write, press.holdMs, entry.reply);
         await target.scrollIntoViewIfNeeded();
         await target.and(page.locator(':enabled')).waitFor();
-        // A hand presses a button it sees at rest: the screen's reads answered and the button
-        // no longer moving (a list or a count that arrives can move the buttons beside it).
+        // A hand presses a button it sees at rest: the screen's reads answered, its print button
+        // ready (its label "인쇄 준비중" shortens to "인쇄" and moves the toolbar's buttons after it)
+        // and the button no longer moving.
         await eventually(() => answers.count === page.requests.length, 5000);
+        await page.getByRole('button', { name: '인쇄 준비중' }).waitFor({ state: 'detached' });
         let box = await target.boundingBox();
         for (const until = Date.now() + 5000; Date.now() < until; ) {
           await sleep(100);
