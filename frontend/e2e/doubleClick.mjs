@@ -558,7 +558,7 @@ export function pressAsAHand(title, cases) {
         assert.ok(
           await eventually(answeredWrite, 60000),
           `${entry.name}: no write sent and answered (${answers.count} of ${page.requests.length} answered; asked ${JSON.stringify(asked)}; ` +
-            `pressed on ${JSON.stringify([...new Set(await page.evaluate(() => window.pressedOn))])})`,
+            `pressed on ${JSON.stringify([...new Set(await page.evaluate(() => window.pressedOn ?? []).catch(() => []))])})`,
         );
         // A burst that goes on after the answer is also a click away from its notice, which
         // then closes at once: what counts is one write, one record and no error.
