@@ -325,8 +325,8 @@ export default function TaxReceiptPage() {
       // the number shown stays
     }
   }, [member, chosen, total, year]);
-  // One question and one save a print: a double-click starts two print jobs, and the second
-  // job's after-print is dropped while the first one's save runs.
+  // One question and one save a print: an after-print that comes while a save runs, or from
+  // a gesture that already saved, is dropped.
   const { guard } = useSingleFlight();
   const afterPrint = guard(saveAfterPrint);
 
