@@ -54,6 +54,8 @@ export interface DataTableProps<T extends Row = Row> {
   formatters?: Record<string, CellFormatter<T>>;
   onRowDoubleClick?: (row: T) => void;
   onEdit?: (row: T) => void;
+  /** The rows' 수정 buttons are off: a save was answered and the rows shown may be from before it. */
+  editDisabled?: boolean;
   onDelete?: (row: T) => void;
   serverPagination?: ServerPagination;
   /**
@@ -105,6 +107,7 @@ function DataTable<T extends Row = Row>({
   formatters = {},
   onRowDoubleClick,
   onEdit,
+  editDisabled = false,
   onDelete,
   serverPagination,
   loading = false,
@@ -217,7 +220,7 @@ function DataTable<T extends Row = Row>({
                   {hasActions && (
                     <TableCell align="center">
                       {onEdit && (
-                        <IconButton size="small" color="primary" aria-label="수정" title="수정" onClick={() => onEdit(row)}>
+                        <IconButton size="small" color="primary" aria-label="수정" title="수정" disabled={editDisabled} onClick={() => onEdit(row)}>
                           <EditIcon fontSize="small" />
                         </IconButton>
                       )}
