@@ -57,6 +57,8 @@ export interface DataTableProps<T extends Row = Row> {
   /** The rows' 수정 buttons are off: a save was answered and the rows shown may be from before it. */
   editDisabled?: boolean;
   onDelete?: (row: T) => void;
+  /** The rows' 삭제 buttons are off: a delete is on its way. */
+  deleteDisabled?: boolean;
   serverPagination?: ServerPagination;
   /**
    * A load of the list is running: a bar runs over the rows the table still
@@ -109,6 +111,7 @@ function DataTable<T extends Row = Row>({
   onEdit,
   editDisabled = false,
   onDelete,
+  deleteDisabled = false,
   serverPagination,
   loading = false,
 }: DataTableProps<T>) {
@@ -225,7 +228,7 @@ function DataTable<T extends Row = Row>({
                         </IconButton>
                       )}
                       {onDelete && (
-                        <IconButton size="small" color="error" aria-label="삭제" title="삭제" onClick={() => onDelete(row)}>
+                        <IconButton size="small" color="error" aria-label="삭제" title="삭제" disabled={deleteDisabled} onClick={() => onDelete(row)}>
                           <DeleteIcon fontSize="small" />
                         </IconButton>
                       )}

@@ -81,6 +81,22 @@ describe('useFormSubmit', () => {
     await act(() => send());
     expect(sends).toBe(2);
   });
+
+  it('leaves a form opened anew ready when the submit of the opening before ends late', async () => {
+    const late = pending<boolean>();
+    const { result, rerender } = renderHook(({ open }) => useFormSubmit(open), { initialProps: { open: true } });
+    let first!: Promise<boolean | undefined>;
+    act(() => {
+      first = result.current.submit(() => late.promise)();
+    });
+    rerender({ open: false });
+    rerender({ open: true });
+    await act(async () => {
+      late.resolve(true);
+      await first;
+    });
+    expect(result.current.busy).toBe(false);
+  });
 });
 
 describe('useAction', () => {

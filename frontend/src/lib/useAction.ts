@@ -26,27 +26,36 @@ export interface ActionGuard {
 /** The guard without React: `onPhase` hears every change of phase. */
 export function actionGuard(onPhase: (phase: Phase) => void = () => undefined, hand: Pick<Gestures, 'acted'> = gestures): ActionGuard {
   let phase: Phase = 'ready';
+  // Counts the openings: a run that ends after its form was opened anew leaves the new one as it is.
+  let opening = 0;
   const move = (next: Phase) => {
     phase = next;
     onPhase(next);
   };
   return {
     phase: () => phase,
-    rearm: () => move('ready'),
+    rearm: () => {
+      opening += 1;
+      move('ready');
+    },
     run:
       (action, spends) =>
       async (...args) => {
         if (phase !== 'ready') return undefined;
         move('sending');
         const undo = hand.acted();
+        const openedAs = opening;
+        const end = (next: Phase) => {
+          if (openedAs === opening) move(next);
+        };
         try {
           const result = await action(...args);
           if (result === false) undo();
-          move(spends?.(result) ? 'spent' : 'ready');
+          end(spends?.(result) ? 'spent' : 'ready');
           return result;
         } catch (failure) {
           undo();
-          move('ready');
+          end('ready');
           throw failure;
         }
       },

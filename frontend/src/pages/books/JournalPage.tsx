@@ -209,7 +209,7 @@ export default function JournalPage() {
       const switched = (entry: JournalEntryRow) => (entry.id === id ? { ...entry, is_approved: approve ? 1 : 0 } : entry);
       setListed((shown) => ({ ...shown, entries: shown.entries.map(switched) }));
       setDetailEntry((open) => (open ? switched(open) : open));
-      await reload();
+      void reload();
     } catch (error) {
       notify(replyDetail(error) || '검토상태 변경 실패', 'error');
     }

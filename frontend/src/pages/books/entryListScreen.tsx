@@ -75,7 +75,7 @@ export default function EntryListScreen<T extends { id: number }>(props: EntryLi
   const [dialogOpen, setDialogOpen] = useState(false);
   const [editing, setEditing] = useState<T | null>(null);
   const { notify, notice } = useNotice();
-  const { guard } = useAction();
+  const { busy: removing, guard } = useAction();
   // A save was answered and the rows on screen are from before it: 수정 waits for the reload.
   const [savedSinceListed, setSavedSinceListed] = useState(false);
   // The period of the rows on screen, which the print names.
@@ -250,6 +250,7 @@ export default function EntryListScreen<T extends { id: number }>(props: EntryLi
         formatters={{ amount: money }}
         onEdit={openEdit}
         editDisabled={savedSinceListed}
+        deleteDisabled={removing}
         onDelete={(row) => void remove(row)}
         serverPagination={{
           count: total,

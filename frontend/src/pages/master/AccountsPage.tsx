@@ -58,7 +58,7 @@ export default function AccountsPage() {
   // The dialog's save runs on to the reload, so 수정 never opens on an account from before it.
   const { busy: saving, sending, submit } = useFormSubmit(dialogOpen);
   // The deletes of the tree: one at a time, apart from the dialog's save.
-  const { guard: guardDelete } = useAction();
+  const { busy: removing, guard: guardDelete } = useAction();
   const closeDialog = () => {
     if (!sending) setDialogOpen(false);
   };
@@ -174,7 +174,7 @@ export default function AccountsPage() {
           : '관항목이 삭제되었습니다',
         'success',
       );
-      await load();
+      void load();
     } catch (error) {
       notify(replyDetail(error) || '삭제 실패', 'error');
     }
@@ -195,7 +195,7 @@ export default function AccountsPage() {
       <IconButton size="small" aria-label="수정" title="수정" sx={{ color }} disabled={sending} onClick={() => openEdit(account)}>
         <EditIcon fontSize="small" />
       </IconButton>
-      <IconButton size="small" aria-label="삭제" title="삭제" sx={{ color }} onClick={() => void remove(account)}>
+      <IconButton size="small" aria-label="삭제" title="삭제" sx={{ color }} disabled={removing} onClick={() => void remove(account)}>
         <DeleteIcon fontSize="small" />
       </IconButton>
     </Box>
