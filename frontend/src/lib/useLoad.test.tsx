@@ -106,7 +106,7 @@ const EMPTY: string[] = [];
 describe('useLoad', () => {
   it.each(CASES)('$name', async ({ start, steps, seen, asked }) => {
     const { calls, load } = heldLoader();
-    const { result, rerender } = renderHook(({ key }) => useLoad(key, load, EMPTY), {
+    const { result, rerender } = renderHook(({ key }) => useLoad(key, load, EMPTY, 'load failed:'), {
       initialProps: { key: start },
     });
     for (const step of steps) {
@@ -127,7 +127,7 @@ describe('useLoad', () => {
     const states: boolean[] = [];
     const { rerender } = renderHook(
       ({ key }) => {
-        const loaded = useLoad(key, load, EMPTY);
+        const loaded = useLoad(key, load, EMPTY, 'load failed:');
         states.push(loaded.loading);
         return loaded;
       },
@@ -140,10 +140,27 @@ describe('useLoad', () => {
     expect(states.every(Boolean)).toBe(true);
   });
 
+  it('tells a load of several requests when a newer load has overtaken it', async () => {
+    const { calls, load } = heldLoader();
+    const asks: boolean[] = [];
+    const twoRequests = async (key: string, current: () => boolean) => {
+      const first = await load(key);
+      asks.push(current());
+      return first;
+    };
+    const { rerender } = renderHook(({ key }) => useLoad(key, twoRequests, EMPTY, 'load failed:'), { initialProps: { key: '2025' } });
+    rerender({ key: '2026' });
+    await act(async () => {
+      calls[0].answer(['2025 row']);
+      calls[1].answer(['2026 row']);
+    });
+    expect(asks).toEqual([false, true]);
+  });
+
   it('compares keys by value: an equal period made anew loads nothing again', () => {
     const { calls, load } = heldLoader();
     const byPeriod = (period: { start: string; end: string }) => load(period.start);
-    const { rerender } = renderHook(({ key }) => useLoad(key, byPeriod, EMPTY), {
+    const { rerender } = renderHook(({ key }) => useLoad(key, byPeriod, EMPTY, 'load failed:'), {
       initialProps: { key: { start: '2025-01-01', end: '2025-12-31' } },
     });
     rerender({ key: { start: '2025-01-01', end: '2025-12-31' } });

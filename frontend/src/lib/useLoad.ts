@@ -41,17 +41,30 @@ interface LoadState<K, T> {
 
 const keyText = <K>(key: LoadKey<K>) => (key === undefined || key === null ? key : JSON.stringify(key));
 
+/** Whether two keys ask for the same load (asking again for it is a reload, not a new key). */
+export function sameKey<K>(a: LoadKey<K>, b: LoadKey<K>): boolean {
+  return keyText(a) === keyText(b);
+}
+
 /**
  * Loads `key` with `load` whenever the key changes (by value), and again on
  * `reload`. `load` may be a new function on every render: the newest is used.
+ * A load of several requests asks `current` before each further one: once a
+ * newer load has started, it need send no more. A failure of the newest load
+ * is written to the console after `failureText`.
  */
-export function useLoad<K, T>(key: LoadKey<K>, load: (key: K) => Promise<T>, empty: T): Loaded<K, T> {
+export function useLoad<K, T>(
+  key: LoadKey<K>,
+  load: (key: K, current: () => boolean) => Promise<T>,
+  empty: T,
+  failureText: string,
+): Loaded<K, T> {
   const text = keyText(key);
   const [state, setState] = useState<LoadState<K, T>>({ shown: null, failure: null, settled: null });
   const latest = useRef(0);
-  const loader = useRef(load);
+  const loader = useRef({ load, failureText });
   useLayoutEffect(() => {
-    loader.current = load;
+    loader.current = { load, failureText };
   });
 
   const start = useCallback((wanted: string) => {
@@ -59,12 +72,14 @@ export function useLoad<K, T>(key: LoadKey<K>, load: (key: K) => Promise<T>, emp
     const asked = JSON.parse(wanted) as K;
     setState((now) => (now.settled === null ? now : { ...now, settled: null }));
     const current = () => ticket === latest.current;
-    return loader.current(asked).then(
+    return loader.current.load(asked, current).then(
       (data) => {
         if (current()) setState({ shown: { text: wanted, key: asked, data }, failure: null, settled: wanted });
       },
       (error: unknown) => {
-        if (current()) setState((now) => ({ ...now, failure: { text: wanted, error }, settled: wanted }));
+        if (!current()) return;
+        console.error(loader.current.failureText, error);
+        setState((now) => ({ ...now, failure: { text: wanted, error }, settled: wanted }));
       },
     );
   }, []);
