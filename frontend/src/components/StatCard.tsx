@@ -4,7 +4,7 @@ import Card from '@mui/material/Card';
 import CardContent from '@mui/material/CardContent';
 import Typography from '@mui/material/Typography';
 import OneLineText from './OneLineText';
-import { LOADING_FIGURE } from './loadingTexts';
+import { figureText } from './loadingTexts';
 
 export interface StatCardProps {
   label: string;
@@ -29,7 +29,7 @@ export function StatCard({ label, value, color, className, valueClassName, child
           {label}
         </Typography>
         <OneLineText variant="h5" sx={{ fontWeight: 'bold', color: loading ? 'text.disabled' : color }} className={valueClassName}>
-          {loading ? LOADING_FIGURE : value}
+          {figureText(loading, value)}
         </OneLineText>
         {children}
       </CardContent>

@@ -11,3 +11,8 @@ export const LOADING_FIGURE = '불러오는 중...';
 export function noRowsText(loading: boolean, none = '데이터가 없습니다'): string {
   return loading ? LOADING_TEXT : none;
 }
+
+/** A figure as shown: its text, or the loading words while it has not come. */
+export function figureText<T>(loading: boolean, figure: T): T | string {
+  return loading ? LOADING_FIGURE : figure;
+}

@@ -12,7 +12,7 @@ import { useLoad } from '../../lib/useLoad';
 import { sortNewestFirst } from '../../lib/sort';
 import DataTable from '../../components/DataTable';
 import { StatCard, StatCardRow } from '../../components/StatCard';
-import { LOADING_FIGURE } from '../../components/loadingTexts';
+import { figureText } from '../../components/loadingTexts';
 import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ReadOnlyImportButton from '../../components/excel/ReadOnlyImportButton';
 import DateRangeFields from '../../components/period/DateRangeFields';
@@ -138,7 +138,7 @@ export default function MemberDonationsPage() {
               loading={loading}
             >
               <Typography variant="body2" sx={{ color: 'text.secondary' }} className="member-average">
-                {loading ? LOADING_FIGURE : averageText(summary)}
+                {figureText(loading, averageText(summary))}
               </Typography>
             </StatCard>
           </StatCardRow>
