@@ -16,6 +16,7 @@ import EditIcon from '@mui/icons-material/Edit';
 import DeleteIcon from '@mui/icons-material/Delete';
 import { cellOf, shownCell, type CellFormatter, type Row } from '../lib/rows';
 import { BREAK_WORDS, NO_WRAP } from './cellWrap';
+import { LOADING_FIGURE, noRowsText } from './loadingTexts';
 
 export type { Row };
 
@@ -66,8 +67,6 @@ export interface DataTableProps<T extends Row = Row> {
    */
   loading?: boolean;
 }
-
-export const LOADING_TEXT = '데이터를 불러오는 중...';
 
 export const ROWS_PER_PAGE_OPTIONS = [10, 25, 50, 100];
 
@@ -200,7 +199,7 @@ function DataTable<T extends Row = Row>({
             {shown.length === 0 ? (
               <TableRow>
                 <TableCell colSpan={spanAll} align="center">
-                  {loading ? LOADING_TEXT : '데이터가 없습니다'}
+                  {noRowsText(loading)}
                 </TableCell>
               </TableRow>
             ) : (
@@ -246,7 +245,7 @@ function DataTable<T extends Row = Row>({
         labelRowsPerPage="페이지당 행 수:"
         labelDisplayedRows={({ count }) =>
           loading && shown.length === 0
-            ? '불러오는 중...'
+            ? LOADING_FIGURE
             : rangeText(server ? server.page : clientPage, server ? server.rowsPerPage : rowsPerPage, shown.length, count)
         }
         count={server ? server.count : prepared.length}

@@ -4,6 +4,7 @@ import Card from '@mui/material/Card';
 import CardContent from '@mui/material/CardContent';
 import Typography from '@mui/material/Typography';
 import OneLineText from './OneLineText';
+import { figureText } from './loadingTexts';
 
 export interface StatCardProps {
   label: string;
@@ -15,18 +16,20 @@ export interface StatCardProps {
   valueClassName?: string;
   /** Lines under the figure. */
   children?: ReactNode;
+  /** The figure has not come yet: the card says so in grey instead of showing one. */
+  loading?: boolean;
 }
 
 /** A card of one figure: its label in grey, the figure bold in its colour. */
-export function StatCard({ label, value, color, className, valueClassName, children }: StatCardProps) {
+export function StatCard({ label, value, color, className, valueClassName, children, loading = false }: StatCardProps) {
   return (
-    <Card className={className}>
+    <Card className={className} aria-busy={loading}>
       <CardContent>
         <Typography sx={{ color: 'text.secondary' }} gutterBottom>
           {label}
         </Typography>
-        <OneLineText variant="h5" sx={{ fontWeight: 'bold', color }} className={valueClassName}>
-          {value}
+        <OneLineText variant="h5" sx={{ fontWeight: 'bold', color: loading ? 'text.disabled' : color }} className={valueClassName}>
+          {figureText(loading, value)}
         </OneLineText>
         {children}
       </CardContent>

@@ -1,12 +1,12 @@
-import { useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
 import Paper from '@mui/material/Paper';
 import SearchIcon from '@mui/icons-material/Search';
-import { normalizeDateRange } from '../../lib/dates';
+import type { DateRange } from '../../lib/dates';
 import { formatWon } from '../../lib/format';
 import { sortOldestFirst } from '../../lib/sort';
-import { useSessionState } from '../../lib/useSessionState';
+import { sameKey, useLoad } from '../../lib/useLoad';
 import DataTable from '../../components/DataTable';
 import PageHeader from '../../components/PageHeader';
 import { StatCard, StatCardRow } from '../../components/StatCard';
@@ -15,7 +15,7 @@ import A4PrintDocument from '../../components/print/A4PrintDocument';
 import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
 import DateRangeFields from '../../components/period/DateRangeFields';
-import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
+import { useAskedPeriod } from '../../components/period/useAskedPeriod';
 import { useNotice } from '../../components/Notice';
 import {
   CASH_BOOK_COLUMNS,
@@ -31,77 +31,67 @@ import {
 } from './cashBookData';
 import { cashBookSummary, countCashBook, listCashBook, type CashBookRow, type CashSummary } from '../../api/cashbook';
 
-function SummaryCard({ label, value, color }: { label: string; value: number; color: string }) {
-  return <StatCard label={label} value={formatWon(value)} color={color} className="cashbook-card" />;
+function SummaryCard({ label, value, color, loading }: { label: string; value: number; color: string; loading: boolean }) {
+  return <StatCard label={label} value={formatWon(value)} color={color} className="cashbook-card" loading={loading} />;
 }
 
+/** What a page load is asked for: the period, the page and its size. */
+interface PageKey extends DateRange {
+  page: number;
+  rowsPerPage: number;
+}
+
+async function readPage(key: PageKey): Promise<{ rows: CashBookRow[]; total: number }> {
+  const params = { start_date: key.startDate, end_date: key.endDate };
+  const [list, count] = await Promise.all([
+    listCashBook({ ...params, limit: key.rowsPerPage, offset: key.page * key.rowsPerPage }),
+    countCashBook(params),
+  ]);
+  return { rows: sortOldestFirst(Array.isArray(list) ? list : [], 'transaction_date'), total: countOf(count) };
+}
+
+async function readSummary(range: DateRange): Promise<CashSummary> {
+  return cashSummaryOf(await cashBookSummary({ start_date: range.startDate, end_date: range.endDate }));
+}
+
+const NO_PAGE = { rows: [] as CashBookRow[], total: 0 };
+
 export default function CashBookPage() {
-  const [rows, setRows] = useState<CashBookRow[]>([]);
-  const [summary, setSummary] = useState<CashSummary>(EMPTY_CASH_SUMMARY);
-  const [startDate, setStartDate] = useSessionState('cashbook_startDate', '');
-  const [endDate, setEndDate] = useSessionState('cashbook_endDate', '');
+  // Paging stays on the period last asked for while the fields are edited.
+  const period = useAskedPeriod('cashbook_startDate', 'cashbook_endDate');
+  const { startDate, endDate, setStartDate, setEndDate, asked } = period;
   const [page, setPage] = useState(0);
   const [rowsPerPage, setRowsPerPage] = useState(CASH_BOOK_ROWS_PER_PAGE);
-  const [total, setTotal] = useState(0);
   const { notify, notice } = useNotice({ autoHideMs: 4000 });
-  // The range of the last load: paging stays on it while the fields are edited.
-  const loaded = useRef({ start: '', end: '' });
-  // The range of the rows on screen, which the print names.
-  const [listed, setListed] = useState({ start: '', end: '' });
 
-  const loadPage = async (start: string, end: string, pageNo: number, perPage: number) => {
-    try {
-      const params = { start_date: start, end_date: end };
-      const [list, count] = await Promise.all([
-        listCashBook({ ...params, limit: perPage, offset: pageNo * perPage }),
-        countCashBook(params),
-      ]);
-      setRows(sortOldestFirst(Array.isArray(list) ? list : [], 'transaction_date'));
-      setListed({ start, end });
-      setTotal(countOf(count));
-    } catch (error) {
-      console.error('현금출납부 로드 실패:', error);
-    }
+  const key: PageKey | undefined = asked && { ...asked, page, rowsPerPage };
+  const listing = useLoad(key, readPage, NO_PAGE, '현금출납부 로드 실패:');
+  const totals = useLoad(asked, readSummary, EMPTY_CASH_SUMMARY, '현금 요약 로드 실패:');
+  const { rows, total } = listing.data;
+  const summary = totals.data;
+  // The period of the rows on screen, which the print names.
+  const listed = { start: listing.key?.startDate ?? '', end: listing.key?.endDate ?? '' };
+
+  // Asking again for what is on screen loads it again.
+  const askPage = (next: PageKey) => {
+    if (sameKey<PageKey>(next, key)) void listing.reload();
+    setPage(next.page);
+    setRowsPerPage(next.rowsPerPage);
   };
 
-  const loadSummary = async (start: string, end: string) => {
-    try {
-      setSummary(cashSummaryOf(await cashBookSummary({ start_date: start, end_date: end })));
-    } catch (error) {
-      console.error('현금 요약 로드 실패:', error);
-    }
+  const search = () => {
+    const range = period.ask();
+    if (!range) return;
+    if (sameKey<DateRange>(range, asked)) void totals.reload();
+    askPage({ ...range, page: 0, rowsPerPage });
   };
-
-  const loadPeriod = async (start: string, end: string) => {
-    const range = normalizeDateRange(start, end);
-    if (!range.startDate || !range.endDate) return;
-    setStartDate(range.startDate);
-    setEndDate(range.endDate);
-    setPage(0);
-    loaded.current = { start: range.startDate, end: range.endDate };
-    await Promise.all([
-      loadPage(range.startDate, range.endDate, 0, rowsPerPage),
-      loadSummary(range.startDate, range.endDate),
-    ]);
-  };
-
-  // A stored period loads at once; an empty one is filled from the data period.
-  const stored = Boolean(startDate && endDate);
-  useEffect(() => {
-    if (stored) void loadPeriod(startDate, endDate);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
-  useOpeningPeriod((period) => void loadPeriod(period.start_date, period.end_date), !stored);
 
   const changePage = (next: number) => {
-    setPage(next);
-    void loadPage(loaded.current.start, loaded.current.end, next, rowsPerPage);
+    if (key) askPage({ ...key, page: next });
   };
 
   const changeRowsPerPage = (next: number) => {
-    setRowsPerPage(next);
-    setPage(0);
-    void loadPage(loaded.current.start, loaded.current.end, 0, next);
+    if (key) askPage({ ...key, page: 0, rowsPerPage: next });
   };
 
   return (
@@ -134,7 +124,7 @@ export default function CashBookPage() {
             variant="contained"
             fullWidth
             startIcon={<SearchIcon />}
-            onClick={() => void loadPeriod(startDate, endDate)}
+            onClick={search}
           >
             조회
           </Button>
@@ -142,16 +132,22 @@ export default function CashBookPage() {
       </Paper>
 
       <StatCardRow columns={4}>
-        <SummaryCard label="총 수입" value={summary.total_income} color="success.main" />
-        <SummaryCard label="총 지출" value={summary.total_expense} color="error.main" />
-        <SummaryCard label="순변동" value={summary.net_change} color={summary.net_change >= 0 ? 'success.main' : 'error.main'} />
-        <SummaryCard label="현재 잔액" value={summary.current_balance} color="primary.main" />
+        <SummaryCard label="총 수입" value={summary.total_income} color="success.main" loading={totals.loading} />
+        <SummaryCard label="총 지출" value={summary.total_expense} color="error.main" loading={totals.loading} />
+        <SummaryCard
+          label="순변동"
+          value={summary.net_change}
+          color={summary.net_change >= 0 ? 'success.main' : 'error.main'}
+          loading={totals.loading}
+        />
+        <SummaryCard label="현재 잔액" value={summary.current_balance} color="primary.main" loading={totals.loading} />
       </StatCardRow>
 
       <DataTable
         columns={CASH_BOOK_COLUMNS}
         data={rows}
         formatters={CASH_BOOK_FORMATTERS}
+        loading={listing.loading}
         serverPagination={{
           count: total,
           page,

@@ -1,15 +1,16 @@
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import Box from '@mui/material/Box';
 import Paper from '@mui/material/Paper';
 import Typography from '@mui/material/Typography';
+import type { DateRange } from '../../lib/dates';
 import { formatWon } from '../../lib/format';
+import { useLoad } from '../../lib/useLoad';
 import DataTable from '../../components/DataTable';
 import { StatCard, StatCardRow } from '../../components/StatCard';
 import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ReadOnlyImportButton from '../../components/excel/ReadOnlyImportButton';
 import DateRangeFields from '../../components/period/DateRangeFields';
-import { rangeToLoad } from '../../components/period/rangeToLoad';
-import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
+import { useOpeningRange } from '../../components/period/useOpeningRange';
 import {
   FAMILY_DONATION_COLUMNS,
   FAMILY_DONATION_EXPORT_COLUMNS,
@@ -23,29 +24,19 @@ const FORMATTERS = {
   count: (value: number) => `${value}회`,
 };
 
+const NO_FAMILIES: FamilyDonationTable = { rows: [], familyCount: 0, totalAmount: 0 };
+
+async function readFamilies(range: DateRange): Promise<FamilyDonationTable> {
+  return familyDonationTable(await familyDonations({ start_date: range.startDate, end_date: range.endDate }));
+}
+
 export default function FamilyDonationsPage() {
   const [startDate, setStartDate] = useState('');
   const [endDate, setEndDate] = useState('');
-  const [table, setTable] = useState<FamilyDonationTable>({ rows: [], familyCount: 0, totalAmount: 0 });
-
-  useOpeningPeriod((period) => {
-    setStartDate(period.start_date);
-    setEndDate(period.end_date);
-  });
-
-  useEffect(() => {
-    const range = rangeToLoad(startDate, endDate);
-    if (!range) return;
-    let live = true;
-    familyDonations({ start_date: range.startDate, end_date: range.endDate })
-      .then((data) => {
-        if (live) setTable(familyDonationTable(data));
-      })
-      .catch((error) => console.error('가족별 헌금 조회 실패:', error));
-    return () => {
-      live = false;
-    };
-  }, [startDate, endDate]);
+  const range = useOpeningRange(startDate, endDate, setStartDate, setEndDate);
+  const families = useLoad(range, readFamilies, NO_FAMILIES, '가족별 헌금 조회 실패:');
+  const table = families.data;
+  const loading = families.loading;
 
   return (
     <Box>
@@ -60,8 +51,8 @@ export default function FamilyDonationsPage() {
       </Paper>
 
       <StatCardRow columns={2}>
-        <StatCard label="총 가족 수" value={<>{table.familyCount}가족</>} color="primary.main" valueClassName="family-count" />
-        <StatCard label="총 헌금액" value={formatWon(table.totalAmount)} color="success.main" valueClassName="family-total" />
+        <StatCard label="총 가족 수" value={<>{table.familyCount}가족</>} color="primary.main" valueClassName="family-count" loading={loading} />
+        <StatCard label="총 헌금액" value={formatWon(table.totalAmount)} color="success.main" valueClassName="family-total" loading={loading} />
       </StatCardRow>
 
       <Box sx={{ display: 'flex', justifyContent: 'flex-end', gap: 1, mb: 2 }}>
@@ -69,7 +60,7 @@ export default function FamilyDonationsPage() {
         <ExcelExportButton data={table.rows} columns={FAMILY_DONATION_EXPORT_COLUMNS} filename="가족별_헌금" />
       </Box>
 
-      <DataTable columns={FAMILY_DONATION_COLUMNS} data={table.rows} formatters={FORMATTERS} />
+      <DataTable columns={FAMILY_DONATION_COLUMNS} data={table.rows} formatters={FORMATTERS} loading={loading} />
     </Box>
   );
 }

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import Alert from '@mui/material/Alert';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
@@ -8,14 +8,14 @@ import SearchIcon from '@mui/icons-material/Search';
 import { localDateString, type DateRange } from '../../lib/dates';
 import { formatWonOrZero } from '../../lib/format';
 import { sortNewestFirst } from '../../lib/sort';
+import { useLoad } from '../../lib/useLoad';
 import { useSessionState } from '../../lib/useSessionState';
 import DataTable, { type DataTableColumn } from '../../components/DataTable';
 import PrintButton from '../../components/print/PrintButton';
 import A4PrintDocument, { printedColumns } from '../../components/print/A4PrintDocument';
 import PageHeader from '../../components/PageHeader';
 import DateRangeFields from '../../components/period/DateRangeFields';
-import { rangeToLoad } from '../../components/period/rangeToLoad';
-import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
+import { useOpeningRange } from '../../components/period/useOpeningRange';
 import { useNotice } from '../../components/Notice';
 import {
   accountChoices,
@@ -86,15 +86,19 @@ const ROW_FORMATTERS = {
 
 /** What the table lists: the entries of one period, the days whose entries are all there, and the notice when older ones are left out. */
 interface Listed {
-  period: DateRange | null;
   entries: JournalEntryRow[];
   days: DateRange;
   notice: string;
 }
 
-const NOTHING_LISTED: Listed = { period: null, entries: [], days: { startDate: '', endDate: '' }, notice: '' };
+const NOTHING_LISTED: Listed = { entries: [], days: { startDate: '', endDate: '' }, notice: '' };
 
-const samePeriod = (a: DateRange | null, b: DateRange) => a?.startDate === b.startDate && a?.endDate === b.endDate;
+/** Every entry of the period, a page at a time; a load a newer one has overtaken asks for no further page. */
+async function listPeriod(range: DateRange, current: () => boolean): Promise<Listed> {
+  const listing = await listJournalPeriod(range, readJournalPage, LIST_LIMITS, current);
+  if (!listing) return NOTHING_LISTED;
+  return { entries: sortNewestFirst(listing.entries, 'entry_date'), days: listing.days, notice: listingNotice(listing) };
+}
 
 export default function JournalPage() {
   const [startDate, setStartDate] = useSessionState('journal_startDate', '');
@@ -107,53 +111,15 @@ export default function JournalPage() {
   const [choices, setChoices] = useState<AccountChoice[]>(() => accountChoices([], []));
   const { notify, notice: noticeBar } = useNotice({ autoHideMs: 4000, variant: 'filled' });
 
-  // Only the newest load may fill the list: one for a period the user has left
-  // asks for no further page, and its answer is dropped. Until the newest has
-  // answered, the table says it is loading (nothing is listed before the first).
-  const [listed, setListed] = useState<Listed>(NOTHING_LISTED);
-  const [loading, setLoading] = useState(true);
-  const latestLoad = useRef(0);
-
-  const loadEntries = useCallback(async (start: string, end: string) => {
-    const range = rangeToLoad(start, end);
-    if (!range) return;
-    const ticket = ++latestLoad.current;
-    const wanted = () => ticket === latestLoad.current;
-    setLoading(true);
-    // Another period's entries leave at once, never listed under these dates; a reload keeps its own.
-    setListed((shown) => (samePeriod(shown.period, range) ? shown : NOTHING_LISTED));
-    try {
-      const listing = await listJournalPeriod(range, readJournalPage, LIST_LIMITS, wanted);
-      if (!listing || !wanted()) return;
-      setListed({
-        period: range,
-        entries: sortNewestFirst(listing.entries, 'entry_date'),
-        days: listing.days,
-        notice: listingNotice(listing),
-      });
-      setLoading(false);
-    } catch (error) {
-      console.error('분개장 데이터 로드 실패:', error);
-      if (!wanted()) return;
-      notify('분개장 데이터 로드 실패', 'error');
-      setLoading(false);
-    }
-  }, [notify]);
-
-  // An empty stored period is filled from the data period once.
-  useOpeningPeriod(
-    (period) => {
-      setStartDate(period.start_date);
-      setEndDate(period.end_date);
-    },
-    !(startDate && endDate),
-  );
-
+  // Only the newest load fills the list; until it has answered the table says
+  // it is loading, and another period's entries are never listed under these dates.
+  const range = useOpeningRange(startDate, endDate, setStartDate, setEndDate);
+  const journal = useLoad(range, listPeriod, NOTHING_LISTED, '분개장 데이터 로드 실패:');
+  const listed = journal.data;
+  const { loading, reload, patch } = journal;
   useEffect(() => {
-    if (startDate && endDate) void loadEntries(startDate, endDate);
-  }, [startDate, endDate, loadEntries]);
-
-  const reload = useCallback(() => loadEntries(startDate, endDate), [loadEntries, startDate, endDate]);
+    if (journal.error) notify('분개장 데이터 로드 실패', 'error');
+  }, [journal.error, notify]);
 
   const openForm = async () => {
     setForm(newJournalForm(localDateString()));
@@ -207,13 +173,13 @@ export default function JournalPage() {
       notify(approve ? '검토완료로 변경했습니다.' : '검토중으로 되돌렸습니다.', 'success');
       // The switched entry shows its new state at once, before the reload draws.
       const switched = (entry: JournalEntryRow) => (entry.id === id ? { ...entry, is_approved: approve ? 1 : 0 } : entry);
-      setListed((shown) => ({ ...shown, entries: shown.entries.map(switched) }));
+      patch((shown) => ({ ...shown, entries: shown.entries.map(switched) }));
       setDetailEntry((open) => (open ? switched(open) : open));
       void reload();
     } catch (error) {
       notify(replyDetail(error) || '검토상태 변경 실패', 'error');
     }
-  }, [notify, reload]);
+  }, [notify, reload, patch]);
 
   const { entries } = listed;
   const formatters = useMemo(

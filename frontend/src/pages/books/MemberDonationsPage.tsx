@@ -6,15 +6,17 @@ import MenuItem from '@mui/material/MenuItem';
 import Paper from '@mui/material/Paper';
 import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
+import type { DateRange } from '../../lib/dates';
 import { formatWon } from '../../lib/format';
+import { useLoad } from '../../lib/useLoad';
 import { sortNewestFirst } from '../../lib/sort';
 import DataTable from '../../components/DataTable';
 import { StatCard, StatCardRow } from '../../components/StatCard';
+import { figureText } from '../../components/loadingTexts';
 import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ReadOnlyImportButton from '../../components/excel/ReadOnlyImportButton';
 import DateRangeFields from '../../components/period/DateRangeFields';
-import { rangeToLoad } from '../../components/period/rangeToLoad';
-import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
+import { useOpeningRange } from '../../components/period/useOpeningRange';
 import {
   MEMBER_DONATION_COLUMNS,
   MEMBER_DONATION_EXPORT_COLUMNS,
@@ -28,20 +30,19 @@ import {
 import { memberDonations, type DonationRow } from '../../api/donations';
 import { listMembers } from '../../api/members';
 
-const EMPTY_SUMMARY: MemberDonationSummary = { total_amount: 0, donation_count: 0 };
+const NO_OFFERINGS = { donations: [] as DonationRow[], summary: { total_amount: 0, donation_count: 0 } as MemberDonationSummary };
+
+async function readOfferings(key: DateRange & { memberId: string }) {
+  const data = await memberDonations(key.memberId, { start_date: key.startDate, end_date: key.endDate });
+  const donations = sortNewestFirst(Array.isArray(data) ? data : [], 'date');
+  return { donations, summary: memberDonationSummary(donations) };
+}
 
 export default function MemberDonationsPage() {
   const [members, setMembers] = useState<MemberChoice[]>([]);
   const [memberId, setMemberId] = useState('');
   const [startDate, setStartDate] = useState('');
   const [endDate, setEndDate] = useState('');
-  const [donations, setDonations] = useState<DonationRow[]>([]);
-  const [summary, setSummary] = useState<MemberDonationSummary>(EMPTY_SUMMARY);
-
-  useOpeningPeriod((period) => {
-    setStartDate(period.start_date);
-    setEndDate(period.end_date);
-  });
 
   useEffect(() => {
     let live = true;
@@ -55,27 +56,12 @@ export default function MemberDonationsPage() {
     };
   }, []);
 
-  useEffect(() => {
-    if (!memberId || !startDate || !endDate) {
-      setDonations([]);
-      setSummary(EMPTY_SUMMARY);
-      return;
-    }
-    const range = rangeToLoad(startDate, endDate);
-    if (!range) return;
-    let live = true;
-    memberDonations(memberId, { start_date: range.startDate, end_date: range.endDate })
-      .then((data) => {
-        if (!live) return;
-        const rows = sortNewestFirst(Array.isArray(data) ? data : [], 'date');
-        setDonations(rows);
-        setSummary(memberDonationSummary(rows));
-      })
-      .catch((error) => console.error('헌금 내역 로드 실패:', error));
-    return () => {
-      live = false;
-    };
-  }, [memberId, startDate, endDate]);
+  // The member's offerings of the period; nothing to load until a member is chosen.
+  const range = useOpeningRange(startDate, endDate, setStartDate, setEndDate);
+  const key = memberId ? range && { memberId, ...range } : null;
+  const offerings = useLoad(key, readOfferings, NO_OFFERINGS, '헌금 내역 로드 실패:');
+  const { donations, summary } = offerings.data;
+  const loading = offerings.loading;
 
   const member = members.find((m) => String(m.id) === memberId);
 
@@ -137,6 +123,7 @@ export default function MemberDonationsPage() {
               color="primary.main"
               className="member-total-card"
               valueClassName="member-total"
+              loading={loading}
             >
               <Typography variant="body2" sx={{ color: 'text.secondary' }}>
                 {startDate} ~ {endDate}
@@ -148,13 +135,14 @@ export default function MemberDonationsPage() {
               color="success.main"
               className="member-count-card"
               valueClassName="member-count"
+              loading={loading}
             >
               <Typography variant="body2" sx={{ color: 'text.secondary' }} className="member-average">
-                {averageText(summary)}
+                {figureText(loading, averageText(summary))}
               </Typography>
             </StatCard>
           </StatCardRow>
-          <DataTable columns={MEMBER_DONATION_COLUMNS} data={donations} formatters={MEMBER_DONATION_FORMATTERS} />
+          <DataTable columns={MEMBER_DONATION_COLUMNS} data={donations} formatters={MEMBER_DONATION_FORMATTERS} loading={loading} />
         </>
       ) : (
         <Paper sx={{ p: 4, textAlign: 'center' }}>

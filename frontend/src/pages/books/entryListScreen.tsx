@@ -1,7 +1,7 @@
 // The frame the offerings and expenses screens share: the period card with
 // its buttons, the server-paged table, delete, print, export, import and the
 // message bar. Each screen supplies its texts, columns, dialog and import.
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
 import Paper from '@mui/material/Paper';
@@ -17,11 +17,11 @@ import type { ExportColumn } from '../../components/excel/exportWorkbook';
 import type { SheetRow } from '../../components/excel/readSheetRows';
 import { useNotice, type Notice } from '../../components/Notice';
 import { errorDetail } from '../../lib/errors';
-import { loadDataPeriod } from '../../api/dataPeriod';
-import { normalizeDateRange } from '../../lib/dates';
+import { useAskedPeriod } from '../../components/period/useAskedPeriod';
+import type { DateRange } from '../../lib/dates';
 import { formatWon } from '../../lib/format';
 import { sortNewestFirst } from '../../lib/sort';
-import { useSessionState } from '../../lib/useSessionState';
+import { sameKey, useLoad } from '../../lib/useLoad';
 import { useAction } from '../../lib/useAction';
 import type { EntryBook } from '../../api/entries';
 
@@ -65,91 +65,75 @@ export interface EntryListScreenProps<T extends { id: number }> {
   renderDialog: (props: EntryDialogProps<T>) => ReactNode;
 }
 
+/** One page of a period's rows, the period's count and the page they are (the last with rows, when the asked one was left empty). */
+interface EntryPage<T> {
+  rows: T[];
+  total: number;
+  page: number;
+}
+
+/** What a page load is asked for. */
+interface PageKey extends DateRange {
+  page: number;
+  rowsPerPage: number;
+}
+
 export default function EntryListScreen<T extends { id: number }>(props: EntryListScreenProps<T>) {
-  const [rows, setRows] = useState<T[]>([]);
-  const [startDate, setStartDate] = useSessionState(props.startKey, '');
-  const [endDate, setEndDate] = useSessionState(props.endKey, '');
+  const period = useAskedPeriod(props.startKey, props.endKey);
+  const { startDate, endDate, setStartDate, setEndDate } = period;
   const [page, setPage] = useState(0);
   const [rowsPerPage, setRowsPerPage] = useState(FIRST_ROWS_PER_PAGE);
-  const [total, setTotal] = useState(0);
   const [dialogOpen, setDialogOpen] = useState(false);
   const [editing, setEditing] = useState<T | null>(null);
   const { notify, notice } = useNotice();
   const { busy: removing, guard } = useAction();
   // A save was answered and the rows on screen are from before it: 수정 waits for the reload.
   const [savedSinceListed, setSavedSinceListed] = useState(false);
-  // The period of the rows on screen, which the print names.
-  const [listed, setListed] = useState({ start: '', end: '' });
-  // Only the newest load may fill the table: an older reply arriving late is dropped.
-  const loadSerial = useRef(0);
 
-  const load = async (atPage: number, size: number, start: string, end: string) => {
-    const range = normalizeDateRange(start, end);
-    if (!range.startDate || !range.endDate) return;
-    setStartDate(range.startDate);
-    setEndDate(range.endDate);
-    const params = { start_date: range.startDate, end_date: range.endDate };
-    const serial = ++loadSerial.current;
-    try {
-      const [list, count] = await Promise.all([
-        props.book.list({ ...params, limit: size, offset: atPage * size }),
-        props.book.count(params),
-      ]);
-      if (serial !== loadSerial.current) return;
-      const pageRows = Array.isArray(list) ? list : [];
-      const counted = Number(count?.count) || 0;
-      // A page left empty (its rows were deleted) gives way to the last page that has rows.
-      const lastPage = Math.max(0, Math.ceil(counted / size) - 1);
-      if (pageRows.length === 0 && atPage > lastPage) {
-        setPage(lastPage);
-        await load(lastPage, size, start, end);
-        return;
-      }
-      setRows(sortNewestFirst(pageRows, 'date'));
-      setSavedSinceListed(false);
-      setListed({ start: range.startDate, end: range.endDate });
-      setTotal(counted);
-    } catch (error) {
-      console.error(props.listFailureText, error);
+  const readPage = async (key: PageKey): Promise<EntryPage<T>> => {
+    const params = { start_date: key.startDate, end_date: key.endDate };
+    const size = key.rowsPerPage;
+    const listAt = (at: number) => props.book.list({ ...params, limit: size, offset: at * size });
+    const [list, count] = await Promise.all([listAt(key.page), props.book.count(params)]);
+    const total = Number(count?.count) || 0;
+    let rows = Array.isArray(list) ? list : [];
+    // A page left empty (its rows were deleted) gives way to the last page that has rows.
+    const lastPage = Math.max(0, Math.ceil(total / size) - 1);
+    let shownPage = key.page;
+    if (rows.length === 0 && key.page > lastPage) {
+      shownPage = lastPage;
+      const last = await listAt(lastPage);
+      rows = Array.isArray(last) ? last : [];
     }
+    return { rows: sortNewestFirst(rows, 'date'), total, page: shownPage };
   };
 
-  const reload = () => void load(page, rowsPerPage, startDate, endDate);
+  const key: PageKey | undefined = period.asked && { ...period.asked, page, rowsPerPage };
+  const listing = useLoad(key, readPage, { rows: [], total: 0, page }, props.listFailureText);
+  const rows = listing.data.rows;
+  // The period of the rows on screen, which the print names.
+  const listed = { start: listing.key?.startDate ?? '', end: listing.key?.endDate ?? '' };
 
-  useEffect(() => {
-    let cancelled = false;
-    (async () => {
-      if (startDate && endDate) {
-        await load(0, FIRST_ROWS_PER_PAGE, startDate, endDate);
-        return;
-      }
-      const period = await loadDataPeriod();
-      if (cancelled) return;
-      setStartDate(period.start_date);
-      setEndDate(period.end_date);
-      await load(0, FIRST_ROWS_PER_PAGE, period.start_date, period.end_date);
-    })();
-    return () => {
-      cancelled = true;
-    };
-    // first display only
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  const reload = () => void listing.reload();
+
+  // Asking again for the page on screen loads it again.
+  const askPage = (next: PageKey) => {
+    if (sameKey<PageKey>(next, key)) reload();
+    setPage(next.page);
+    setRowsPerPage(next.rowsPerPage);
+  };
 
   const search = () => {
-    setPage(0);
-    void load(0, rowsPerPage, startDate, endDate);
+    const range = period.ask();
+    if (range) askPage({ ...range, page: 0, rowsPerPage });
   };
 
   const changePage = (next: number) => {
-    setPage(next);
-    void load(next, rowsPerPage, startDate, endDate);
+    if (key) askPage({ ...key, page: next });
   };
 
   const changeRowsPerPage = (size: number) => {
-    setRowsPerPage(size);
-    setPage(0);
-    void load(0, size, startDate, endDate);
+    if (key) askPage({ ...key, page: 0, rowsPerPage: size });
   };
 
   const openAdd = () => {
@@ -171,7 +155,7 @@ export default function EntryListScreen<T extends { id: number }>(props: EntryLi
     setDialogOpen(false);
     setEditing(null);
     setSavedSinceListed(true);
-    reload();
+    void listing.reload().then(() => setSavedSinceListed(false));
   };
 
   const remove = guard(async (row: T) => {
@@ -179,8 +163,7 @@ export default function EntryListScreen<T extends { id: number }>(props: EntryLi
     try {
       await props.book.remove(row.id);
       // The deleted row leaves at once, so no press reaches its buttons again before the reload draws.
-      setRows((shown) => shown.filter((other) => other.id !== row.id));
-      setTotal((count) => Math.max(0, count - 1));
+      listing.patch((shown) => ({ ...shown, rows: shown.rows.filter((other) => other.id !== row.id), total: Math.max(0, shown.total - 1) }));
       notify(props.deletedText, 'success');
       reload();
     } catch (error) {
@@ -252,9 +235,10 @@ export default function EntryListScreen<T extends { id: number }>(props: EntryLi
         editDisabled={savedSinceListed}
         deleteDisabled={removing}
         onDelete={(row) => void remove(row)}
+        loading={listing.loading}
         serverPagination={{
-          count: total,
-          page,
+          count: listing.data.total,
+          page: listing.key ? listing.data.page : page,
           rowsPerPage,
           onPageChange: changePage,
           onRowsPerPageChange: changeRowsPerPage,

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
 import Dialog from '@mui/material/Dialog';
@@ -9,6 +9,7 @@ import DialogTitle from '@mui/material/DialogTitle';
 import Typography from '@mui/material/Typography';
 import AddIcon from '@mui/icons-material/Add';
 import DataTable, { type DataTableColumn } from '../../components/DataTable';
+import { useLoad } from '../../lib/useLoad';
 import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
 import { useNotice } from '../../components/Notice';
@@ -44,8 +45,11 @@ const EXPORT_COLUMNS = [
 
 const FORMATTERS = { family_count: (value: unknown) => `${value ?? ''}명` };
 
+/** The one key of the register's load: every member. */
+const ALL_MEMBERS = 'all';
+const NO_MEMBERS: MemberRow[] = [];
+
 export default function MembersPage() {
-  const [members, setMembers] = useState<MemberRow[]>([]);
   const [dialogOpen, setDialogOpen] = useState(false);
   const [editing, setEditing] = useState<MemberRow | null>(null);
   const [deleteOpen, setDeleteOpen] = useState(false);
@@ -53,17 +57,12 @@ export default function MembersPage() {
   const { notify, notice } = useNotice();
   const { busy: deletingNow, sending: deleteSending, submit } = useFormSubmit(deleteOpen);
 
-  const load = useCallback(async () => {
-    try {
-      setMembers(await listMembers());
-    } catch {
-      notify('교인 데이터를 불러오지 못했습니다.', 'error');
-    }
-  }, [notify]);
-
+  // The register, loaded once on opening and again after every change.
+  const roster = useLoad(ALL_MEMBERS, () => listMembers(), NO_MEMBERS, '교인 데이터 로드 실패:');
+  const { data: members, reload: load } = roster;
   useEffect(() => {
-    void load();
-  }, [load]);
+    if (roster.error) notify('교인 데이터를 불러오지 못했습니다.', 'error');
+  }, [roster.error, notify]);
 
   const tableRows = useMemo(
     () => members.map((member) => ({ ...member, family_summary: familySummaryText(member) })),
@@ -97,7 +96,7 @@ export default function MembersPage() {
       return false;
     }
     // The deleted member leaves the list at once, before the reload draws.
-    setMembers((shown) => shown.filter((member) => member.id !== deleting.id));
+    roster.patch((shown) => shown.filter((member) => member.id !== deleting.id));
     setDeleteOpen(false);
     setDeleting(null);
     await load();
@@ -138,6 +137,7 @@ export default function MembersPage() {
         columns={COLUMNS}
         data={tableRows}
         formatters={FORMATTERS}
+        loading={roster.loading}
         onRowDoubleClick={(row) => openEdit(row)}
         onEdit={(row) => openEdit(row)}
         onDelete={(row) => {

@@ -1,4 +1,3 @@
-import { useEffect, useState } from 'react';
 import Box from '@mui/material/Box';
 import Card from '@mui/material/Card';
 import CardContent from '@mui/material/CardContent';
@@ -12,7 +11,9 @@ import TableHead from '@mui/material/TableHead';
 import TableRow from '@mui/material/TableRow';
 import Tooltip from '@mui/material/Tooltip';
 import Typography from '@mui/material/Typography';
+import { noRowsText } from '../../components/loadingTexts';
 import { formatWon } from '../../lib/format';
+import { useLoad } from '../../lib/useLoad';
 import {
   ANNUAL_EXPORT_COLUMNS,
   ANNUAL_EXPORT_NAME,
@@ -99,24 +100,13 @@ function FigureLine({
   );
 }
 
-export default function AnnualSummaryPage() {
-  const [records, setRecords] = useState<YearRecord[]>([]);
+const NO_YEARS: YearRecord[] = [];
 
-  useEffect(() => {
-    let live = true;
-    loadYears(annualYears(new Date().getFullYear())).then(
-      (loaded) => {
-        if (live) setRecords(loaded);
-      },
-      (error) => {
-        console.error('연간 집계 조회 실패:', error);
-        if (live) setRecords([]);
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, []);
+const readYears = (thisYear: number) => loadYears(annualYears(thisYear));
+
+export default function AnnualSummaryPage() {
+  const loaded = useLoad(new Date().getFullYear(), readYears, NO_YEARS, '연간 집계 조회 실패:');
+  const records = loaded.data;
 
   const peak = peakOf(records.flatMap((r) => [r.income, r.expense]));
 
@@ -226,7 +216,7 @@ export default function AnnualSummaryPage() {
             {records.length === 0 ? (
               <TableRow>
                 <TableCell colSpan={6} align="center">
-                  데이터가 없습니다
+                  {noRowsText(loaded.loading)}
                 </TableCell>
               </TableRow>
             ) : (

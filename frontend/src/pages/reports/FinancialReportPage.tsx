@@ -1,7 +1,7 @@
 // 보고서: the period report of a chosen range (by default one fiscal year)
 // with its months, accounts and chart; printed as a paged A4 list and
 // exported as a workbook.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import Alert from '@mui/material/Alert';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
@@ -31,7 +31,10 @@ import { BREAK_WORDS } from '../../components/cellWrap';
 import { rangeToLoad } from '../../components/period/rangeToLoad';
 import { recommendedYear } from '../../components/period/recommendedYear';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
+import { figureText, noRowsText } from '../../components/loadingTexts';
 import { errorDetail } from '../../lib/errors';
+import { useLoad } from '../../lib/useLoad';
+import type { DateRange } from '../../lib/dates';
 import { normalizeDateRange } from '../../lib/dates';
 import { formatNumber } from '../../lib/format';
 import PrintFooter from './PrintFooter';
@@ -55,7 +58,8 @@ import { fetchPeriodReport, type PeriodAccountRow, type PeriodReport } from '../
 const INCOME = '#2E7D32';
 const EXPENSE = '#C62828';
 
-function ReportStatCard({ label, value, color = 'text.primary' }: { label: string; value: unknown; color?: string }) {
+function ReportStatCard(props: { label: string; value: unknown; color?: string; loading: boolean }) {
+  const { label, value, color = 'text.primary', loading } = props;
   return (
     <Grid size={{ xs: 6, md: 3 }}>
       <Card variant="outlined" sx={{ bgcolor: '#f8fafc', height: '100%' }}>
@@ -63,8 +67,8 @@ function ReportStatCard({ label, value, color = 'text.primary' }: { label: strin
           <Typography variant="body2" color="text.secondary">
             {label}
           </Typography>
-          <OneLineText sx={{ fontWeight: 700, color, fontSize: { xs: '1rem', md: '1.1rem' } }}>
-            {typeof value === 'number' ? formatWon(value) : String(value)}
+          <OneLineText sx={{ fontWeight: 700, color: loading ? 'text.disabled' : color, fontSize: { xs: '1rem', md: '1.1rem' } }}>
+            {figureText(loading, typeof value === 'number' ? formatWon(value) : String(value))}
           </OneLineText>
         </CardContent>
       </Card>
@@ -72,8 +76,8 @@ function ReportStatCard({ label, value, color = 'text.primary' }: { label: strin
   );
 }
 
-function AccountTable(props: { caption: string; color: string; header: string; rows: PeriodAccountRow[] }) {
-  const { caption, color, header, rows } = props;
+function AccountTable(props: { caption: string; color: string; header: string; rows: PeriodAccountRow[]; loading: boolean }) {
+  const { caption, color, header, rows, loading } = props;
   return (
     <Box sx={{ flex: '1 1 0', minWidth: 0 }}>
       <Typography sx={{ fontWeight: 700, color, mb: 0.5 }}>{caption}</Typography>
@@ -90,7 +94,7 @@ function AccountTable(props: { caption: string; color: string; header: string; r
             {rows.length === 0 ? (
               <TableRow>
                 <TableCell colSpan={3} align="center">
-                  자료 없음
+                  {noRowsText(loading, '자료 없음')}
                 </TableCell>
               </TableRow>
             ) : (
@@ -113,16 +117,16 @@ function AccountTable(props: { caption: string; color: string; header: string; r
   );
 }
 
+async function readReport(range: DateRange): Promise<PeriodReport> {
+  return overlayReport(await fetchPeriodReport({ start_date: range.startDate, end_date: range.endDate }));
+}
+
 export default function FinancialReportPage() {
   const thisYear = new Date().getFullYear();
   const [selectedYear, setSelectedYear] = useState(thisYear);
   const [baseYear, setBaseYear] = useState(thisYear);
   const [startDate, setStartDate] = useState(`${thisYear}-01-01`);
   const [endDate, setEndDate] = useState(`${thisYear}-12-31`);
-  const [report, setReport] = useState<PeriodReport>(EMPTY_REPORT);
-  const [loading, setLoading] = useState(false);
-  const [error, setError] = useState('');
-  const latest = useRef(0);
 
   useOpeningPeriod((period) => {
     const year = recommendedYear(period);
@@ -132,29 +136,10 @@ export default function FinancialReportPage() {
     setEndDate(`${year}-12-31`);
   });
 
-  const load = useCallback(async (from: string, to: string) => {
-    const range = rangeToLoad(from, to);
-    if (!range) return;
-    const ticket = ++latest.current;
-    setLoading(true);
-    setError('');
-    try {
-      const data = await fetchPeriodReport({ start_date: range.startDate, end_date: range.endDate });
-      if (ticket === latest.current) setReport(overlayReport(data));
-    } catch (failure) {
-      if (ticket === latest.current) {
-        setError(`보고서 자료 조회 실패: ${errorDetail(failure)}`);
-        setReport(EMPTY_REPORT);
-      }
-    } finally {
-      if (ticket === latest.current) setLoading(false);
-    }
-  }, []);
-
-  // Every change of a date to a complete day loads at once.
-  useEffect(() => {
-    void load(startDate, endDate);
-  }, [startDate, endDate, load]);
+  // Every change of a date to a complete day loads at once; only that period's report is shown.
+  const loaded = useLoad(rangeToLoad(startDate, endDate), readReport, EMPTY_REPORT, '보고서 자료 조회 실패:');
+  const { loading, data: report } = loaded;
+  const error = loaded.error ? `보고서 자료 조회 실패: ${errorDetail(loaded.error)}` : '';
 
   const pickYear = (year: number) => {
     setSelectedYear(year);
@@ -223,7 +208,7 @@ export default function FinancialReportPage() {
             sx={{ width: 180 }}
           />
           <Box sx={{ display: 'flex', flexWrap: 'wrap', gap: 1, ml: 'auto' }}>
-            <Button variant="contained" disabled={loading} onClick={() => void load(startDate, endDate)}>
+            <Button variant="contained" disabled={loading} onClick={() => void loaded.reload()}>
               조회
             </Button>
             <PrintButton title={`재정보고서_${period.startDate}_${period.endDate}`} disabled={loading} content={printDocument} />
@@ -254,14 +239,15 @@ export default function FinancialReportPage() {
         </Box>
         <Paper className="print-sheet" sx={{ p: 2 }}>
           <Grid container spacing={2} sx={{ mb: 2 }}>
-            <ReportStatCard label="총 수입" value={report.total_income} color="success.main" />
-            <ReportStatCard label="총 지출" value={report.total_expense} color="error.main" />
+            <ReportStatCard label="총 수입" value={report.total_income} color="success.main" loading={loading} />
+            <ReportStatCard label="총 지출" value={report.total_expense} color="error.main" loading={loading} />
             <ReportStatCard
               label="잔 액"
               value={report.balance}
               color={Number(report.balance) >= 0 ? 'primary.main' : 'error.main'}
+              loading={loading}
             />
-            <ReportStatCard label="거래 건수" value={`${count}건`} />
+            <ReportStatCard label="거래 건수" value={`${count}건`} loading={loading} />
           </Grid>
           <Divider sx={{ mb: 2 }} />
           {/* The month table needs its four columns whole: beside the account tables only in very wide windows. */}
@@ -288,7 +274,7 @@ export default function FinancialReportPage() {
                     {months.length === 0 ? (
                       <TableRow>
                         <TableCell colSpan={4} align="center">
-                          자료 없음
+                          {noRowsText(loading, '자료 없음')}
                         </TableCell>
                       </TableRow>
                     ) : (
@@ -322,8 +308,8 @@ export default function FinancialReportPage() {
                 계정별 집계
               </Typography>
               <Box sx={{ display: 'flex', gap: 2 }}>
-                <AccountTable caption="수입" color={INCOME} header="#e8f5e9" rows={incomeAccounts} />
-                <AccountTable caption="지출" color={EXPENSE} header="#ffebee" rows={expenseAccounts} />
+                <AccountTable caption="수입" color={INCOME} header="#e8f5e9" rows={incomeAccounts} loading={loading} />
+                <AccountTable caption="지출" color={EXPENSE} header="#ffebee" rows={expenseAccounts} loading={loading} />
               </Box>
             </Grid>
           </Grid>

@@ -6,6 +6,7 @@ import Tab from '@mui/material/Tab';
 import Tabs from '@mui/material/Tabs';
 import Typography from '@mui/material/Typography';
 import DataTable, { type DataTableColumn } from '../../components/DataTable';
+import { figureText, noRowsText } from '../../components/loadingTexts';
 import { formatWon } from '../../lib/format';
 import { ITEM_EXPORT_COLUMNS, itemExportName, itemGroups, itemTotals, ratioBarStyle, type ItemTab } from './itemSummary';
 import {
@@ -42,7 +43,8 @@ function Figure({ label, value, color }: { label: string; value: string; color?:
 }
 
 export default function ItemSummaryPage() {
-  const { startDate, endDate, setStartDate, setEndDate, books, loadFailure } = usePeriodBooks('항목별 집계 조회 실패:');
+  const { startDate, endDate, setStartDate, setEndDate, books, loading, loadFailure } = usePeriodBooks('항목별 집계 조회 실패:');
+  const figure = (text: string) => figureText(loading, text);
   const [tab, setTab] = useState<ItemTab>('income');
   const income = tab === 'income';
   const groups = itemGroups(income ? books.donations : books.expenses);
@@ -78,13 +80,13 @@ export default function ItemSummaryPage() {
       <Paper data-item-totals sx={{ p: 3, mb: 3, bgcolor: income ? '#e8f5e9' : '#ffebee' }}>
         <Grid container spacing={2}>
           <Grid size={{ xs: 12, sm: 4 }}>
-            <Figure label="총 항목 수" value={`${totals.accounts}개`} />
+            <Figure label="총 항목 수" value={figure(`${totals.accounts}개`)} />
           </Grid>
           <Grid size={{ xs: 12, sm: 4 }}>
-            <Figure label="총 거래 건수" value={`${totals.count}건`} />
+            <Figure label="총 거래 건수" value={figure(`${totals.count}건`)} />
           </Grid>
           <Grid size={{ xs: 12, sm: 4 }}>
-            <Figure label="총 금액" value={formatWon(totals.amount)} color={strong} />
+            <Figure label="총 금액" value={figure(formatWon(totals.amount))} color={loading ? 'text.disabled' : strong} />
           </Grid>
         </Grid>
       </Paper>
@@ -95,7 +97,7 @@ export default function ItemSummaryPage() {
         </Typography>
         {groups.length === 0 ? (
           <Typography align="center" color="text.secondary">
-            데이터가 없습니다
+            {noRowsText(loading)}
           </Typography>
         ) : (
           groups.map((group, index) => (
@@ -135,7 +137,7 @@ export default function ItemSummaryPage() {
         </Typography>
         <SummaryButtons data={groups} columns={ITEM_EXPORT_COLUMNS} filename={itemExportName(tab)} />
       </Box>
-      <DataTable columns={TABLE_COLUMNS} data={tableRows} formatters={formatters} />
+      <DataTable columns={TABLE_COLUMNS} data={tableRows} formatters={formatters} loading={loading} />
     </Box>
   );
 }

@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import Box from '@mui/material/Box';
 import Card from '@mui/material/Card';
 import CardContent from '@mui/material/CardContent';
@@ -14,6 +14,7 @@ import Typography from '@mui/material/Typography';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
 import { errorDetail } from '../../lib/errors';
 import { formatWon } from '../../lib/format';
+import { useLoad } from '../../lib/useLoad';
 import {
   MONTHLY_EXPORT_COLUMNS,
   loadMonths,
@@ -60,13 +61,12 @@ function Line({ label, amount, color, bold }: { label: string; amount: number; c
   );
 }
 
+const NO_MONTHS: MonthRecord[] = [];
+
 export default function MonthlySummaryPage() {
   const [years, setYears] = useState<number[]>([]);
-  const [year, setYear] = useState<number | null>(null);
-  // The months shown and the year they belong to: the headings name that year, not the chosen one,
-  // until the chosen year's figures have come.
-  const [shown, setShown] = useState<{ year: number | null; months: MonthRecord[] }>({ year: null, months: [] });
-  const [loadFailure, setLoadFailure] = useState('');
+  // Not known until the data period has answered.
+  const [year, setYear] = useState<number | undefined>(undefined);
 
   useOpeningPeriod((period) => {
     const recommended = Number(period.recommended_year) || new Date().getFullYear();
@@ -74,29 +74,14 @@ export default function MonthlySummaryPage() {
     setYear(recommended);
   });
 
-  useEffect(() => {
-    if (year === null) return;
-    let live = true;
-    loadMonths(year).then(
-      (loaded) => {
-        if (!live) return;
-        setShown({ year, months: loaded });
-        setLoadFailure('');
-      },
-      (error) => {
-        console.error('월간 집계 조회 실패:', error);
-        if (live) setLoadFailure(`${year}년 월간 집계 조회 실패: ${errorDetail(error)}`);
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [year]);
-
-  const { months } = shown;
+  // Only the chosen year's months are shown, none while they load.
+  const loaded = useLoad(year, loadMonths, NO_MONTHS, '월간 집계 조회 실패:');
+  const { loading } = loaded;
+  const months = loaded.data;
+  const loadFailure = loaded.error ? `${year}년 월간 집계 조회 실패: ${errorDetail(loaded.error)}` : '';
   const totals = yearTotals(months);
   const peak = peakOf(months.flatMap((m) => [m.income, m.expense]));
-  const shownYear = shown.year ?? year ?? '';
+  const shownYear = year ?? '';
   const positive = totals.balance >= 0;
 
   return (
@@ -121,17 +106,17 @@ export default function MonthlySummaryPage() {
         <SummaryButtons
           data={monthlyExportRows(months)}
           columns={MONTHLY_EXPORT_COLUMNS}
-          filename={monthlyExportName(shown.year ?? year ?? new Date().getFullYear())}
+          filename={monthlyExportName(year ?? new Date().getFullYear())}
         />
       </Paper>
       <LoadFailure text={loadFailure} />
 
       <Grid container spacing={3} sx={{ mb: 3 }}>
         <Grid size={{ xs: 12, md: 4 }}>
-          <TotalCard title={`${shownYear}년 총 수입`} amount={totals.income} color={GREEN} background="#e8f5e9" />
+          <TotalCard title={`${shownYear}년 총 수입`} amount={totals.income} color={GREEN} background="#e8f5e9" loading={loading} />
         </Grid>
         <Grid size={{ xs: 12, md: 4 }}>
-          <TotalCard title={`${shownYear}년 총 지출`} amount={totals.expense} color={RED} background="#ffebee" />
+          <TotalCard title={`${shownYear}년 총 지출`} amount={totals.expense} color={RED} background="#ffebee" loading={loading} />
         </Grid>
         <Grid size={{ xs: 12, md: 4 }}>
           <TotalCard
@@ -139,6 +124,7 @@ export default function MonthlySummaryPage() {
             amount={totals.balance}
             color={positive ? BLUE : RED}
             background={positive ? '#e3f2fd' : '#ffebee'}
+            loading={loading}
           />
         </Grid>
       </Grid>

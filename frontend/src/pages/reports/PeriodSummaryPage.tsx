@@ -9,6 +9,7 @@ import TableRow from '@mui/material/TableRow';
 import Typography from '@mui/material/Typography';
 import DataTable, { type DataTableColumn } from '../../components/DataTable';
 import { BREAK_WORDS } from '../../components/cellWrap';
+import { figureText, noRowsText } from '../../components/loadingTexts';
 import { formatWon } from '../../lib/format';
 import { PERIOD_EXPORT_COLUMNS, periodSummary } from './periodSummary';
 import {
@@ -41,7 +42,8 @@ const FORMATTERS = {
   ),
 };
 
-function GroupTable({ title, color, groups }: { title: string; color: string; groups: readonly AccountGroup[] }) {
+function GroupTable(props: { title: string; color: string; groups: readonly AccountGroup[]; loading: boolean }) {
+  const { title, color, groups, loading } = props;
   return (
     <Paper sx={{ p: 2, height: '100%' }}>
       <Typography variant="h6" sx={{ color, fontWeight: 'bold', mb: 1 }}>
@@ -63,7 +65,7 @@ function GroupTable({ title, color, groups }: { title: string; color: string; gr
           {groups.length === 0 ? (
             <TableRow>
               <TableCell colSpan={3} align="center">
-                데이터가 없습니다
+                {noRowsText(loading)}
               </TableCell>
             </TableRow>
           ) : (
@@ -82,8 +84,9 @@ function GroupTable({ title, color, groups }: { title: string; color: string; gr
 }
 
 export default function PeriodSummaryPage() {
-  const { startDate, endDate, setStartDate, setEndDate, books, loadFailure } = usePeriodBooks('기간별 집계 조회 실패:');
+  const { startDate, endDate, setStartDate, setEndDate, books, loading, loadFailure } = usePeriodBooks('기간별 집계 조회 실패:');
   const summary = periodSummary(books);
+  const figure = (text: string) => figureText(loading, text);
   const balanceColor = summary.balance >= 0 ? BLUE : RED;
 
   return (
@@ -94,13 +97,13 @@ export default function PeriodSummaryPage() {
 
       <Grid container spacing={3} sx={{ mb: 3 }}>
         <Grid size={{ xs: 12, md: 4 }}>
-          <TotalCard title="총 수입" amount={summary.totalIncome} color={GREEN} />
+          <TotalCard title="총 수입" amount={summary.totalIncome} color={GREEN} loading={loading} />
         </Grid>
         <Grid size={{ xs: 12, md: 4 }}>
-          <TotalCard title="총 지출" amount={summary.totalExpense} color={RED} />
+          <TotalCard title="총 지출" amount={summary.totalExpense} color={RED} loading={loading} />
         </Grid>
         <Grid size={{ xs: 12, md: 4 }}>
-          <TotalCard title="순 잔액" amount={summary.balance} color={balanceColor} />
+          <TotalCard title="순 잔액" amount={summary.balance} color={balanceColor} loading={loading} />
         </Grid>
       </Grid>
 
@@ -123,23 +126,23 @@ export default function PeriodSummaryPage() {
           <TableBody>
             <TableRow>
               <TableCell sx={{ color: GREEN, fontWeight: 'bold' }}>수입</TableCell>
-              <TableCell align="center">{summary.incomeGroups.length}개 항목</TableCell>
+              <TableCell align="center">{figure(`${summary.incomeGroups.length}개 항목`)}</TableCell>
               <TableCell align="right" sx={{ color: GREEN }}>
-                {formatWon(summary.totalIncome)}
+                {figure(formatWon(summary.totalIncome))}
               </TableCell>
             </TableRow>
             <TableRow>
               <TableCell sx={{ color: RED, fontWeight: 'bold' }}>지출</TableCell>
-              <TableCell align="center">{summary.expenseGroups.length}개 항목</TableCell>
+              <TableCell align="center">{figure(`${summary.expenseGroups.length}개 항목`)}</TableCell>
               <TableCell align="right" sx={{ color: RED }}>
-                {formatWon(summary.totalExpense)}
+                {figure(formatWon(summary.totalExpense))}
               </TableCell>
             </TableRow>
             <TableRow sx={{ bgcolor: '#f5f5f5' }}>
               <TableCell sx={{ fontWeight: 'bold' }}>차액</TableCell>
               <TableCell align="center">-</TableCell>
               <TableCell align="right" sx={{ fontWeight: 'bold', fontSize: '1.1rem', color: balanceColor }}>
-                {formatWon(summary.balance)}
+                {figure(formatWon(summary.balance))}
               </TableCell>
             </TableRow>
           </TableBody>
@@ -148,10 +151,10 @@ export default function PeriodSummaryPage() {
 
       <Grid container spacing={3} sx={{ mb: 3 }}>
         <Grid size={{ xs: 12, md: 6 }}>
-          <GroupTable title="수입 항목" color={GREEN} groups={summary.incomeGroups} />
+          <GroupTable title="수입 항목" color={GREEN} groups={summary.incomeGroups} loading={loading} />
         </Grid>
         <Grid size={{ xs: 12, md: 6 }}>
-          <GroupTable title="지출 항목" color={RED} groups={summary.expenseGroups} />
+          <GroupTable title="지출 항목" color={RED} groups={summary.expenseGroups} loading={loading} />
         </Grid>
       </Grid>
 
@@ -161,7 +164,7 @@ export default function PeriodSummaryPage() {
         </Typography>
         <SummaryButtons data={summary.transactions} columns={PERIOD_EXPORT_COLUMNS} filename="기간별_집계" />
       </Box>
-      <DataTable columns={TABLE_COLUMNS} data={summary.transactions} formatters={FORMATTERS} />
+      <DataTable columns={TABLE_COLUMNS} data={summary.transactions} formatters={FORMATTERS} loading={loading} />
     </Box>
   );
 }

@@ -1,6 +1,6 @@
 // 결산: the closing statement of a month, quarter, half-year or year, with
 // its one-page print, the export of its transactions and a workbook import.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
 import ButtonGroup from '@mui/material/ButtonGroup';
@@ -27,8 +27,10 @@ import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
 import { recommendedYear } from '../../components/period/recommendedYear';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
 import { useNotice } from '../../components/Notice';
+import { figureText } from '../../components/loadingTexts';
 import { errorDetail } from '../../lib/errors';
-import { normalizeDateRange } from '../../lib/dates';
+import { normalizeDateRange, type DateRange } from '../../lib/dates';
+import { useLoad } from '../../lib/useLoad';
 import PrintFooter from './PrintFooter';
 import SettlementPrint from './SettlementPrint';
 import {
@@ -54,10 +56,19 @@ import { donationsOf } from '../../api/donations';
 import { expensesOf } from '../../api/expenses';
 import { openingBalance } from '../../api/reports';
 
-interface ShownPeriod {
+/** What the figures are loaded for: the chosen period's name and its days. */
+interface SettlementKey extends DateRange {
   label: string;
-  start: string;
-  end: string;
+}
+
+async function readFigures(key: SettlementKey): Promise<SettlementFigures> {
+  const params = { start_date: key.startDate, end_date: key.endDate };
+  const [donations, expenses, opening] = await Promise.all([
+    donationsOf(params),
+    expensesOf(params),
+    openingBalance(key.startDate),
+  ]);
+  return settlementFigures(donations, expenses, opening);
 }
 
 const EMPTY_FIGURES: SettlementFigures = {
@@ -71,7 +82,8 @@ const EMPTY_FIGURES: SettlementFigures = {
 // The four period buttons share a third of a wide window: each label stays on one line.
 const PERIOD_BUTTON = { whiteSpace: 'nowrap', minWidth: 0, px: 1 } as const;
 
-function SettlementStatCard({ label, value, color }: { label: string; value: number; color: string }) {
+function SettlementStatCard(props: { label: string; value: number; color: string; loading: boolean }) {
+  const { label, value, color, loading } = props;
   return (
     <Grid size={{ xs: 12, sm: 6, md: 3 }}>
       <Card variant="outlined" sx={{ bgcolor: '#f8fafc', height: '100%' }}>
@@ -79,8 +91,8 @@ function SettlementStatCard({ label, value, color }: { label: string; value: num
           <Typography variant="caption" color="text.secondary">
             {label}
           </Typography>
-          <OneLineText variant="h5" sx={{ fontWeight: 700, color }}>
-            {formatWon(value)}
+          <OneLineText variant="h5" sx={{ fontWeight: 700, color: loading ? 'text.disabled' : color }}>
+            {figureText(loading, formatWon(value))}
           </OneLineText>
         </CardContent>
       </Card>
@@ -114,7 +126,8 @@ const EXPENSE_SIDE: SettlementSide = {
 };
 
 /** One side's heading row, a row per account and its subtotal row. */
-function SettlementSection({ side, groups, total }: { side: SettlementSide; groups: AccountGroup[]; total: number }) {
+function SettlementSection(props: { side: SettlementSide; groups: AccountGroup[]; total: number; loading: boolean }) {
+  const { side, groups, total, loading } = props;
   return (
     <>
       <TableRow>
@@ -133,9 +146,9 @@ function SettlementSection({ side, groups, total }: { side: SettlementSide; grou
       ))}
       <TableRow sx={{ '& td': { bgcolor: side.subtotalBackground } }}>
         <TableCell sx={{ fontWeight: 700 }}>{side.subtotalLabel}</TableCell>
-        <TableCell align="right">{countOf(groups)}건</TableCell>
+        <TableCell align="right">{figureText(loading, `${countOf(groups)}건`)}</TableCell>
         <TableCell align="right" sx={{ fontWeight: 700, color: side.color }}>
-          {formatWon(total)}
+          {figureText(loading, formatWon(total))}
         </TableCell>
       </TableRow>
     </>
@@ -152,16 +165,7 @@ export default function SettlementPage() {
   const [month, setMonth] = useState(currentMonth);
   const [quarter, setQuarter] = useState(quarterOfMonth(currentMonth));
   const [half, setHalf] = useState(halfOfMonth(currentMonth));
-  const [start, setStart] = useState('');
-  const [end, setEnd] = useState('');
-  const [figures, setFigures] = useState<SettlementFigures>(EMPTY_FIGURES);
-  // The period the figures belong to: the report, its print and export name it, not the chosen one,
-  // until the chosen period's figures have come (a failed load keeps the earlier figures and their period).
-  const [shown, setShown] = useState<ShownPeriod | null>(null);
-  const [loading, setLoading] = useState(false);
   const { notify, notice } = useNotice();
-  const latest = useRef(0);
-  const chosenLabel = useRef('');
 
   useOpeningPeriod((period) => {
     const chosen = recommendedYear(period);
@@ -169,52 +173,23 @@ export default function SettlementPage() {
     setYearBase(chosen);
   });
 
+  // The chosen period's figures only, none while they load: the report, its print and export name that period.
+  const chosen = settlementPeriodRange(periodType, year, month, quarter, half);
+  const { startDate: start, endDate: end } = normalizeDateRange(chosen.start, chosen.end);
+  const label = periodLabel(periodType, year, month, quarter, half);
+  const loaded = useLoad(start && end ? { label, startDate: start, endDate: end } : null, readFigures, EMPTY_FIGURES, '결산 데이터 조회 실패:');
+  const { loading, data: figures } = loaded;
   useEffect(() => {
-    const range = settlementPeriodRange(periodType, year, month, quarter, half);
-    setStart(range.start);
-    setEnd(range.end);
-  }, [periodType, year, month, quarter, half]);
-
-  const load = useCallback(async (from: string, to: string) => {
-    const { startDate, endDate } = normalizeDateRange(from, to);
-    if (!startDate || !endDate) return;
-    setStart(startDate);
-    setEnd(endDate);
-    const ticket = ++latest.current;
-    setLoading(true);
-    try {
-      const params = { start_date: startDate, end_date: endDate };
-      const [donations, expenses, opening] = await Promise.all([
-        donationsOf(params),
-        expensesOf(params),
-        openingBalance(startDate),
-      ]);
-      if (ticket === latest.current) {
-        setFigures(settlementFigures(donations, expenses, opening));
-        setShown({ label: chosenLabel.current, start: startDate, end: endDate });
-      }
-    } catch (error) {
-      if (ticket === latest.current) {
-        notify(`결산 데이터 조회 실패: ${errorDetail(error)}`, 'error');
-      }
-    } finally {
-      if (ticket === latest.current) setLoading(false);
-    }
-  }, [notify]);
-
-  useEffect(() => {
-    if (start && end) void load(start, end);
-  }, [start, end, load]);
+    if (loaded.error) notify(`결산 데이터 조회 실패: ${errorDetail(loaded.error)}`, 'error');
+  }, [loaded.error, notify]);
 
   const onUpload = async (rows: SheetRow[]) => {
     const result = await importSettlementRows(rows);
     const { text, severity } = importNotice(result);
     notify(text, severity);
-    void load(start, end);
+    void loaded.reload();
   };
 
-  chosenLabel.current = periodLabel(periodType, year, month, quarter, half);
-  const { label, start: shownStart, end: shownEnd } = shown ?? { label: chosenLabel.current, start, end };
   const { summary, incomeGroups, expenseGroups } = figures;
   const closingColor = summary.closingBalance >= 0 ? 'primary.main' : 'error.main';
 
@@ -299,13 +274,13 @@ export default function SettlementPage() {
           <Grid sx={{ ml: 'auto' }}>
             <Box sx={{ display: 'flex', flexWrap: 'wrap', gap: 1, justifyContent: 'flex-end' }}>
               <PrintButton
-                title={`결산보고서_${shownStart}_${shownEnd}`}
+                title={`결산보고서_${start}_${end}`}
                 disabled={loading}
                 content={
                   <SettlementPrint
                     label={label}
-                    start={shownStart}
-                    end={shownEnd}
+                    start={start}
+                    end={end}
                     summary={summary}
                     incomeGroups={incomeGroups}
                     expenseGroups={expenseGroups}
@@ -316,9 +291,9 @@ export default function SettlementPage() {
               <ExcelExportButton
                 data={settlementExportRows(figures.offerings, figures.expenses)}
                 columns={SETTLEMENT_EXPORT_COLUMNS}
-                filename={`결산거래내역_${shownStart}_${shownEnd}`}
+                filename={`결산거래내역_${start}_${end}`}
                 title="결산 거래내역"
-                subtitle={`기간: ${shownStart} ~ ${shownEnd}`}
+                subtitle={`기간: ${start} ~ ${end}`}
               />
             </Box>
           </Grid>
@@ -334,7 +309,7 @@ export default function SettlementPage() {
             {label} 결산 보고서
           </Typography>
           <Typography variant="subtitle1" align="center" color="text.secondary" sx={{ mb: 2 }}>
-            기간: {shownStart} ~ {shownEnd}
+            기간: {start} ~ {end}
           </Typography>
 
           <Box className="print-summary-row" sx={{ display: 'none' }}>
@@ -353,10 +328,10 @@ export default function SettlementPage() {
           </Box>
 
           <Grid container spacing={2} className="no-print" sx={{ mb: 2 }}>
-            <SettlementStatCard label="기초잔액" value={summary.openingBalance} color="text.primary" />
-            <SettlementStatCard label="총 수입" value={summary.totalIncome} color="success.main" />
-            <SettlementStatCard label="총 지출" value={summary.totalExpense} color="error.main" />
-            <SettlementStatCard label="기말잔액" value={summary.closingBalance} color={closingColor} />
+            <SettlementStatCard label="기초잔액" value={summary.openingBalance} color="text.primary" loading={loading} />
+            <SettlementStatCard label="총 수입" value={summary.totalIncome} color="success.main" loading={loading} />
+            <SettlementStatCard label="총 지출" value={summary.totalExpense} color="error.main" loading={loading} />
+            <SettlementStatCard label="기말잔액" value={summary.closingBalance} color={closingColor} loading={loading} />
           </Grid>
 
           <Divider sx={{ my: 2 }} />
@@ -382,16 +357,16 @@ export default function SettlementPage() {
                   <TableCell sx={{ fontWeight: 700 }}>기초잔액</TableCell>
                   <TableCell align="right">-</TableCell>
                   <TableCell align="right" sx={{ fontWeight: 700 }}>
-                    {formatWon(summary.openingBalance)}
+                    {figureText(loading, formatWon(summary.openingBalance))}
                   </TableCell>
                 </TableRow>
-                <SettlementSection side={INCOME_SIDE} groups={incomeGroups} total={summary.totalIncome} />
-                <SettlementSection side={EXPENSE_SIDE} groups={expenseGroups} total={summary.totalExpense} />
+                <SettlementSection side={INCOME_SIDE} groups={incomeGroups} total={summary.totalIncome} loading={loading} />
+                <SettlementSection side={EXPENSE_SIDE} groups={expenseGroups} total={summary.totalExpense} loading={loading} />
                 <TableRow sx={{ '& td': { bgcolor: '#e3f2fd' } }}>
                   <TableCell sx={{ fontWeight: 700, fontSize: '1.05rem' }}>기말잔액</TableCell>
                   <TableCell align="right">-</TableCell>
                   <TableCell align="right" sx={{ fontWeight: 700, fontSize: '1.05rem', color: closingColor }}>
-                    {formatWon(summary.closingBalance)}
+                    {figureText(loading, formatWon(summary.closingBalance))}
                   </TableCell>
                 </TableRow>
               </TableBody>

@@ -8,10 +8,12 @@ import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
 import { errorDetail } from '../../lib/errors';
 import { useAction } from '../../lib/useAction';
+import { useLoad } from '../../lib/useLoad';
 import { loadDataPeriod } from '../../api/dataPeriod';
 import { localDateString } from '../../lib/dates';
 import { formatNumber } from '../../lib/format';
 import PrintButton from '../../components/print/PrintButton';
+import { figureText } from '../../components/loadingTexts';
 import {
   CONFIRM_PRINTED,
   DONATION_COLUMN_WIDTHS,
@@ -229,14 +231,19 @@ function TaxReceiptForm({ member, year, serial, total, profile, seal, today }: R
   );
 }
 
+const NO_SUMS = { count: 0, total: 0 };
+
+async function readSums(params: { year: number; member_id: string }) {
+  const data = await receiptSummary(params);
+  return { count: Number(data?.donation_count) || 0, total: Number(data?.total_amount) || 0 };
+}
+
 export default function TaxReceiptPage() {
   const currentYear = new Date().getFullYear();
   const [members, setMembers] = useState<ReceiptMember[]>([]);
   const [member, setMember] = useState('');
   const [year, setYear] = useState(currentYear);
   const [years, setYears] = useState<number[]>([]);
-  const [count, setCount] = useState(0);
-  const [total, setTotal] = useState(0);
   const [serial, setSerial] = useState('');
   const [profile, setProfile] = useState<ReceiptChurch>(EMPTY_PROFILE);
   const [seal, setSeal] = useState<string | null>(null);
@@ -275,6 +282,10 @@ export default function TaxReceiptPage() {
     };
   }, []);
 
+  // The chosen member's offerings of the chosen year; none shown while they load.
+  const sums = useLoad(member && year ? { year, member_id: member } : null, readSums, NO_SUMS, '헌금 합계 로드 실패:');
+  const { count, total } = sums.data;
+
   // A change of member or year discards the shown (or typed) number at once;
   // replies of an earlier choice are ignored.
   useEffect(() => {
@@ -283,18 +294,6 @@ export default function TaxReceiptPage() {
     const fallback = firstSerial(year);
     setSerial(fallback);
     const params = { year, member_id: member };
-    receiptSummary(params)
-      .then((data) => {
-        if (!alive) return;
-        setCount(Number(data?.donation_count) || 0);
-        setTotal(Number(data?.total_amount) || 0);
-      })
-      .catch((error) => {
-        console.error('헌금 합계 로드 실패:', error);
-        if (!alive) return;
-        setCount(0);
-        setTotal(0);
-      });
     nextReceiptNumber(params)
       .then((data) => alive && setSerial(serialFromReply(data, fallback)))
       .catch(() => alive && setSerial(fallback));
@@ -399,7 +398,7 @@ export default function TaxReceiptPage() {
           </Grid>
           <Grid size={{ xs: 12, md: 9, lg: 2 }}>
             <Typography variant="body2">{`대상 기간: ${year}-01-01 ~ ${year}-12-31`}</Typography>
-            <Typography variant="body2">{`합계: ${amountText(total)}원 / ${count}건`}</Typography>
+            <Typography variant="body2">{`합계: ${figureText(sums.loading, `${amountText(total)}원 / ${count}건`)}`}</Typography>
           </Grid>
           <Grid size={{ xs: 12, md: 3, lg: 2 }} sx={{ display: 'flex', justifyContent: 'flex-end' }}>
             <PrintButton
@@ -407,7 +406,7 @@ export default function TaxReceiptPage() {
               variant="contained"
               title={`기부금영수증_${chosen?.name ?? ''}_${year}`}
               contentRef={receiptRef}
-              disabled={!member}
+              disabled={!member || sums.loading}
               onAfterPrint={afterPrint}
             />
           </Grid>

@@ -1,7 +1,7 @@
 // What the four summary screens share: the offering and expense rows they
 // read, the grouping and sums they compute in the browser, the two date
 // fields of the period screens, their total cards and their buttons.
-import { useEffect, useState, type ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 import Alert from '@mui/material/Alert';
 import Box from '@mui/material/Box';
 import Card from '@mui/material/Card';
@@ -13,10 +13,12 @@ import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ReadOnlyImportButton from '../../components/excel/ReadOnlyImportButton';
 import type { ExportColumn } from '../../components/excel/exportWorkbook';
 import DateRangeFields from '../../components/period/DateRangeFields';
-import { rangeToLoad } from '../../components/period/rangeToLoad';
-import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
+import { useOpeningRange } from '../../components/period/useOpeningRange';
+import { figureText } from '../../components/loadingTexts';
+import type { DateRange } from '../../lib/dates';
 import { errorDetail } from '../../lib/errors';
 import { formatWon } from '../../lib/format';
+import { useLoad } from '../../lib/useLoad';
 import { donationsOf, type DonationRow } from '../../api/donations';
 import { expensesOf, type ExpenseRow } from '../../api/expenses';
 
@@ -109,17 +111,17 @@ export function SummaryButtons({
   );
 }
 
-/** A total of a summary screen, on the card's own background where one is given. */
-export function TotalCard(props: { title: string; amount: number; color: string; background?: string }) {
-  const { title, amount, color, background } = props;
+/** A total of a summary screen, on the card's own background where one is given; grey words while it loads. */
+export function TotalCard(props: { title: string; amount: number; color: string; background?: string; loading?: boolean }) {
+  const { title, amount, color, background, loading = false } = props;
   return (
     <Card sx={background === undefined ? undefined : { bgcolor: background }}>
       <CardContent>
         <Typography variant="body2" color="text.secondary" gutterBottom>
           {title}
         </Typography>
-        <OneLineText variant="h5" sx={{ fontWeight: 'bold', color }}>
-          {formatWon(amount)}
+        <OneLineText variant="h5" sx={{ fontWeight: 'bold', color: loading ? 'text.disabled' : color }}>
+          {figureText(loading, formatWon(amount))}
         </OneLineText>
       </CardContent>
     </Card>
@@ -136,47 +138,22 @@ export function ScreenTitle({ children }: { children: ReactNode }) {
 
 const NO_BOOKS: Books = { donations: [], expenses: [] };
 
+const readBooks = (range: DateRange) => fetchBooks(range.startDate, range.endDate);
+
 /**
  * The two date fields of the period screens: filled from the data period on
  * opening, and every change to a complete range reloads (put in order for the
- * request only). `failure` opens the text of a failed load, which is logged
- * and returned as `loadFailure`; the figures of the fields' earlier period
- * are then dropped, so that no figure stands under a period it does not belong to.
+ * request only). Only the books of the fields' period are handed out, none
+ * while they load. `failure` opens the text of a failed load, which is logged
+ * and returned as `loadFailure`.
  */
 export function usePeriodBooks(failure: string) {
   const [startDate, setStartDate] = useState('');
   const [endDate, setEndDate] = useState('');
-  const [books, setBooks] = useState<Books>(NO_BOOKS);
-  const [loadFailure, setLoadFailure] = useState('');
-
-  useOpeningPeriod((period) => {
-    setStartDate(String(period.start_date ?? ''));
-    setEndDate(String(period.end_date ?? ''));
-  });
-
-  useEffect(() => {
-    const range = rangeToLoad(startDate, endDate);
-    if (!range) return;
-    let live = true;
-    fetchBooks(range.startDate, range.endDate).then(
-      (loaded) => {
-        if (!live) return;
-        setBooks(loaded);
-        setLoadFailure('');
-      },
-      (error) => {
-        console.error(failure, error);
-        if (!live) return;
-        setBooks(NO_BOOKS);
-        setLoadFailure(`${failure} ${errorDetail(error)}`);
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [startDate, endDate, failure]);
-
-  return { startDate, endDate, setStartDate, setEndDate, books, loadFailure };
+  const range = useOpeningRange(startDate, endDate, setStartDate, setEndDate);
+  const loaded = useLoad(range, readBooks, NO_BOOKS, failure);
+  const loadFailure = loaded.error ? `${failure} ${errorDetail(loaded.error)}` : '';
+  return { startDate, endDate, setStartDate, setEndDate, books: loaded.data, loading: loaded.loading, loadFailure };
 }
 
 /** The text of a failed load, shown where the screen's figures begin; nothing when there is none. */
