@@ -32,10 +32,13 @@ const ACTIONS = {
   boxShadow: 'inset 1px 0 0 rgba(0, 0, 0, 0.12)',
 } as const;
 const ACTION_BUTTON = { minWidth: 0 } as const;
+const UNSAVED = '저장 안 됨';
 
 export interface BudgetPlanTableProps {
   rows: readonly BudgetRow[];
   edits: BudgetEdits;
+  /** The accounts whose typed plan or notes are not saved yet. */
+  unsaved: ReadonlySet<number>;
   loading: boolean;
   saving: boolean;
   onEdit: (accountId: number, change: Partial<BudgetEdit>) => void;
@@ -43,7 +46,7 @@ export interface BudgetPlanTableProps {
   onDelete: (row: BudgetRow) => void;
 }
 
-export default function BudgetPlanTable({ rows, edits, loading, saving, onEdit, onSave, onDelete }: BudgetPlanTableProps) {
+export default function BudgetPlanTable({ rows, edits, unsaved, loading, saving, onEdit, onSave, onDelete }: BudgetPlanTableProps) {
   if (loading) {
     return (
       <Box sx={{ display: 'flex', justifyContent: 'center', py: 4 }}>
@@ -75,12 +78,19 @@ export default function BudgetPlanTable({ rows, edits, loading, saving, onEdit, 
             const variance = varianceLabel(row);
             const rate = Number(row.execution_rate ?? 0) || 0;
             return (
-              <TableRow key={row.account_id} data-account-id={row.account_id}>
+              <TableRow key={row.account_id} data-account-id={row.account_id} data-unsaved={unsaved.has(row.account_id) || undefined}>
                 <TableCell>
                   <Chip size="small" variant="outlined" color={income ? 'success' : 'error'} label={typeLabel(row)} />
                 </TableCell>
                 <TableCell>{row.account_code}</TableCell>
-                <TableCell sx={{ ...BREAK_WORDS, fontWeight: 600 }}>{row.account_name}</TableCell>
+                <TableCell sx={{ ...BREAK_WORDS, fontWeight: 600 }}>
+                  {row.account_name}
+                  {unsaved.has(row.account_id) && (
+                    <Typography variant="caption" component="div" color="warning.dark">
+                      {UNSAVED}
+                    </Typography>
+                  )}
+                </TableCell>
                 <TableCell align="right">
                   <TextField
                     type="number"
