@@ -22,9 +22,10 @@ import { formatPercent, formatWon, typeLabel, varianceLabel, type BudgetEdit, ty
 // level with its figures at any row count, font or size. That column keeps
 // to the right edge, on an opaque ground, while the rest scrolls sideways in
 // a narrow window: what passes under it is only the notes (비고), which come
-// last. Cells are kept narrow so that the plan, the actual figure, the
-// variance and the rate stay in view beside it at the start size.
-const CELLS = { '& th, & td': { px: 1 } } as const;
+// last. Cells are kept narrow (little padding, the name wrapping, the rate's
+// bar short, the two buttons one above the other) so that every figure of a
+// row, ten-digit ones too, stays in view beside them down to the smallest window.
+const CELLS = { '& th, & td': { px: 0.5 } } as const;
 const ACTIONS = {
   position: 'sticky',
   right: 0,
@@ -32,6 +33,7 @@ const ACTIONS = {
   boxShadow: 'inset 1px 0 0 rgba(0, 0, 0, 0.12)',
 } as const;
 const ACTION_BUTTON = { minWidth: 0 } as const;
+const ACTION_STACK = { display: 'flex', flexDirection: 'column', alignItems: 'center', gap: 0.5 } as const;
 const UNSAVED = '저장 안 됨';
 
 export interface BudgetPlanTableProps {
@@ -110,7 +112,7 @@ export default function BudgetPlanTable({ rows, edits, unsaved, loading, saving,
                     {variance.label}
                   </Typography>
                 </TableCell>
-                <TableCell sx={{ minWidth: 80 }}>
+                <TableCell sx={{ minWidth: 64 }}>
                   <LinearProgress
                     variant="determinate"
                     value={Math.min(Math.max(rate, 0), 100)}
@@ -129,17 +131,19 @@ export default function BudgetPlanTable({ rows, edits, unsaved, loading, saving,
                   />
                 </TableCell>
                 <TableCell align="center" sx={{ ...ACTIONS, bgcolor: 'background.paper' }}>
-                  <Button size="small" variant="contained" disabled={saving} onClick={() => onSave(row)} sx={ACTION_BUTTON}>
-                    저장
-                  </Button>
-                  <Button
-                    size="small"
-                    disabled={saving || row.budget_id === null || row.budget_id === undefined}
-                    onClick={() => onDelete(row)}
-                    sx={ACTION_BUTTON}
-                  >
-                    삭제
-                  </Button>
+                  <Box sx={ACTION_STACK}>
+                    <Button size="small" variant="contained" disabled={saving} onClick={() => onSave(row)} sx={ACTION_BUTTON}>
+                      저장
+                    </Button>
+                    <Button
+                      size="small"
+                      disabled={saving || row.budget_id === null || row.budget_id === undefined}
+                      onClick={() => onDelete(row)}
+                      sx={ACTION_BUTTON}
+                    >
+                      삭제
+                    </Button>
+                  </Box>
                 </TableCell>
               </TableRow>
             );
