@@ -80,6 +80,47 @@ describe('budget screen', () => {
     await page.close();
   });
 
+  it('saving one row keeps the plans typed in the others, marked unsaved, until saved or the year changes', async () => {
+    const plans = [];
+    for (const k of [5, 6]) {
+      const id = (await leafAccount(BASE, 'expense', `${NAME}행${k}`)).id;
+      await api(BASE, 'POST', '/api/budgets', { body: { account_id: id, budget_year: YEAR, planned_amount: 1_000_000, notes: '' } });
+      plans.push(id);
+    }
+    const stored = async () => {
+      const overview = await api(BASE, 'GET', '/api/budgets', { params: { year: YEAR } });
+      return plans.map((id) => overview.rows.find((r) => r.account_id === id).planned_amount);
+    };
+    const { page } = await open();
+    const [five, six] = plans.map((id) => page.locator(`tr[data-account-id="${id}"]`));
+    await five.getByLabel('예산').fill('5500000');
+    await six.getByLabel('예산').fill('6600000');
+    assert.equal(await page.locator('tr[data-unsaved]').count(), 2);
+
+    await five.getByRole('button', { name: '저장' }).click();
+    // The reload has drawn once row 5 shows its stored plan as saved.
+    await page.locator(`tr[data-account-id="${plans[0]}"]:not([data-unsaved])`).waitFor();
+    assert.equal(await five.getByLabel('예산').inputValue(), '5500000');
+    assert.equal(await six.getByLabel('예산').inputValue(), '6600000');
+    assert.equal(await six.getByText('저장 안 됨').isVisible(), true);
+    assert.deepEqual(await stored(), [5_500_000, 1_000_000]);
+
+    await six.getByRole('button', { name: '저장' }).click();
+    await page.locator(`tr[data-account-id="${plans[1]}"]:not([data-unsaved])`).waitFor();
+    assert.equal(await page.getByRole('alert').innerText(), '예산을 저장했습니다.');
+    assert.deepEqual(await stored(), [5_500_000, 6_600_000]);
+
+    // Another year starts from its own figures; coming back shows what is stored.
+    await five.getByLabel('예산').fill('7700000');
+    for (const [year, plan] of [[YEAR + 1, '0'], [YEAR, '5500000']]) {
+      await page.getByLabel('회계연도').fill(String(year));
+      await page.getByRole('button', { name: '조회' }).click();
+      await page.locator(`tr[data-account-id="${plans[0]}"]:not([data-unsaved]) input[aria-label="예산"][value="${plan}"]`).waitFor();
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
   it('filters to income rows and prints what is shown', async () => {
     const { page } = await open();
     await page.getByRole('combobox', { name: '구분' }).click();

@@ -143,8 +143,6 @@ for (const [size, viewport] of [
       await api(base, 'POST', '/api/members', { body: { name: LONG_NAME, phone: '010-1234-5678' } });
       const church = await api(base, 'GET', '/api/settings/church');
       await api(base, 'PUT', '/api/settings/church', { body: { ...church, name: DONEE, address: '서울특별시 종로구 세종대로 175 은혜빌딩 3층' } });
-      await api(base, 'POST', '/api/budgets', { body: { account_id: tithe.id, budget_year: YEAR, planned_amount: 220_000_000, notes: '전년 대비 증액' } });
-      await api(base, 'POST', '/api/budgets', { body: { account_id: upkeep.id, budget_year: YEAR, planned_amount: 300_000_000, notes: '' } });
       browser = await launch(base, { viewport });
       await browser.warm('/');
     });
@@ -230,59 +228,6 @@ for (const [size, viewport] of [
         await page.close();
       });
     }
-
-    it('budget: every row saves and deletes without scrolling sideways; the figures in view beside the buttons, none under them', async () => {
-      const page = await open('/budget');
-      // The year of the data period, with its two plans, replaces the year the screen opened on.
-      await page.waitForFunction(
-        () => [...document.querySelectorAll('input[aria-label="예산"]')].map((input) => input.value).join() === '300000000,220000000',
-      );
-      const buttons = await page.evaluate(() =>
-        [...document.querySelectorAll('tbody tr[data-account-id]')].flatMap((row) => {
-          const line = row.getBoundingClientRect();
-          return [...row.querySelectorAll('button')].map((button) => {
-            const box = button.getBoundingClientRect();
-            return { text: button.innerText, seen: window.layout.unclipped(button), inRow: box.top >= line.top && box.bottom <= line.bottom };
-          });
-        }),
-      );
-      assert.deepEqual(buttons, ['저장', '삭제', '저장', '삭제'].map((text) => ({ text, seen: true, inRow: true })));
-      // What stays in place while the rest scrolls sideways: the cells of the buttons, on an opaque ground.
-      // The columns the size must show lie in view beside them, none under them: at the start size all
-      // but the notes, at the minimum the plan and the actual figure with the columns before them.
-      const cells = await page.evaluate(() => {
-        const holders = [...document.querySelectorAll('td, th')].filter((cell) => cell.querySelector('button') || cell.innerText.trim() === '작업');
-        const covers = holders.map((cell) => cell.getBoundingClientRect());
-        const shown = (cell) => {
-          let { left, right, top, bottom } = cell.getBoundingClientRect();
-          for (let node = cell.parentElement; node; node = node.parentElement) {
-            if (getComputedStyle(node).overflowX === 'visible') continue;
-            const box = node.getBoundingClientRect();
-            left = Math.max(left, box.left + node.clientLeft);
-            right = Math.min(right, box.left + node.clientLeft + node.clientWidth);
-            top = Math.max(top, box.top);
-            bottom = Math.min(bottom, box.bottom);
-          }
-          return { left, right, top, bottom };
-        };
-        const under = (box) =>
-          box.right > box.left && covers.some((c) => Math.min(box.right, c.right) - Math.max(box.left, c.left) > 1 && Math.min(box.bottom, c.bottom) - Math.max(box.top, c.top) > 1);
-        return {
-          opaque: holders.every((cell) => /^rgb\(/.test(getComputedStyle(cell).backgroundColor)),
-          cells: [...document.querySelectorAll('tr[data-account-id]')].flatMap((row) => {
-            const headers = [...row.closest('table').tHead.rows[0].cells].map((th) => th.innerText.trim());
-            return [...row.cells]
-              .filter((cell) => !holders.includes(cell))
-              .map((cell) => ({ column: headers[cell.cellIndex], under: under(shown(cell)), seen: window.layout.unclipped(cell) }));
-          }),
-        };
-      });
-      assert.equal(cells.opaque, true, 'the buttons column is opaque');
-      const inView = ['구분', '코드', '항목', '예산', '실적', ...(viewport.width >= 1180 ? ['차이', '집행률'] : [])];
-      assertAll(cells.cells.filter((cell) => inView.includes(cell.column)), (cell) => cell.seen && !cell.under, `${inView.join(', ')} in view`);
-      assertAll(await page.evaluate(() => window.layout.texts('.MuiCard-root h5')), whole, 'budget cards');
-      await page.close();
-    });
 
     it('members: a long name without spaces breaks inside its cell; 수정 and 삭제 stay in view', async () => {
       const page = await browser.page('/members', { scripts: [measures] });
@@ -389,6 +334,8 @@ for (const [size, viewport] of [
       await api(base, 'POST', '/api/donations', { body: { donation_date: `${YEAR}-05-01`, account_id: tithe.id, amount: 5_321_987_654, donor_name: '교인2' } });
       await api(base, 'POST', '/api/expenses', { body: { expense_date: `${YEAR}-04-10`, account_id: works.id, amount: 7_654_321_098, description: LONG_EXPENSE } });
       await api(base, 'POST', '/api/expenses', { body: { expense_date: `${YEAR}-04-11`, account_id: misc.id, amount: 1_234_567_890, description: '잡비' } });
+      await api(base, 'POST', '/api/budgets', { body: { account_id: giving.id, budget_year: YEAR, planned_amount: 9_876_543_210, notes: '전년 대비 증액' } });
+      await api(base, 'POST', '/api/budgets', { body: { account_id: works.id, budget_year: YEAR, planned_amount: 9_999_999_999, notes: '' } });
       await api(base, 'POST', '/api/journal', {
         body: {
           entry_date: `${YEAR}-07-01`,
@@ -405,6 +352,49 @@ for (const [size, viewport] of [
     after(async () => {
       await browser?.close();
       await own?.stop();
+    });
+
+    it('budget: every figure of a row in view and uncovered beside its 저장 and 삭제, without scrolling sideways', async () => {
+      const page = await browser.page('/budget', { scripts: [measures], answers: { '/api/settings/data-period': dataPeriodOf(YEAR) } });
+      // The year of the data period, with its plans, replaces the year the screen opened on.
+      await page.locator('input[aria-label="예산"][value="9999999999"]').waitFor();
+      const rows = await page.evaluate(() => {
+        const figures = ['예산', '실적', '차이', '집행률'];
+        return [...document.querySelectorAll('tbody tr[data-account-id]')].map((row) => {
+          row.scrollIntoView({ block: 'center' });
+          const headers = [...row.closest('table').tHead.rows[0].cells].map((th) => th.innerText.trim());
+          const line = row.getBoundingClientRect();
+          const cells = [...row.cells]
+            .filter((cell) => figures.includes(headers[cell.cellIndex]))
+            .map((cell) => {
+              const box = cell.getBoundingClientRect();
+              const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+              return { column: headers[cell.cellIndex], seen: window.layout.unclipped(cell), uncovered: cell.contains(hit) };
+            });
+          const buttons = [...row.querySelectorAll('button')].map((button) => {
+            const box = button.getBoundingClientRect();
+            const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+            // A disabled button lets the pointer through to its own cell.
+            const uncovered = button.disabled ? button.closest('td').contains(hit) : button.contains(hit);
+            return { text: button.innerText, seen: window.layout.unclipped(button), uncovered, inRow: box.top >= line.top && box.bottom <= line.bottom };
+          });
+          return { name: row.cells[headers.indexOf('항목')].innerText, cells, buttons };
+        });
+      });
+      const cells = ['예산', '실적', '차이', '집행률'].map((column) => ({ column, seen: true, uncovered: true }));
+      const buttons = ['저장', '삭제'].map((text) => ({ text, seen: true, uncovered: true, inRow: true }));
+      assert.deepEqual(
+        rows.filter((row) => row.name === LONG_INCOME || row.name === LONG_EXPENSE).map((row) => row.name).sort(),
+        [LONG_EXPENSE, LONG_INCOME].sort(),
+      );
+      assert.deepEqual(rows.filter((row) => JSON.stringify([row.cells, row.buttons]) !== JSON.stringify([cells, buttons])), [], 'rows with a figure or a button hidden');
+      // Ten-digit actual figures and variances, whole on one line.
+      const figures = await page.evaluate(() => window.layout.figures());
+      assert.ok(figures.filter((entry) => entry.text.replace(/\D/g, '').length >= 10).length >= 4, JSON.stringify(figures));
+      assert.deepEqual(figures.filter((entry) => entry.cut || entry.numberLines !== 1), [], 'figures cut or broken');
+      assertAll(await page.evaluate(() => window.layout.texts('.MuiCard-root h5')), whole, 'budget cards');
+      assert.deepEqual(page.errors, []);
+      await page.close();
     });
 
     for (const [path, shown, buttons] of FIGURE_SCREENS) {

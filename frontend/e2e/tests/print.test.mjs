@@ -11,7 +11,7 @@ const PRODUCT = '셀바네(Selvane) 교회재정 프로그램';
 async function startPrint(browser, rows) {
   const page = await browser.page(fixturePath('print', { rows: String(rows), pageRows: '18' }), { scripts: [countPrints] });
   const button = page.getByRole('button', { name: /인쇄/ });
-  assert.equal(await button.textContent(), '인쇄 준비중');
+  assert.equal(await button.innerText(), '인쇄 준비중');
   assert.equal(await button.isDisabled(), true);
   const titleBefore = await page.title();
   await page.getByRole('button', { name: '목록 인쇄' }).click({ timeout: 10000 });

@@ -2,6 +2,7 @@ import * as XLSX from '@e965/xlsx';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import ExcelImportDialog, { missingColumns, normalizeImportTitle } from './ExcelImportDialog';
+import { buildExportWorkbook } from './exportWorkbook';
 import { readSheetRows } from './readSheetRows';
 
 afterEach(cleanup);
@@ -44,6 +45,29 @@ describe('readSheetRows', () => {
     XLSX.utils.book_append_sheet(book, sheet, 'S1');
     const rows = readSheetRows(new Uint8Array(XLSX.write(book, { bookType: 'xlsx', type: 'array' }) as ArrayBuffer));
     expect(rows).toEqual([{ 이름: '김철수', 비고: 'a', 금액: 1000, 금액_1: 2000 }, {}]);
+  });
+
+  // The export writes a title, a subtitle and an empty row above its header when a screen gives them.
+  const exported = (title: string, subtitle: string, labels: string[]) =>
+    buildExportWorkbook({
+      title,
+      subtitle,
+      columns: labels.map((label, k) => ({ id: `c${k}`, label })),
+      data: [Object.fromEntries(labels.map((label, k) => [`c${k}`, `${label}1`]))],
+    });
+  it.each([
+    ['found below a title and a subtitle', exported('결산 거래내역', '기간: 2024', ['구분', '날짜', '계정', '금액']), ['구분', '금액'],
+      [{ 구분: '구분1', 날짜: '날짜1', 계정: '계정1', 금액: '금액1' }], []],
+    ['found below a subtitle alone', exported('', '기간: 2024', ['구분', '금액']), ['구분', '금액'], [{ 구분: '구분1', 금액: '금액1' }], []],
+    ['found in the first row', exported('', '', ['구분', '금액']), ['구분', '금액'], [{ 구분: '구분1', 금액: '금액1' }], []],
+    ['found past a row that names only some of the columns', workbook([[['구분'], ['구분', '금액'], ['수입', 5]]]), ['구분', '금액'],
+      [{ 구분: '수입', 금액: 5 }], []],
+    ['the first row when no row names them all, so the check names what is missing', exported('수입 관항목', '', ['계정코드', '계정명', '레벨']), ['계정코드', '항목명', '레벨'],
+      [{ '수입 관항목': '계정코드' }, { '수입 관항목': '계정코드1' }], ['계정코드', '항목명', '레벨']],
+    ['the first row when nothing is required', exported('결산 거래내역', '', ['구분']), [], [{ '결산 거래내역': '구분' }, { '결산 거래내역': '구분1' }], []],
+  ])('header row %s', (_, bytes, required, rows, missing) => {
+    expect(readSheetRows(bytes, required)).toEqual(rows);
+    expect(missingColumns(readSheetRows(bytes, required), required)).toEqual(missing);
   });
 
   it('reads the old .xls form too', () => {
@@ -122,12 +146,20 @@ describe('ExcelImportDialog', () => {
     expect(onUpload).not.toHaveBeenCalled();
   });
 
-  it('takes its keys from a title row, so an exported workbook with a title fails the check', async () => {
-    const { choose } = openDialog({ acceptedColumns: ['이름'] });
-    choose(fileOf(workbook([[['교인 목록'], ['2024'], [], ['이름'], ['김철수']]])));
-    await screen.findByText('미리보기 (총 3개 행)');
+  it('previews and hands over the rows below the header under a title block, and still names missing columns', async () => {
+    const { onUpload, choose } = openDialog({ acceptedColumns: ['이름', '금액'] });
+    choose(fileOf(workbook([[['교인 목록'], ['2024'], [], ['이름', '금액'], ['김철수', 1000]]])));
+    await screen.findByText('미리보기 (총 1개 행)');
     fireEvent.click(screen.getByRole('button', { name: '불러오기' }));
-    expect(await screen.findByText('필수 컬럼이 누락되었습니다: 이름')).toBeTruthy();
+    await waitFor(() => expect(onUpload).toHaveBeenCalledWith([{ 이름: '김철수', 금액: 1000 }]));
+    cleanup();
+
+    const refused = openDialog({ acceptedColumns: ['이름', '금액'] });
+    refused.choose(fileOf(workbook([[['교인 목록'], [], ['이름', '전화'], ['김철수', '010']]])));
+    await screen.findByText('미리보기 (총 2개 행)');
+    fireEvent.click(screen.getByRole('button', { name: '불러오기' }));
+    expect(await screen.findByText('필수 컬럼이 누락되었습니다: 이름, 금액')).toBeTruthy();
+    expect(refused.onUpload).not.toHaveBeenCalled();
   });
 
   it('shows a reading error for a file that is no workbook', async () => {

@@ -75,7 +75,7 @@ export default function ExcelImportDialog({ onUpload, acceptedColumns, title, ic
     setError('');
     setPreview(null);
     try {
-      const rows = readSheetRows(await readFileBytes(chosen));
+      const rows = readSheetRows(await readFileBytes(chosen), acceptedColumns);
       if (rows.length === 0) {
         setError('엑셀 파일에 데이터가 없습니다');
         return;
@@ -90,7 +90,7 @@ export default function ExcelImportDialog({ onUpload, acceptedColumns, title, ic
     if (!file) return false;
     setError('');
     try {
-      const rows = readSheetRows(await readFileBytes(file));
+      const rows = readSheetRows(await readFileBytes(file), acceptedColumns);
       const missing = missingColumns(rows, acceptedColumns);
       if (missing.length > 0) {
         setError(`필수 컬럼이 누락되었습니다: ${missing.join(', ')}`);

@@ -7,12 +7,12 @@ export type SheetRow = Record<string, unknown>;
  * "_1", "_2", ... as the workbook reader names it; none (undefined) for an
  * empty cell, such as the second column under a heading merged over two.
  */
-function headerKeys(sheet: XLSX.WorkSheet, range: XLSX.Range): (string | undefined)[] {
+function headerKeys(sheet: XLSX.WorkSheet, range: XLSX.Range, r: number): (string | undefined)[] {
   const seen = new Map<string, number>();
   const taken = new Set<string>();
   const keys: (string | undefined)[] = [];
   for (let c = range.s.c; c <= range.e.c; c += 1) {
-    const text = XLSX.utils.format_cell(sheet[XLSX.utils.encode_cell({ r: range.s.r, c })]);
+    const text = XLSX.utils.format_cell(sheet[XLSX.utils.encode_cell({ r, c })]);
     if (text.trim() === '') {
       keys.push(undefined);
       continue;
@@ -36,17 +36,32 @@ function headerKeys(sheet: XLSX.WorkSheet, range: XLSX.Range): (string | undefin
 const NO_HEADING = '\u0000';
 
 /**
+ * The header row: the first row that names every required column, so that a
+ * title block above the header (a title, a subtitle, an empty row) is passed
+ * over; the sheet's first row when nothing is required or no row names them all.
+ */
+function headerRow(sheet: XLSX.WorkSheet, range: XLSX.Range, required: readonly string[]): number {
+  if (required.length === 0) return range.s.r;
+  for (let r = range.s.r; r <= range.e.r; r += 1) {
+    const keys = headerKeys(sheet, range, r);
+    if (required.every((name) => keys.includes(name))) return r;
+  }
+  return range.s.r;
+}
+
+/**
  * Rows of the workbook's first sheet below its header row, keyed by the header
  * texts; a cell left empty, or under an empty header cell, gives no key.
  */
-export function readSheetRows(bytes: ArrayBuffer | Uint8Array): SheetRow[] {
+export function readSheetRows(bytes: ArrayBuffer | Uint8Array, required: readonly string[] = []): SheetRow[] {
   const book = XLSX.read(bytes, { type: 'array' });
   const first = book.SheetNames[0];
   const sheet = first === undefined ? undefined : book.Sheets[first];
   if (!sheet?.['!ref']) return [];
   const range = XLSX.utils.decode_range(sheet['!ref']);
-  const header = headerKeys(sheet, range).map((key) => key ?? NO_HEADING);
-  const below = { s: { r: range.s.r + 1, c: range.s.c }, e: range.e };
+  const top = headerRow(sheet, range, required);
+  const header = headerKeys(sheet, range, top).map((key) => key ?? NO_HEADING);
+  const below = { s: { r: top + 1, c: range.s.c }, e: range.e };
   const rows = XLSX.utils.sheet_to_json<SheetRow>(sheet, { header, range: below, raw: true, blankrows: false });
   for (const row of rows) delete row[NO_HEADING];
   return rows;

@@ -26,6 +26,27 @@ export interface PrintButtonProps {
   onAfterPrint?: () => unknown;
 }
 
+const PREPARING = '인쇄 준비중';
+// The spinner takes the print icon's place at the icon's own size.
+const ICON_SIZE = 20;
+
+/**
+ * The shown label with the other one laid over it in the same grid cell,
+ * invisible and left out of the button's name, so that the button keeps the
+ * width of the wider label and the buttons beside it stay where they are when
+ * "인쇄 준비중" turns into the label.
+ */
+function SteadyLabel({ shown, other }: { shown: string; other: string }) {
+  return (
+    <span style={{ display: 'inline-grid' }}>
+      <span style={{ gridArea: '1 / 1' }}>{shown}</span>
+      <span aria-hidden="true" style={{ gridArea: '1 / 1', visibility: 'hidden' }}>
+        {other}
+      </span>
+    </span>
+  );
+}
+
 export default function PrintButton({
   content,
   buildOnPrint = false,
@@ -90,11 +111,11 @@ export default function PrintButton({
       <Button
         variant={variant}
         color={color}
-        startIcon={preparing ? <CircularProgress size={18} color="inherit" /> : <PrintIcon />}
+        startIcon={preparing ? <CircularProgress size={ICON_SIZE} color="inherit" /> : <PrintIcon />}
         disabled={!ready || disabled || preparing}
         onClick={() => void print()}
       >
-        {ready && !preparing ? label : '인쇄 준비중'}
+        <SteadyLabel shown={ready && !preparing ? label : PREPARING} other={ready && !preparing ? PREPARING : label} />
       </Button>
       {!contentRef && (
         <div

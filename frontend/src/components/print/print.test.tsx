@@ -204,13 +204,12 @@ describe('PrintButton', () => {
   it('reads 인쇄 준비중 and is disabled for the first 1800 ms', async () => {
     vi.useFakeTimers();
     render(<PrintButton label="목록 인쇄" content={<p>내용</p>} />);
-    const button = screen.getByRole('button') as HTMLButtonElement;
-    expect(button.textContent).toBe('인쇄 준비중');
+    const button = screen.getByRole('button', { name: '인쇄 준비중' }) as HTMLButtonElement;
     expect(button.disabled).toBe(true);
     await act(() => vi.advanceTimersByTimeAsync(1799));
     expect(button.disabled).toBe(true);
     await act(() => vi.advanceTimersByTimeAsync(1));
-    expect(button.textContent).toBe('목록 인쇄');
+    expect(screen.getByRole('button', { name: '목록 인쇄' })).toBe(button);
     expect(button.disabled).toBe(false);
   });
 
@@ -238,7 +237,7 @@ describe('PrintButton', () => {
     vi.useFakeTimers();
     const print = vi.fn(() => {
       // The copy is printed while the button still reads that it is busy.
-      expect(screen.getByRole('button').textContent).toBe('인쇄 준비중');
+      screen.getByRole('button', { name: '인쇄 준비중' });
     });
     vi.stubGlobal('print', print);
     const { container } = render(<PrintButton buildOnPrint content={<p className="doc">긴 목록</p>} />);
@@ -247,7 +246,7 @@ describe('PrintButton', () => {
     await act(() => vi.advanceTimersByTimeAsync(1800));
     const button = screen.getByRole('button') as HTMLButtonElement;
     act(() => button.click());
-    expect(button.textContent).toBe('인쇄 준비중');
+    expect(screen.getByRole('button', { name: '인쇄 준비중' })).toBe(button);
     expect(button.disabled).toBe(true);
     // Not inside act: the content must be laid out while the print waits, as in the browser.
     await vi.advanceTimersByTimeAsync(1000);
@@ -255,7 +254,7 @@ describe('PrintButton', () => {
     expect(document.querySelector('#print-root-live .doc')?.textContent).toBe('긴 목록');
     await act(() => vi.advanceTimersByTimeAsync(0));
     expect(holder.textContent).toBe('');
-    expect(button.textContent).toBe('인쇄');
+    expect(screen.getByRole('button', { name: '인쇄' })).toBe(button);
     expect(button.disabled).toBe(false);
     window.dispatchEvent(new Event('afterprint'));
     await act(() => vi.advanceTimersByTimeAsync(0));

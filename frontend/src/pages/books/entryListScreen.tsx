@@ -34,7 +34,7 @@ export function groupedAmount(value: unknown): string {
 
 const money = (value: unknown) => formatWon(Number(value) || 0);
 
-const TOOLBAR_BUTTON = { px: 1.25, flexShrink: 0, whiteSpace: 'nowrap' } as const;
+const TOOLBAR_BUTTON = { px: 1, flexShrink: 0, whiteSpace: 'nowrap' } as const;
 
 export interface EntryDialogProps<T> {
   open: boolean;
@@ -183,8 +183,9 @@ export default function EntryListScreen<T extends { id: number }>(props: EntryLi
         {props.heading}
       </Typography>
       <Paper sx={{ p: 2, mb: 2 }}>
-        {/* Compact buttons, so that the period and all six buttons share one row from the start size up. */}
-        <Box sx={{ display: 'flex', gap: 1, alignItems: 'center', flexWrap: 'wrap', '& .MuiButton-root': TOOLBAR_BUTTON }}>
+        {/* Compact buttons and gaps, so that the period and all six buttons share one row from the start
+            size up, the print button at the width of its longer label "인쇄 준비중" from the first moment. */}
+        <Box sx={{ display: 'flex', gap: 0.75, alignItems: 'center', flexWrap: 'wrap', '& .MuiButton-root': TOOLBAR_BUTTON }}>
           <TextField
             type="date"
             size="small"

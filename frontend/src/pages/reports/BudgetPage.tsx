@@ -20,6 +20,7 @@ import { errorDetail } from '../../lib/errors';
 import { useAction } from '../../lib/useAction';
 import {
   changedRows,
+  editsAfterReload,
   editsFromRows,
   filterRows,
   formatPercent,
@@ -55,18 +56,26 @@ export default function BudgetPage() {
   const { busy: saving, guard } = useAction();
   const [message, setMessage] = useState<Message | null>(null);
   const latest = useRef(0);
+  // The rows on screen and their year: the edits were typed against these.
+  const shownRows = useRef<{ year: number | null; rows: BudgetRow[] }>({ year: null, rows: [] });
 
-  const load = useCallback(async (year: number) => {
+  // A load of the year on screen keeps the plans and notes typed but not yet
+  // saved (`saved`: the edits that the saves before it sent); another year starts afresh.
+  const load = useCallback(async (year: number, saved: BudgetEdits = {}) => {
     const ticket = ++latest.current;
     setLoading(true);
     try {
       const data = await fetchBudgets(year);
       if (ticket !== latest.current) return;
       const loaded = Array.isArray(data?.rows) ? data.rows : [];
+      const before = shownRows.current;
+      shownRows.current = { year, rows: loaded };
       setRows(loaded);
       setSummary(data?.summary && typeof data.summary === 'object' ? data.summary : {});
       setMonthly(Array.isArray(data?.monthly) ? data.monthly : []);
-      setEdits(editsFromRows(loaded));
+      setEdits((current) =>
+        before.year === year ? editsAfterReload(before.rows, current, loaded, saved) : editsFromRows(loaded),
+      );
     } catch (error) {
       if (ticket === latest.current) {
         setMessage({ severity: 'error', text: errorDetail(error) || '예산 정보를 불러오지 못했습니다.' });
@@ -107,8 +116,8 @@ export default function BudgetPage() {
   const changed = changedRows(rows, edits);
 
   const saveRow = guard(async (row: BudgetRow) => {
-    const edit = edits[row.account_id];
-    const planned = planNumber(edit?.plan);
+    const edit = edits[row.account_id] ?? { plan: '0', notes: '' };
+    const planned = planNumber(edit.plan);
     if (planned < 0) {
       setMessage({ severity: 'warning', text: '예산 금액은 0원 이상이어야 합니다.' });
       return false;
@@ -118,10 +127,10 @@ export default function BudgetPage() {
         account_id: row.account_id,
         budget_year: selectedYear,
         planned_amount: planned,
-        notes: edit?.notes ?? '',
+        notes: edit.notes,
       });
       setMessage({ severity: 'success', text: '예산을 저장했습니다.' });
-      void load(selectedYear);
+      void load(selectedYear, { [row.account_id]: edit });
     } catch (error) {
       setMessage({ severity: 'error', text: errorDetail(error) || '예산 저장에 실패했습니다.' });
     }
@@ -144,7 +153,7 @@ export default function BudgetPage() {
         ),
       );
       setMessage({ severity: 'success', text: `${changed.length}개 예산을 저장했습니다.` });
-      void load(selectedYear);
+      void load(selectedYear, Object.fromEntries(changed.map((row) => [row.account_id, edits[row.account_id]])));
     } catch (error) {
       setMessage({ severity: 'error', text: errorDetail(error) || '전체 저장 중 오류가 발생했습니다.' });
     }
@@ -254,6 +263,7 @@ export default function BudgetPage() {
         <BudgetPlanTable
           rows={shown}
           edits={edits}
+          unsaved={new Set(changed.map((row) => row.account_id))}
           loading={loading}
           saving={saving}
           onEdit={setEdit}

@@ -22,9 +22,10 @@ import { formatPercent, formatWon, typeLabel, varianceLabel, type BudgetEdit, ty
 // level with its figures at any row count, font or size. That column keeps
 // to the right edge, on an opaque ground, while the rest scrolls sideways in
 // a narrow window: what passes under it is only the notes (비고), which come
-// last. Cells are kept narrow so that the plan, the actual figure, the
-// variance and the rate stay in view beside it at the start size.
-const CELLS = { '& th, & td': { px: 1 } } as const;
+// last. Cells are kept narrow (little padding, the name wrapping, the rate's
+// bar short, the two buttons one above the other) so that every figure of a
+// row, ten-digit ones too, stays in view beside them down to the smallest window.
+const CELLS = { '& th, & td': { px: 0.5 } } as const;
 const ACTIONS = {
   position: 'sticky',
   right: 0,
@@ -32,10 +33,14 @@ const ACTIONS = {
   boxShadow: 'inset 1px 0 0 rgba(0, 0, 0, 0.12)',
 } as const;
 const ACTION_BUTTON = { minWidth: 0 } as const;
+const ACTION_STACK = { display: 'flex', flexDirection: 'column', alignItems: 'center', gap: 0.5 } as const;
+const UNSAVED = '저장 안 됨';
 
 export interface BudgetPlanTableProps {
   rows: readonly BudgetRow[];
   edits: BudgetEdits;
+  /** The accounts whose typed plan or notes are not saved yet. */
+  unsaved: ReadonlySet<number>;
   loading: boolean;
   saving: boolean;
   onEdit: (accountId: number, change: Partial<BudgetEdit>) => void;
@@ -43,7 +48,7 @@ export interface BudgetPlanTableProps {
   onDelete: (row: BudgetRow) => void;
 }
 
-export default function BudgetPlanTable({ rows, edits, loading, saving, onEdit, onSave, onDelete }: BudgetPlanTableProps) {
+export default function BudgetPlanTable({ rows, edits, unsaved, loading, saving, onEdit, onSave, onDelete }: BudgetPlanTableProps) {
   if (loading) {
     return (
       <Box sx={{ display: 'flex', justifyContent: 'center', py: 4 }}>
@@ -75,12 +80,19 @@ export default function BudgetPlanTable({ rows, edits, loading, saving, onEdit, 
             const variance = varianceLabel(row);
             const rate = Number(row.execution_rate ?? 0) || 0;
             return (
-              <TableRow key={row.account_id} data-account-id={row.account_id}>
+              <TableRow key={row.account_id} data-account-id={row.account_id} data-unsaved={unsaved.has(row.account_id) || undefined}>
                 <TableCell>
                   <Chip size="small" variant="outlined" color={income ? 'success' : 'error'} label={typeLabel(row)} />
                 </TableCell>
                 <TableCell>{row.account_code}</TableCell>
-                <TableCell sx={{ ...BREAK_WORDS, fontWeight: 600 }}>{row.account_name}</TableCell>
+                <TableCell sx={{ ...BREAK_WORDS, fontWeight: 600 }}>
+                  {row.account_name}
+                  {unsaved.has(row.account_id) && (
+                    <Typography variant="caption" component="div" color="warning.dark">
+                      {UNSAVED}
+                    </Typography>
+                  )}
+                </TableCell>
                 <TableCell align="right">
                   <TextField
                     type="number"
@@ -100,7 +112,7 @@ export default function BudgetPlanTable({ rows, edits, loading, saving, onEdit, 
                     {variance.label}
                   </Typography>
                 </TableCell>
-                <TableCell sx={{ minWidth: 80 }}>
+                <TableCell sx={{ minWidth: 64 }}>
                   <LinearProgress
                     variant="determinate"
                     value={Math.min(Math.max(rate, 0), 100)}
@@ -119,17 +131,19 @@ export default function BudgetPlanTable({ rows, edits, loading, saving, onEdit, 
                   />
                 </TableCell>
                 <TableCell align="center" sx={{ ...ACTIONS, bgcolor: 'background.paper' }}>
-                  <Button size="small" variant="contained" disabled={saving} onClick={() => onSave(row)} sx={ACTION_BUTTON}>
-                    저장
-                  </Button>
-                  <Button
-                    size="small"
-                    disabled={saving || row.budget_id === null || row.budget_id === undefined}
-                    onClick={() => onDelete(row)}
-                    sx={ACTION_BUTTON}
-                  >
-                    삭제
-                  </Button>
+                  <Box sx={ACTION_STACK}>
+                    <Button size="small" variant="contained" disabled={saving} onClick={() => onSave(row)} sx={ACTION_BUTTON}>
+                      저장
+                    </Button>
+                    <Button
+                      size="small"
+                      disabled={saving || row.budget_id === null || row.budget_id === undefined}
+                      onClick={() => onDelete(row)}
+                      sx={ACTION_BUTTON}
+                    >
+                      삭제
+                    </Button>
+                  </Box>
                 </TableCell>
               </TableRow>
             );

@@ -3,6 +3,7 @@ import {
   budgetPrintRows,
   budgetPrintSummary,
   changedRows,
+  editsAfterReload,
   executionRate,
   editsFromRows,
   filterRows,
@@ -56,6 +57,37 @@ describe('edits', () => {
       4: { plan: '-1', notes: '' },
     };
     expect(changedRows(rows, edits).map((row) => row.account_id)).toEqual([3, 4]);
+  });
+});
+
+describe('edits after a reload of the same year', () => {
+  // Rows 5 and 6 had 1,000,000; 5,500,000 and 6,600,000 were typed; row 5 was saved.
+  const loaded: BudgetRow[] = [5, 6, 7].map((id) => ({ account_id: id, planned_amount: 1_000_000, notes: '' }));
+  const reloaded: BudgetRow[] = [
+    { account_id: 5, planned_amount: 5_500_000, notes: '' },
+    { account_id: 6, planned_amount: 1_000_000, notes: '' },
+    { account_id: 7, planned_amount: 2_000_000, notes: '다른 창에서' },
+    { account_id: 8, planned_amount: 300, notes: '' },
+  ];
+  const typed = { 5: { plan: '5500000', notes: '' }, 6: { plan: '6600000', notes: '' }, 7: { plan: '1000000', notes: '' } };
+
+  it.each([
+    ['the saved row takes the stored figure, a typed one is kept, an untouched one follows the books', typed, { 5: typed[5] },
+      { 5: '5500000', 6: '6600000', 7: '2000000', 8: '300' }],
+    ['a row typed again after its save was sent keeps the newer text', { ...typed, 5: { plan: '5600000', notes: '' } }, { 5: typed[5] },
+      { 5: '5600000', 6: '6600000', 7: '2000000', 8: '300' }],
+    ['a typed note alone keeps the row, with its plan', { ...typed, 7: { plan: '1000000', notes: '메모' } }, {},
+      { 5: '5500000', 6: '6600000', 7: '1000000', 8: '300' }],
+    ['saving every changed row leaves nothing typed', typed, typed, { 5: '5500000', 6: '1000000', 7: '2000000', 8: '300' }],
+    ['a typed row whose account is gone is dropped', { 9: { plan: '1', notes: '' } }, {}, { 5: '5500000', 6: '1000000', 7: '2000000', 8: '300' }],
+  ])('%s', (_, edits, saved, plans) => {
+    const next = editsAfterReload([...loaded, { account_id: 9, planned_amount: 0 }], edits, reloaded, saved);
+    expect(Object.fromEntries(Object.entries(next).map(([id, edit]) => [id, edit.plan]))).toEqual(plans);
+  });
+
+  it('marks the kept rows as changed against the reloaded figures', () => {
+    const next = editsAfterReload(loaded, typed, reloaded, { 5: typed[5] });
+    expect(changedRows(reloaded, next).map((row) => row.account_id)).toEqual([6]);
   });
 });
 

@@ -52,6 +52,30 @@ export function changedRows(rows: readonly BudgetRow[], edits: BudgetEdits): Bud
   });
 }
 
+/**
+ * The edits once the overview of the same year has been loaded again: a row
+ * whose edit differs from what it was made against (`loaded`) keeps it, unless
+ * it is the edit that a save in between sent (`saved`); every other row starts
+ * afresh from the reloaded figures.
+ */
+export function editsAfterReload(
+  loaded: readonly BudgetRow[],
+  edits: BudgetEdits,
+  reloaded: readonly BudgetRow[],
+  saved: BudgetEdits = {},
+): BudgetEdits {
+  const next = editsFromRows(reloaded);
+  const unsaved = new Set(changedRows(loaded, edits).map((row) => row.account_id));
+  for (const row of reloaded) {
+    const edit = edits[row.account_id];
+    const sent = saved[row.account_id];
+    if (!edit || !unsaved.has(row.account_id)) continue;
+    if (sent && sent.plan === edit.plan && sent.notes === edit.notes) continue;
+    next[row.account_id] = edit;
+  }
+  return next;
+}
+
 /** The year text as a fiscal year: a whole number from 1900 to 2200, else null. */
 export function parseBudgetYear(text: string): number | null {
   if (text.trim() === '') return null;
