@@ -166,10 +166,40 @@ export const storedPeriod = (screen, period) => ({
 });
 
 /**
- * A hand's pause before it presses the same button again: the write guard takes the presses
- * at one spot closer together than half a second for one gesture (lib/useSingleFlight.ts).
+ * A hand's pause before it presses the same button again. A deliberate second press acts
+ * without it; kept for the files that still wait before one.
  */
 export const handPause = (page) => page.waitForTimeout(600);
+
+/** Counts the tab's answered api requests, in `count`. */
+export function countAnswers(page) {
+  const answered = { count: 0 };
+  page.on('requestfinished', (request) => {
+    if (request.url().endsWith('/__invoke') && JSON.parse(request.postData()).cmd === 'api_request') answered.count += 1;
+  });
+  return answered;
+}
+
+/** The texts of the error notices and alerts on screen. */
+export const errorsShown = (page) =>
+  page.$$eval('.MuiAlert-colorError', (alerts) => alerts.filter((alert) => alert.checkVisibility()).map((alert) => alert.innerText));
+
+/**
+ * The box of a button once it stands still, as a hand sees it before pressing: the screen's
+ * print button ready (its label "인쇄 준비중" shortens to "인쇄" and moves the buttons after it)
+ * and two looks 100 ms apart alike, for at most 5 s.
+ */
+export async function restingBox(button) {
+  await button.page().getByRole('button', { name: '인쇄 준비중' }).waitFor({ state: 'detached' });
+  let box = await button.boundingBox();
+  for (const until = Date.now() + 5000; Date.now() < until; ) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    const now = await button.boundingBox();
+    if (JSON.stringify(now) === JSON.stringify(box)) break;
+    box = now;
+  }
+  return box;
+}
 
 /** A native reply carrying `data`. */
 export const okReply = (data) => ({ ok: true, value: { data } });
