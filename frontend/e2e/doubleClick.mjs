@@ -15,26 +15,10 @@
 // process, on a bridge and a data root of its own: backup, restore and reset
 // replace the whole database.
 import assert from 'node:assert/strict';
-import { readdirSync, writeFileSync } from 'node:fs';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import {
-  api,
-  choose,
-  countAnswers,
-  errorsShown,
-  eventually,
-  launch,
-  leafAccount,
-  menuGone,
-  okReply,
-  restingBox,
-  rowWith,
-  startOwnBridge,
-  storedPeriod,
-  THIS_YEAR,
-  xlsxFile,
-} from './support.mjs';
+import { api, backupFiles, choose, countAnswers, errorsShown, eventually, launch, journalEntry, leafAccount, listRows, menuGone, okReply, restingBox, rowWith, startOwnBridge, storedPeriod, THIS_YEAR, xlsxFile } from './support.mjs';
 
 const YEAR = THIS_YEAR;
 const START = `${YEAR}-01-01`;
@@ -86,7 +70,10 @@ const stallAfterFirstWrite = {
       const read = response.json.bind(response);
       response.json = async () => {
         const reply = await read();
-        setTimeout(() => stall(ms), 0);
+        setTimeout(() => {
+          stall(ms);
+          window.stalled = ms;
+        }, 0);
         return reply;
       };
       return response;
@@ -104,6 +91,7 @@ const MACHINES = [
       await devtools.send('Emulation.setCPUThrottlingRate', { rate: 6 });
       await page.evaluate(() => (window.stallAfterWrite = 700));
     },
+    stalled: (page) => page.evaluate(() => window.stalled),
   },
 ];
 
@@ -158,16 +146,12 @@ let expense;
 let planned;
 let member;
 
-const rowsOf = async (path, params = {}) => {
-  const data = await api(base, 'GET', path, { params });
-  return Array.isArray(data) ? data : (data?.items ?? []);
-};
+const rowsOf = (path, params) => listRows(base, path, params);
 const inYear = { start_date: START, end_date: END };
 const donations = async (memo) => (await rowsOf('/api/donations', inYear)).filter((r) => r.memo === memo).length;
 const expenses = async (memo) => (await rowsOf('/api/expenses', inYear)).filter((r) => r.memo === memo).length;
 const budgetOf = async (account) =>
   (await api(base, 'GET', '/api/budgets', { params: { year: YEAR } })).rows.find((r) => r.account_id === account.id);
-const backupFiles = async () => readdirSync((await api(base, 'GET', '/api/backup/info')).backup_directory).length;
 const addDonation = (memo, day) =>
   api(base, 'POST', '/api/donations', { body: { donor_name: `${TAG}헌금자`, account_id: income.id, amount: 9000, donation_date: day, memo } });
 const addExpense = (memo, day) =>
@@ -297,18 +281,8 @@ export const BOOKS = () => [
     path: '/journal',
     scripts: [storedPeriod('journal', PERIOD)],
     write: writes('PUT', /^\/api\/journal\/\d+\/review$/),
-    setup: (run) =>
-      api(base, 'POST', '/api/journal', {
-        body: {
-          // The newest entry, on the journal's first page.
-          entry_date: `${YEAR}-12-30`,
-          description: run.tag,
-          entries: [
-            { account_id: expense.id, debit_amount: 700 },
-            { account_id: income.id, credit_amount: 700 },
-          ],
-        },
-      }),
+    // The newest entry, on the journal's first page.
+    setup: (run) => journalEntry(base, run.tag, `${YEAR}-12-30`, expense, income),
     ready: (page, run) => rowWith(page, run.tag).getByRole('button', { name: '검토완료' }),
     answered: (page) => page.getByText('검토완료로 변경했습니다.').waitFor(),
     // A second switch would take the review back.
@@ -497,11 +471,11 @@ export const EXCHANGE = () => [
     path: '/settings',
     write: writes('POST', /^\/api\/backup\/save$/),
     async ready(page, run) {
-      run.before = await backupFiles();
+      run.before = await backupFiles(base);
       return page.getByRole('button', { name: '데이터 백업' });
     },
     answered: (page) => page.getByText(/^백업 완료: /).waitFor(),
-    stored: async (run) => (await backupFiles()) - run.before,
+    stored: async (run) => (await backupFiles(base)) - run.before,
   },
   {
     name: 'restore',
@@ -643,6 +617,7 @@ async function pressOnce(page, entry, press, machine, run) {
   const shown = (await errorsShown(page)).filter((text) => text !== entry.failure);
   assert.deepEqual(shown, [], `${entry.name}: errors shown`);
   assert.deepEqual(page.errors, []);
+  if (machine.stalled) assert.equal(await machine.stalled(page), 700, 'the page did not stall after the reply');
   if (press.keys) {
     // The key that submitted a dialog opens nothing again, such as the dialog of the button
     // that gets the focus back when it closes.

@@ -4,7 +4,7 @@
 // own, tabs with replaced answers, workbooks and PDFs).
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, extname, join, normalize } from 'node:path';
@@ -328,6 +328,28 @@ export async function invoke(base, method, path, { params = {}, body = {} } = {}
 
 /** The same request, resolving with the reply's data. */
 export const api = async (base, method, path, options) => (await invoke(base, method, path, options)).data;
+
+/** The rows of the list at `path`: the reply itself, or the `items` of a page of it. */
+export async function listRows(base, path, params = {}) {
+  const data = await api(base, 'GET', path, { params });
+  return Array.isArray(data) ? data : (data?.items ?? []);
+}
+
+/** How many files the backups folder of the bridge at `base` holds. */
+export const backupFiles = async (base) => readdirSync((await api(base, 'GET', '/api/backup/info')).backup_directory).length;
+
+/** A manual journal entry of 700 on `day`: `debit` against `credit`. */
+export const journalEntry = (base, description, day, debit, credit) =>
+  api(base, 'POST', '/api/journal', {
+    body: {
+      entry_date: day,
+      description,
+      entries: [
+        { account_id: debit.id, debit_amount: 700 },
+        { account_id: credit.id, credit_amount: 700 },
+      ],
+    },
+  });
 
 /** Waits until `check()` holds, for at most `timeout` ms; says whether it came to hold. */
 export async function eventually(check, timeout = 15000) {

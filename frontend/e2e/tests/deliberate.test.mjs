@@ -1,24 +1,27 @@
-// A deliberate second action always acts: the second press comes 600 ms after
-// the first (longer than a double-click's span) and at least 300 ms after the
-// first reply is on screen, and it is done three ways: with the mouse at the
-// button, with Enter on the focused button, and with `element.click()`, an
-// activation the page sees no pointer or key for (as assistive technology
-// gives). Each case checks that the second action did its own thing: a second
-// record, a second delete, the switch back, a second backup file, a second
-// export, the second values stored, the mended form stored. The file runs on a
-// bridge and a data root of its own: its cases count backup files.
+// A deliberate second action always acts: each press comes 600 ms after the
+// one before (longer than a double-click's span) and at least 300 ms after the
+// previous reply is on screen, done three ways: with the mouse at the button,
+// with Enter on the focused button, and with `element.click()` after a first
+// press by the mouse, an activation the page sees no pointer or key for (as
+// assistive technology gives). Each case checks that the second action did its
+// own thing: a second record, a second delete, the switch back, a second
+// backup file, a second export, the second values stored, the mended form
+// stored. The file runs on a bridge and a data root of its own: its cases
+// count backup files.
 import assert from 'node:assert/strict';
-import { readdirSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
 import {
   acceptDialogs,
   api,
+  backupFiles,
   choose,
   countAnswers,
   errorsShown,
   eventually,
   launch,
+  journalEntry,
   leafAccount,
+  listRows,
   okReply,
   restingBox,
   rowWith,
@@ -33,53 +36,55 @@ const TAG = `W${Date.now().toString(36)}`;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const centre = (box) => ({ x: box.x + box.width / 2, y: box.y + box.height / 2 });
 
-/** The ways a hand sets a button off; `at` is where the mouse presses, the button's centre unless told. */
+/**
+ * Presses `button` with the mouse at `at` (its centre unless told), once the button stands
+ * there with nothing over it; answers the spot.
+ */
+async function mouseAt(page, button, at) {
+  const spot = at ?? centre(await restingBox(button));
+  await page.waitForFunction(
+    ([element, { x, y }]) => {
+      const box = element.getBoundingClientRect();
+      const still = Math.abs(box.x + box.width / 2 - x) <= 2 && Math.abs(box.y + box.height / 2 - y) <= 2;
+      return still && element.contains(document.elementFromPoint(x, y));
+    },
+    [await button.elementHandle(), spot],
+  );
+  await page.mouse.click(spot.x, spot.y);
+  return spot;
+}
+
+async function enter(page, button) {
+  await button.focus();
+  await page.keyboard.press('Enter');
+}
+
+const elementClick = (page, button) => button.evaluate((element) => element.click());
+
+// The ways a hand sets the buttons off: its first press, and every press after it. An
+// activation with no pointer or key (as assistive technology gives) follows a real press.
 const WAYS = [
-  {
-    name: 'by mouse',
-    async press(page, button, at) {
-      const spot = centre(await restingBox(button));
-      if (at) {
-        // The next row has moved up under the pointer.
-        await button.page().waitForFunction(
-          ([element, { x, y }]) => {
-            const box = element.getBoundingClientRect();
-            return Math.abs(box.x + box.width / 2 - x) <= 2 && Math.abs(box.y + box.height / 2 - y) <= 2;
-          },
-          [await button.elementHandle(), at],
-        );
-      }
-      const { x, y } = at ?? spot;
-      await page.mouse.click(x, y);
-      return at ?? spot;
-    },
-  },
-  {
-    name: 'by Enter',
-    async press(page, button) {
-      await button.focus();
-      await page.keyboard.press('Enter');
-    },
-  },
-  {
-    name: 'by element.click()',
-    press: (page, button) => button.evaluate((element) => element.click()),
-  },
+  { name: 'by mouse', first: mouseAt, then: mouseAt },
+  { name: 'by Enter', first: enter, then: enter },
+  { name: 'by element.click()', first: mouseAt, then: elementClick },
 ];
 
 /**
  * A hand that presses as `way` says, each press 600 ms after its previous one and at least
- * 300 ms after the previous answer it saw; `sees` waits for an answer on screen.
+ * 300 ms after the previous answer it saw; `sees` waits for an answer on screen. A press
+ * answers the spot the mouse pressed, if it did.
  */
 function deliberateHand(page, way) {
   let pressed = 0;
   let seen = 0;
+  let presses = 0;
   return {
     async press(button, at) {
       await button.and(page.locator(':enabled')).waitFor();
       const wait = Math.max(pressed + 600, seen + 300) - Date.now();
       if (wait > 0) await sleep(wait);
-      const spot = await way.press(page, button, at);
+      const spot = await (presses === 0 ? way.first : way.then)(page, button, at);
+      presses += 1;
       pressed = Date.now();
       return spot;
     },
@@ -96,13 +101,9 @@ let browser;
 let income;
 let expense;
 
-const rowsOf = async (path, params = {}) => {
-  const data = await api(base, 'GET', path, { params });
-  return Array.isArray(data) ? data : (data?.items ?? []);
-};
+const rowsOf = (path, params) => listRows(base, path, params);
 const inYear = { start_date: PERIOD.start, end_date: PERIOD.end };
 const donations = async (memo) => (await rowsOf('/api/donations', inYear)).filter((r) => r.memo === memo);
-const backupFiles = async () => readdirSync((await api(base, 'GET', '/api/backup/info')).backup_directory).length;
 const addDonation = (memo, day) =>
   api(base, 'POST', '/api/donations', { body: { donor_name: `${TAG}헌금자`, account_id: income.id, amount: 9000, donation_date: day, memo } });
 const notice = (page, text) => page.getByRole('alert').filter({ hasText: text }).first().waitFor();
@@ -166,18 +167,8 @@ const CASES = [
     path: '/journal',
     scripts: [storedPeriod('journal', PERIOD)],
     writes: 2,
-    setup: (run) =>
-      api(base, 'POST', '/api/journal', {
-        body: {
-          // The newest entry, on the journal's first page.
-          entry_date: `${YEAR}-12-30`,
-          description: run.tag,
-          entries: [
-            { account_id: expense.id, debit_amount: 700 },
-            { account_id: income.id, credit_amount: 700 },
-          ],
-        },
-      }),
+    // The newest entry, on the journal's first page.
+    setup: (run) => journalEntry(base, run.tag, `${YEAR}-12-30`, expense, income),
     async act(page, hand, run) {
       await hand.press(rowWith(page, run.tag).getByRole('button', { name: '검토완료' }));
       await hand.sees(notice(page, '검토완료로 변경했습니다.'));
@@ -194,7 +185,7 @@ const CASES = [
     path: '/settings',
     writes: 2,
     async act(page, hand, run) {
-      run.before = await backupFiles();
+      run.before = await backupFiles(base);
       const backup = page.getByRole('button', { name: '데이터 백업' });
       await hand.press(backup);
       await hand.sees(page.getByText(/^백업 완료: /).waitFor());
@@ -203,7 +194,7 @@ const CASES = [
       await sleep(1000);
       await hand.press(backup);
     },
-    acted: async (run) => assert.equal((await backupFiles()) - run.before, 2, 'backup files made'),
+    acted: async (run) => assert.equal((await backupFiles(base)) - run.before, 2, 'backup files made'),
   },
   {
     name: 'two exports',
