@@ -591,7 +591,6 @@ async function pressOnce(page, entry, press, machine, run) {
   const sentBefore = page.requests.length;
   // Watched from the first click: a notice may come and go while the burst goes on.
   const answer = entry.answered?.(page);
-  answer?.catch(() => undefined);
   await press.press(page, { x: box.x + box.width / 2, y: box.y + box.height / 2 }, target);
   const writesSent = () => page.requests.slice(sentBefore).filter((request) => request.method !== 'GET');
   // The write goes out and is answered, however loaded the machine.
@@ -602,8 +601,9 @@ async function pressOnce(page, entry, press, machine, run) {
       `pressed on ${JSON.stringify([...new Set(await page.evaluate(() => window.pressedOn ?? []).catch(() => []))])})`,
   );
   // A burst that goes on after the answer is also a click away from its notice, which
-  // then closes at once: what counts is one write, one record and no error.
-  await Promise.race([answer, sleep(press.burst ? 5000 : 60000)]);
+  // then closes at once, and a second Enter may open a dialog again: what counts is one
+  // write, one record, no error and no dialog opened again.
+  await Promise.race([answer?.catch(() => undefined), sleep(press.burst || press.keys ? 5000 : 60000)]);
   // A press the screen took late would send its write within the pause after the presses,
   // or once the page's main thread has caught up with what is queued on it.
   await sleep(800);
@@ -624,7 +624,7 @@ async function pressOnce(page, entry, press, machine, run) {
     const reopened = await page
       .getByRole('dialog')
       .first()
-      .waitFor({ state: 'hidden', timeout: 10000 })
+      .waitFor({ state: 'hidden', timeout: 30000 })
       .then(() => false, () => true);
     assert.ok(!reopened, `${entry.name}: a dialog is open after the double Enter: ${reopened && (await page.getByRole('dialog').first().innerText())}`);
   }

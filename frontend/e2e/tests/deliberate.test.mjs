@@ -37,10 +37,11 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const centre = (box) => ({ x: box.x + box.width / 2, y: box.y + box.height / 2 });
 
 /**
- * Presses `button` with the mouse at `at` (its centre unless told), once the button stands
- * there with nothing over it; answers the spot.
+ * Presses `button` with the mouse at `at` (its centre, scrolled into view, unless told) once
+ * the button stands there with nothing over it; answers the spot.
  */
 async function mouseAt(page, button, at) {
+  if (!at) await button.scrollIntoViewIfNeeded();
   const spot = at ?? centre(await restingBox(button));
   await page.waitForFunction(
     ([element, { x, y }]) => {
