@@ -1,19 +1,24 @@
 // One click, one record, as a hand clicks: every button that writes, and every
-// delete, is pressed with real mouse events at its place on the screen (a hand
+// delete, is pressed with real input events at its place on the screen (a hand
 // does not wait for a button to be enabled, as a locator click does): a
 // double-click with the write answered at once, a burst of clicks every 40 ms
-// for 0.6 s answered at once, and a burst for 1 s while the write is held
-// 300 ms on its way to the native side. Each press sends one write, stores one
-// record and shows no error, also when the burst goes on over a dialog fading
-// out or a row moved under the pointer, or onto a dialog a stray press opened.
+// for 0.6 s answered at once, a burst for 1 s while the write is held 300 ms on
+// its way to the native side, and Enter pressed twice on the focused button.
+// Each press sends one write, stores one record, asks at most its one question
+// and shows no error, also when the burst goes on over a dialog fading out or a
+// row moved under the pointer, or onto a dialog a stray press opened; after the
+// double Enter no dialog is open again. Every case runs twice: on the machine
+// as it is, and on a slowed one (the page's CPU six times slower, and its main
+// thread stalled 700 ms right after the first write's reply), where a pause
+// inside one gesture is longer than a double-click's span.
 // The cases come in four tables, each run by its own test file in its own
 // process, on a bridge and a data root of its own: backup, restore and reset
 // replace the whole database.
 import assert from 'node:assert/strict';
-import { readdirSync, writeFileSync } from 'node:fs';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { api, choose, eventually, launch, leafAccount, menuGone, okReply, rowWith, startOwnBridge, storedPeriod, THIS_YEAR, xlsxFile } from './support.mjs';
+import { api, backupFiles, choose, countAnswers, errorsShown, eventually, launch, journalEntry, leafAccount, listRows, menuGone, okReply, restingBox, rowWith, startOwnBridge, storedPeriod, THIS_YEAR, xlsxFile } from './support.mjs';
 
 const YEAR = THIS_YEAR;
 const START = `${YEAR}-01-01`;
@@ -29,10 +34,65 @@ async function burst(page, { x, y }, ms) {
   }
 }
 
+/** Enter pressed twice, 60 ms apart, on the focused button. */
+async function doubleEnter(page, target) {
+  await target.focus();
+  await page.keyboard.press('Enter');
+  await sleep(60);
+  await page.keyboard.press('Enter');
+}
+
 const PRESSES = [
   { name: 'a double-click answered at once', holdMs: 0, press: (page, at) => page.mouse.dblclick(at.x, at.y) },
   { name: 'a burst for 0.6 s answered at once', holdMs: 0, burst: true, press: (page, at) => burst(page, at, 600) },
   { name: 'a burst for 1 s with the write held 300 ms', holdMs: 300, burst: true, press: (page, at) => burst(page, at, 1000) },
+  { name: 'a double Enter answered at once', holdMs: 0, keys: true, press: (page, at, target) => doubleEnter(page, target) },
+];
+
+/**
+ * Page script: once `window.stallAfterWrite` is set to a number of ms, the first
+ * write's reply is followed by a busy stall of the page's main thread that long,
+ * as a list being redrawn or garbage collected on a slow PC stalls it.
+ */
+const stallAfterFirstWrite = {
+  script: () => {
+    const send = window.fetch.bind(window);
+    const stall = (ms) => {
+      for (const from = performance.now(); performance.now() - from < ms; );
+    };
+    window.fetch = async (input, init) => {
+      const response = await send(input, init);
+      const ms = window.stallAfterWrite;
+      if (!ms || String(input) !== '/__invoke' || typeof init?.body !== 'string') return response;
+      const request = JSON.parse(init.body).args?.request;
+      if (!request || request.method === 'GET') return response;
+      window.stallAfterWrite = 0;
+      const read = response.json.bind(response);
+      response.json = async () => {
+        const reply = await read();
+        setTimeout(() => {
+          stall(ms);
+          window.stalled = ms;
+        }, 0);
+        return reply;
+      };
+      return response;
+    };
+  },
+};
+
+const MACHINES = [
+  { name: '' },
+  {
+    name: ', on a slowed machine',
+    scripts: [stallAfterFirstWrite],
+    async slow(page) {
+      const devtools = await page.context().newCDPSession(page);
+      await devtools.send('Emulation.setCPUThrottlingRate', { rate: 6 });
+      await page.evaluate(() => (window.stallAfterWrite = 700));
+    },
+    stalled: (page) => page.evaluate(() => window.stalled),
+  },
 ];
 
 /**
@@ -51,15 +111,6 @@ async function holdWrites(page, isWrite, holdMs, reply) {
   });
 }
 
-/** Counts the tab's answered api requests. */
-function countAnswers(page) {
-  const answered = { count: 0 };
-  page.on('requestfinished', (request) => {
-    if (request.url().endsWith('/__invoke') && JSON.parse(request.postData()).cmd === 'api_request') answered.count += 1;
-  });
-  return answered;
-}
-
 /** Answers every confirmation box, and the reset's prompt with its word; returns the questions asked. */
 function answerDialogs(page) {
   const asked = [];
@@ -69,10 +120,6 @@ function answerDialogs(page) {
   });
   return asked;
 }
-
-/** The texts of the error notices and alerts on screen. */
-const errorsShown = (page) =>
-  page.$$eval('.MuiAlert-colorError', (alerts) => alerts.filter((alert) => alert.checkVisibility()).map((alert) => alert.innerText));
 
 const writes = (method, path) => (request) => request.method === method && path.test(request.path);
 
@@ -99,16 +146,12 @@ let expense;
 let planned;
 let member;
 
-const rowsOf = async (path, params = {}) => {
-  const data = await api(base, 'GET', path, { params });
-  return Array.isArray(data) ? data : (data?.items ?? []);
-};
+const rowsOf = (path, params) => listRows(base, path, params);
 const inYear = { start_date: START, end_date: END };
 const donations = async (memo) => (await rowsOf('/api/donations', inYear)).filter((r) => r.memo === memo).length;
 const expenses = async (memo) => (await rowsOf('/api/expenses', inYear)).filter((r) => r.memo === memo).length;
 const budgetOf = async (account) =>
   (await api(base, 'GET', '/api/budgets', { params: { year: YEAR } })).rows.find((r) => r.account_id === account.id);
-const backupFiles = async () => readdirSync((await api(base, 'GET', '/api/backup/info')).backup_directory).length;
 const addDonation = (memo, day) =>
   api(base, 'POST', '/api/donations', { body: { donor_name: `${TAG}헌금자`, account_id: income.id, amount: 9000, donation_date: day, memo } });
 const addExpense = (memo, day) =>
@@ -238,18 +281,8 @@ export const BOOKS = () => [
     path: '/journal',
     scripts: [storedPeriod('journal', PERIOD)],
     write: writes('PUT', /^\/api\/journal\/\d+\/review$/),
-    setup: (run) =>
-      api(base, 'POST', '/api/journal', {
-        body: {
-          // The newest entry, on the journal's first page.
-          entry_date: `${YEAR}-12-30`,
-          description: run.tag,
-          entries: [
-            { account_id: expense.id, debit_amount: 700 },
-            { account_id: income.id, credit_amount: 700 },
-          ],
-        },
-      }),
+    // The newest entry, on the journal's first page.
+    setup: (run) => journalEntry(base, run.tag, `${YEAR}-12-30`, expense, income),
     ready: (page, run) => rowWith(page, run.tag).getByRole('button', { name: '검토완료' }),
     answered: (page) => page.getByText('검토완료로 변경했습니다.').waitFor(),
     // A second switch would take the review back.
@@ -438,11 +471,11 @@ export const EXCHANGE = () => [
     path: '/settings',
     write: writes('POST', /^\/api\/backup\/save$/),
     async ready(page, run) {
-      run.before = await backupFiles();
+      run.before = await backupFiles(base);
       return page.getByRole('button', { name: '데이터 백업' });
     },
     answered: (page) => page.getByText(/^백업 완료: /).waitFor(),
-    stored: async (run) => (await backupFiles()) - run.before,
+    stored: async (run) => (await backupFiles(base)) - run.before,
   },
   {
     name: 'restore',
@@ -518,65 +551,81 @@ export function pressAsAHand(title, cases) {
   });
 
   for (const [index, entry] of cases().entries()) {
-    PRESSES.forEach((press, k) => {
-      it(`${entry.name}, ${press.name}: one write, one record, no error`, async () => {
-        const run = { tag: `${TAG}c${index}p${k}`, press: k };
-        await entry.setup?.(run);
-        const page = await browser.page(entry.path, { scripts: entry.scripts ?? [] });
-        const asked = answerDialogs(page);
-        const answers = countAnswers(page);
-        const target = await entry.ready(page, run);
-        await holdWrites(page, entry.write, press.holdMs, entry.reply);
-        await target.scrollIntoViewIfNeeded();
-        await target.and(page.locator(':enabled')).waitFor();
-        // A hand presses a button it sees at rest: the screen's reads answered, its print button
-        // ready (its label "인쇄 준비중" shortens to "인쇄" and moves the toolbar's buttons after it)
-        // and the button no longer moving.
-        await eventually(() => answers.count === page.requests.length, 5000);
-        await page.getByRole('button', { name: '인쇄 준비중' }).waitFor({ state: 'detached' });
-        let box = await target.boundingBox();
-        for (const until = Date.now() + 5000; Date.now() < until; ) {
-          await sleep(100);
-          const now = await target.boundingBox();
-          if (JSON.stringify(now) === JSON.stringify(box)) break;
-          box = now;
-        }
-        // What each press landed on, to tell a press that missed from one the screen dropped.
-        await page.evaluate(() => {
-          window.pressedOn = [];
-          const name = (element) => `${element.tagName.toLowerCase()}${element.id ? `#${element.id}` : ''} "${(element.textContent ?? '').slice(0, 24)}"`;
-          document.addEventListener('pointerdown', (event) => window.pressedOn.push(name(event.target)), true);
+    MACHINES.forEach((machine, m) => {
+      PRESSES.forEach((press, k) => {
+        it(`${entry.name}, ${press.name}${machine.name}: one write, one record, no error`, async () => {
+          const run = { tag: `${TAG}c${index}m${m}p${k}`, press: m * PRESSES.length + k };
+          await entry.setup?.(run);
+          const page = await browser.page(entry.path, { scripts: [...(entry.scripts ?? []), ...(machine.scripts ?? [])] });
+          try {
+            await pressOnce(page, entry, press, machine, run);
+          } finally {
+            await page.close();
+          }
         });
-        const sentBefore = page.requests.length;
-        // Watched from the first click: a notice may come and go while the burst goes on.
-        const answer = entry.answered?.(page);
-        answer?.catch(() => undefined);
-        await press.press(page, { x: box.x + box.width / 2, y: box.y + box.height / 2 });
-        const writesSent = () => page.requests.slice(sentBefore).filter((request) => request.method !== 'GET');
-        // The write goes out and is answered, however loaded the machine.
-        const answeredWrite = () => writesSent().length > 0 && answers.count === page.requests.length;
-        assert.ok(
-          await eventually(answeredWrite, 60000),
-          `${entry.name}: no write sent and answered (${answers.count} of ${page.requests.length} answered; asked ${JSON.stringify(asked)}; ` +
-            `pressed on ${JSON.stringify([...new Set(await page.evaluate(() => window.pressedOn ?? []).catch(() => []))])})`,
-        );
-        // A burst that goes on after the answer is also a click away from its notice, which
-        // then closes at once: what counts is one write, one record and no error.
-        await Promise.race([answer, sleep(press.burst ? 5000 : 60000)]);
-        // A click the screen took late would send its write within the pause after the burst.
-        await sleep(800);
-        assert.ok(await eventually(() => answers.count === page.requests.length), `${entry.name}: a request was not answered`);
-        const sent = writesSent();
-        assert.equal(sent.length, 1, `${entry.name}: sent ${JSON.stringify(sent.map((r) => `${r.method} ${r.path}`))}`);
-        assert.ok(entry.write(sent[0]), `${entry.name}: sent ${sent[0].method} ${sent[0].path}`);
-        if (entry.stored) assert.equal(await entry.stored(run), 1, `${entry.name}: stored records`);
-        if (entry.questions !== undefined) assert.equal(asked.length, entry.questions, `${entry.name}: asked ${JSON.stringify(asked)}`);
-        const shown = (await errorsShown(page)).filter((text) => text !== entry.failure);
-        assert.deepEqual(shown, [], `${entry.name}: errors shown`);
-        assert.deepEqual(page.errors, []);
-        await page.close();
       });
     });
   }
 });
+}
+
+/** Makes the case's button ready, presses it as `press` says on `machine`, and checks what it did. */
+async function pressOnce(page, entry, press, machine, run) {
+  const asked = answerDialogs(page);
+  const answers = countAnswers(page);
+  const target = await entry.ready(page, run);
+  await holdWrites(page, entry.write, press.holdMs, entry.reply);
+  await target.scrollIntoViewIfNeeded();
+  await target.and(page.locator(':enabled')).waitFor();
+  // A hand presses a button it sees at rest: the screen's reads answered and the button no
+  // longer moving.
+  await eventually(() => answers.count === page.requests.length, 5000);
+  const box = await restingBox(target);
+  // What each press landed on, to tell a press that missed from one the screen dropped.
+  await page.evaluate(() => {
+    window.pressedOn = [];
+    const name = (element) => `${element.tagName.toLowerCase()}${element.id ? `#${element.id}` : ''} "${(element.textContent ?? '').slice(0, 24)}"`;
+    document.addEventListener('pointerdown', (event) => window.pressedOn.push(name(event.target)), true);
+  });
+  await machine.slow?.(page);
+  const sentBefore = page.requests.length;
+  // Watched from the first click: a notice may come and go while the burst goes on.
+  const answer = entry.answered?.(page);
+  await press.press(page, { x: box.x + box.width / 2, y: box.y + box.height / 2 }, target);
+  const writesSent = () => page.requests.slice(sentBefore).filter((request) => request.method !== 'GET');
+  // The write goes out and is answered, however loaded the machine.
+  const answeredWrite = () => writesSent().length > 0 && answers.count === page.requests.length;
+  assert.ok(
+    await eventually(answeredWrite, 60000),
+    `${entry.name}: no write sent and answered (${answers.count} of ${page.requests.length} answered; asked ${JSON.stringify(asked)}; ` +
+      `pressed on ${JSON.stringify([...new Set(await page.evaluate(() => window.pressedOn ?? []).catch(() => []))])})`,
+  );
+  // A burst that goes on after the answer is also a click away from its notice, which
+  // then closes at once, and a second Enter may open a dialog again: what counts is one
+  // write, one record, no error and no dialog opened again.
+  await Promise.race([answer?.catch(() => undefined), sleep(press.burst || press.keys ? 5000 : 60000)]);
+  // A press the screen took late would send its write within the pause after the presses,
+  // or once the page's main thread has caught up with what is queued on it.
+  await sleep(800);
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+  assert.ok(await eventually(() => answers.count === page.requests.length), `${entry.name}: a request was not answered`);
+  const sent = writesSent();
+  assert.equal(sent.length, 1, `${entry.name}: sent ${JSON.stringify(sent.map((r) => `${r.method} ${r.path}`))}`);
+  assert.ok(entry.write(sent[0]), `${entry.name}: sent ${sent[0].method} ${sent[0].path}`);
+  if (entry.stored) assert.equal(await entry.stored(run), 1, `${entry.name}: stored records`);
+  if (entry.questions !== undefined) assert.equal(asked.length, entry.questions, `${entry.name}: asked ${JSON.stringify(asked)}`);
+  const shown = (await errorsShown(page)).filter((text) => text !== entry.failure);
+  assert.deepEqual(shown, [], `${entry.name}: errors shown`);
+  assert.deepEqual(page.errors, []);
+  if (machine.stalled) assert.equal(await machine.stalled(page), 700, 'the page did not stall after the reply');
+  if (press.keys) {
+    // The key that submitted a dialog opens nothing again, such as the dialog of the button
+    // that gets the focus back when it closes.
+    const reopened = await page
+      .getByRole('dialog')
+      .first()
+      .waitFor({ state: 'hidden', timeout: 30000 })
+      .then(() => false, () => true);
+    assert.ok(!reopened, `${entry.name}: a dialog is open after the double Enter: ${reopened && (await page.getByRole('dialog').first().innerText())}`);
+  }
 }

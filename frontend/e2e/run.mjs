@@ -7,7 +7,6 @@ import { basename, dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import react from '@vitejs/plugin-react';
 import { build } from 'vite';
-import { startOwnBridge } from './support.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 for (const name of ['SELVANE_URL', 'SELVANE_NOW']) {
@@ -62,25 +61,10 @@ try {
     .sort()
     .map((name) => join(here, 'tests', name));
   const env = { ...process.env, SELVANE_FIXTURE_DIR: fixtureDir };
+  // A file that fails once fails the run: nothing is run again.
   const failed = await runFiles(files, Math.max(1, availableParallelism() - 1), env);
-  // A browser test that fails once on a loaded machine runs again on its own,
-  // against a bridge on a fresh data root: what its first run left in the
-  // books (rows, remembered periods) must not decide the second. Only a
-  // second failure counts, and a pass on the retry is reported.
-  const still = [];
-  for (const file of failed) {
-    const own = await startOwnBridge();
-    try {
-      still.push(...(await runFiles([file], 1, { ...env, SELVANE_URL: own.base })));
-    } finally {
-      await own.stop();
-    }
-  }
-  for (const file of failed) {
-    if (!still.includes(file)) console.log(`e2e: ${basename(file)} passed only when run again on its own`);
-  }
-  for (const file of still) console.log(`e2e: ${basename(file)} failed twice`);
-  status = still.length ? 1 : 0;
+  for (const file of failed) console.log(`e2e: ${basename(file)} failed`);
+  status = failed.length ? 1 : 0;
 } finally {
   rmSync(fixtureDir, { recursive: true, force: true });
 }

@@ -4,7 +4,7 @@
 // own, tabs with replaced answers, workbooks and PDFs).
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, extname, join, normalize } from 'node:path';
@@ -172,6 +172,36 @@ export const storedPeriod = (screen, period) => ({
  */
 export const handPause = (page) => page.waitForTimeout(600);
 
+/** Counts the tab's answered api requests, in `count`. */
+export function countAnswers(page) {
+  const answered = { count: 0 };
+  page.on('requestfinished', (request) => {
+    if (request.url().endsWith('/__invoke') && JSON.parse(request.postData()).cmd === 'api_request') answered.count += 1;
+  });
+  return answered;
+}
+
+/** The texts of the error notices and alerts on screen. */
+export const errorsShown = (page) =>
+  page.$$eval('.MuiAlert-colorError', (alerts) => alerts.filter((alert) => alert.checkVisibility()).map((alert) => alert.innerText));
+
+/**
+ * The box of a button once it stands still, as a hand sees it before pressing: the screen's
+ * print button ready (its label "인쇄 준비중" shortens to "인쇄" and moves the buttons after it)
+ * and two looks 100 ms apart alike, for at most 5 s.
+ */
+export async function restingBox(button) {
+  await button.page().getByRole('button', { name: '인쇄 준비중' }).waitFor({ state: 'detached' });
+  let box = await button.boundingBox();
+  for (const until = Date.now() + 5000; Date.now() < until; ) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    const now = await button.boundingBox();
+    if (JSON.stringify(now) === JSON.stringify(box)) break;
+    box = now;
+  }
+  return box;
+}
+
 /** A native reply carrying `data`. */
 export const okReply = (data) => ({ ok: true, value: { data } });
 
@@ -299,6 +329,28 @@ export async function invoke(base, method, path, { params = {}, body = {} } = {}
 
 /** The same request, resolving with the reply's data. */
 export const api = async (base, method, path, options) => (await invoke(base, method, path, options)).data;
+
+/** The rows of the list at `path`: the reply itself, or the `items` of a page of it. */
+export async function listRows(base, path, params = {}) {
+  const data = await api(base, 'GET', path, { params });
+  return Array.isArray(data) ? data : (data?.items ?? []);
+}
+
+/** How many files the backups folder of the bridge at `base` holds. */
+export const backupFiles = async (base) => readdirSync((await api(base, 'GET', '/api/backup/info')).backup_directory).length;
+
+/** A manual journal entry of 700 on `day`: `debit` against `credit`. */
+export const journalEntry = (base, description, day, debit, credit) =>
+  api(base, 'POST', '/api/journal', {
+    body: {
+      entry_date: day,
+      description,
+      entries: [
+        { account_id: debit.id, debit_amount: 700 },
+        { account_id: credit.id, credit_amount: 700 },
+      ],
+    },
+  });
 
 /** Waits until `check()` holds, for at most `timeout` ms; says whether it came to hold. */
 export async function eventually(check, timeout = 15000) {
