@@ -240,6 +240,22 @@ TEST_F(BridgeHttpTest, SendsTheStoredBrotliStreamOrTheBytesDecompressedOnce) {
     EXPECT_GT(plain.size(), stored->brotli.size());
 }
 
+// A browser accepts br and gzip for every fetch; a command's reply still comes
+// as plain JSON, whatever the client accepts.
+TEST_F(BridgeHttpTest, SendsCommandRepliesAsTheyAre) {
+    for (int n = 0; n < 40; ++n) ASSERT_EQ(json::parse(invoke(kNewMember, {})->body)["ok"], true);
+    for (const char* accepts : {"gzip, deflate, br, zstd", "br", "gzip", "*", "identity"}) {
+        auto res = invoke({{"method", "GET"}, {"path", "/api/members"}}, {{"Accept-Encoding", accepts}});
+        ASSERT_TRUE(res) << accepts;
+        EXPECT_EQ(res->status, 200) << accepts;
+        EXPECT_FALSE(res->has_header("Content-Encoding")) << accepts << ": " << res->get_header_value("Content-Encoding");
+        EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(res->body.size())) << accepts;
+        json reply = json::parse(res->body, nullptr, false);
+        ASSERT_FALSE(reply.is_discarded()) << accepts << ": not JSON";
+        EXPECT_EQ(reply["value"]["data"].size(), 40u) << accepts;
+    }
+}
+
 // Sends text on fd, quietly doing nothing once the other side has closed it.
 void send_text(int fd, const std::string& text) { (void)send(fd, text.data(), text.size(), MSG_NOSIGNAL); }
 

@@ -5,7 +5,9 @@
 // when sent, must be the server's own, and commands come only as JSON posts
 // (which a foreign page cannot send without a preflight). The UI files go out
 // as their stored Brotli streams to clients that accept them, and as bytes
-// decompressed once otherwise; nothing is compressed per request.
+// decompressed once otherwise; nothing is compressed per request: command
+// replies go out as they are, since on loopback compressing a year's journal
+// takes far longer than sending it.
 //
 // A slow client holds only its own connection: each connection has its own
 // thread (up to a cap), and a request must arrive whole, from its first byte
@@ -25,6 +27,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -78,11 +81,14 @@ bool accepts_brotli(std::string_view accept_encoding) {
     return by_name ? by_name_ok : by_star_ok;
 }
 
-// Sends bytes that live as long as the process without copying them and
-// without letting the library compress them again.
-void send_static(httplib::Response& res, std::string_view bytes, const std::string& content_type) {
+// Sends bytes as they are: the library compresses a reply's body, never one
+// that a provider of known length writes. `owner`, when given, keeps the
+// bytes alive until the reply is sent; without it they live as long as the
+// process.
+void send_as_is(httplib::Response& res, std::string_view bytes, const std::string& content_type,
+                std::shared_ptr<const std::string> owner = nullptr) {
     res.set_content_provider(bytes.size(), content_type,
-                             [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+                             [bytes, owner](size_t offset, size_t length, httplib::DataSink& sink) {
                                  return sink.write(bytes.data() + offset, length);
                              });
 }
@@ -317,7 +323,8 @@ int serve_http(AppState& app, const std::string& host_port) {
             res.set_content("Unsupported Media Type: commands are sent as application/json\n", "text/plain");
             return;
         }
-        res.set_content(run_json_line(app, req.body), "application/json");
+        auto reply = std::make_shared<const std::string>(run_json_line(app, req.body));
+        send_as_is(res, *reply, "application/json", reply);
     });
     server.Post(".*", [](const httplib::Request&, httplib::Response& res) {
         res.status = 403;
@@ -332,7 +339,7 @@ int serve_http(AppState& app, const std::string& host_port) {
         res.set_header("Vary", "Accept-Encoding");
         if (accepts_brotli(req.get_header_value("Accept-Encoding"))) {
             res.set_header("Content-Encoding", "br");
-            send_static(res, asset->brotli, asset->content_type);
+            send_as_is(res, asset->brotli, asset->content_type);
             return;
         }
         auto bytes = plain_bytes(*asset);
@@ -341,7 +348,7 @@ int serve_http(AppState& app, const std::string& host_port) {
             res.set_content(bytes.text() + "\n", "text/plain");
             return;
         }
-        send_static(res, bytes.value(), asset->content_type);
+        send_as_is(res, bytes.value(), asset->content_type);
     });
     if (!server.bind_to_port(host, port)) {
         std::cerr << "selvane-bridge: cannot listen on " << host_port << "\n";
