@@ -7,6 +7,7 @@ import Paper from '@mui/material/Paper';
 import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
 import { errorDetail } from '../../lib/errors';
+import { confirmed } from '../../lib/gestures';
 import { useAction } from '../../lib/useAction';
 import { useLoad } from '../../lib/useLoad';
 import { loadDataPeriod } from '../../api/dataPeriod';
@@ -306,7 +307,7 @@ export default function TaxReceiptPage() {
 
   const saveAfterPrint = useCallback(async () => {
     if (!member || !chosen || !(total > 0)) return;
-    if (!window.confirm(CONFIRM_PRINTED)) return;
+    if (!confirmed(CONFIRM_PRINTED)) return;
     const shown = serialRef.current;
     setSaveFailure('');
     try {
