@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import Alert from '@mui/material/Alert';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
@@ -24,6 +24,7 @@ import EditIcon from '@mui/icons-material/Edit';
 import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
 import { useNotice } from '../../components/Notice';
+import { noRowsText } from '../../components/loadingTexts';
 import {
   ACCOUNT_IMPORT_COLUMNS,
   ACCOUNT_TABS,
@@ -42,11 +43,18 @@ import {
 import { addAccount, deleteAccount, listAccounts, nextAccountCode, updateAccount, type AccountRow, type AccountType } from '../../api/accounts';
 import type { SheetRow } from '../../components/excel/readSheetRows';
 import { replyDetail } from '../../lib/errors';
+import { useLoad } from '../../lib/useLoad';
 import { useSingleFlight } from '../../lib/useSingleFlight';
+
+const NO_ACCOUNTS: AccountRow[] = [];
+
+async function readAccounts(type: AccountType): Promise<AccountRow[]> {
+  const data = await listAccounts(type);
+  return Array.isArray(data) ? data : [];
+}
 
 export default function AccountsPage() {
   const [accountType, setAccountType] = useState<AccountType>('income');
-  const [accounts, setAccounts] = useState<AccountRow[]>([]);
   const [dialogOpen, setDialogOpen] = useState(false);
   const [editMode, setEditMode] = useState(false);
   const [editing, setEditing] = useState<AccountRow | null>(null);
@@ -62,22 +70,12 @@ export default function AccountsPage() {
     if (!saving) setDialogOpen(false);
   };
 
-  // Only the newest load may fill the list (a slow answer for the other tab is dropped).
-  const loads = useRef(0);
-  const load = useCallback(async () => {
-    const ticket = ++loads.current;
-    try {
-      const data = await listAccounts(accountType);
-      if (ticket === loads.current) setAccounts(Array.isArray(data) ? data : []);
-    } catch (error) {
-      console.error('관항목 데이터 로드 실패:', error);
-      notify('관항목 데이터 로드 실패', 'error');
-    }
-  }, [accountType, notify]);
-
+  // The tab's accounts only: a slow answer for the other tab is dropped, and none are shown while they load.
+  const listing = useLoad(accountType, readAccounts, NO_ACCOUNTS, '관항목 데이터 로드 실패:');
+  const { data: accounts, reload: load } = listing;
   useEffect(() => {
-    void load();
-  }, [load]);
+    if (listing.error) notify('관항목 데이터 로드 실패', 'error');
+  }, [listing.error, notify]);
 
   // Proposes the next code while adding; a later answer never overwrites a newer request's.
   useEffect(() => {
@@ -236,7 +234,7 @@ export default function AccountsPage() {
         <Card>
           <CardContent>
             <Typography align="center" color="text.secondary">
-              등록된 관항목이 없습니다. 추가 버튼을 눌러 새 항목을 등록하세요.
+              {noRowsText(listing.loading, '등록된 관항목이 없습니다. 추가 버튼을 눌러 새 항목을 등록하세요.')}
             </Typography>
           </CardContent>
         </Card>
