@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import Alert from '@mui/material/Alert';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
@@ -24,6 +24,7 @@ import EditIcon from '@mui/icons-material/Edit';
 import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
 import { useNotice } from '../../components/Notice';
+import { noRowsText } from '../../components/loadingTexts';
 import {
   ACCOUNT_IMPORT_COLUMNS,
   ACCOUNT_TABS,
@@ -44,10 +45,17 @@ import type { SheetRow } from '../../components/excel/readSheetRows';
 import { replyDetail } from '../../lib/errors';
 import { confirmed } from '../../lib/gestures';
 import { useAction, useFormSubmit } from '../../lib/useAction';
+import { useLoad } from '../../lib/useLoad';
+
+const NO_ACCOUNTS: AccountRow[] = [];
+
+async function readAccounts(type: AccountType): Promise<AccountRow[]> {
+  const data = await listAccounts(type);
+  return Array.isArray(data) ? data : [];
+}
 
 export default function AccountsPage() {
   const [accountType, setAccountType] = useState<AccountType>('income');
-  const [accounts, setAccounts] = useState<AccountRow[]>([]);
   const [dialogOpen, setDialogOpen] = useState(false);
   const [editMode, setEditMode] = useState(false);
   const [editing, setEditing] = useState<AccountRow | null>(null);
@@ -64,22 +72,12 @@ export default function AccountsPage() {
     if (!sending) setDialogOpen(false);
   };
 
-  // Only the newest load may fill the list (a slow answer for the other tab is dropped).
-  const loads = useRef(0);
-  const load = useCallback(async () => {
-    const ticket = ++loads.current;
-    try {
-      const data = await listAccounts(accountType);
-      if (ticket === loads.current) setAccounts(Array.isArray(data) ? data : []);
-    } catch (error) {
-      console.error('관항목 데이터 로드 실패:', error);
-      notify('관항목 데이터 로드 실패', 'error');
-    }
-  }, [accountType, notify]);
-
+  // The tab's accounts only: a slow answer for the other tab is dropped, and none are shown while they load.
+  const listing = useLoad(accountType, readAccounts, NO_ACCOUNTS, '관항목 데이터 로드 실패:');
+  const { data: accounts, reload: load } = listing;
   useEffect(() => {
-    void load();
-  }, [load]);
+    if (listing.error) notify('관항목 데이터 로드 실패', 'error');
+  }, [listing.error, notify]);
 
   // Proposes the next code while adding; a later answer never overwrites a newer request's.
   useEffect(() => {
@@ -168,7 +166,7 @@ export default function AccountsPage() {
     try {
       const data = await deleteAccount(account.id);
       // Removed or made inactive, the account leaves the tree at once, before the reload draws.
-      setAccounts((shown) => shown.filter((other) => other.id !== account.id));
+      listing.patch((shown) => shown.filter((other) => other.id !== account.id));
       notify(
         data?.status === 'deactivated'
           ? '사용 중인 기록이 있어 관항목을 비활성화했습니다'
@@ -242,7 +240,7 @@ export default function AccountsPage() {
         <Card>
           <CardContent>
             <Typography align="center" color="text.secondary">
-              등록된 관항목이 없습니다. 추가 버튼을 눌러 새 항목을 등록하세요.
+              {noRowsText(listing.loading, '등록된 관항목이 없습니다. 추가 버튼을 눌러 새 항목을 등록하세요.')}
             </Typography>
           </CardContent>
         </Card>

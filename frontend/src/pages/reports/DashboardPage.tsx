@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type ReactElement } from 'react';
+import { useState, type ReactElement } from 'react';
 import Box from '@mui/material/Box';
 import Card from '@mui/material/Card';
 import CardContent from '@mui/material/CardContent';
@@ -36,6 +36,7 @@ import {
   type PieLabelRenderProps,
 } from 'recharts';
 import OneLineText from '../../components/OneLineText';
+import { useLoad } from '../../lib/useLoad';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
 import { formatNumber, formatShortWon } from '../../lib/format';
 import { WIDE_WINDOW } from '../../lib/theme';
@@ -143,11 +144,9 @@ function Panel({ title, children }: { title: string; children: React.ReactNode }
 const headCell = { fontWeight: 'bold', bgcolor: '#f5f5f5' };
 
 export default function DashboardPage() {
-  const [summary, setSummary] = useState<DashboardSummary | null>(null);
-  const [year, setYear] = useState<number | null>(null);
+  // Not known until the data period has answered.
+  const [year, setYear] = useState<number | undefined>(undefined);
   const [yearOptions, setYearOptions] = useState<number[]>([]);
-  const [error, setError] = useState<string | null>(null);
-  const latest = useRef(0);
   // Wide windows: four stat cards a row and the recent offerings beside the
   // monthly table; narrower ones: two cards a row and one panel below the other.
   const wide = useMediaQuery(WIDE_WINDOW);
@@ -158,21 +157,10 @@ export default function DashboardPage() {
     setYear(defaultYear);
   });
 
-  useEffect(() => {
-    if (year === null) return;
-    // Only the reply to the latest choice is taken.
-    const request = ++latest.current;
-    setError(null);
-    fetchDashboard(year).then(
-      (data) => {
-        if (request === latest.current) setSummary(data);
-      },
-      (failure) => {
-        console.error('대시보드 로드 실패:', failure);
-        if (request === latest.current) setError(loadErrorText(failure));
-      },
-    );
-  }, [year]);
+  // Only the chosen year's summary is shown; until it has come the screen says it is loading.
+  const loaded = useLoad<number, DashboardSummary | null>(year, fetchDashboard, null, '대시보드 로드 실패:');
+  const summary = loaded.data;
+  const error = loaded.error ? loadErrorText(loaded.error) : null;
 
   if (error !== null) {
     return (
