@@ -101,6 +101,44 @@ const measures = {
   },
 };
 
+/**
+ * Page script: a print button's ready timer (1800 ms) waits until
+ * `window.readyPrint()` lets it go, so that a screen is measured with its data
+ * shown and its print button still reading "인쇄 준비중", however slow the machine;
+ * `window.heldPrints()` is the number of timers held.
+ */
+const heldReady = {
+  script: () => {
+    const held = new Map();
+    const setTimer = window.setTimeout.bind(window);
+    const clearTimer = window.clearTimeout.bind(window);
+    let next = 2 ** 30;
+    window.setTimeout = (callback, delay, ...args) => {
+      if (delay !== 1800) return setTimer(callback, delay, ...args);
+      next += 1;
+      held.set(next, () => callback(...args));
+      return next;
+    };
+    window.clearTimeout = (id) => (held.delete(id) ? undefined : clearTimer(id));
+    window.heldPrints = () => held.size;
+    window.readyPrint = () => {
+      const callbacks = [...held.values()];
+      held.clear();
+      for (const callback of callbacks) callback();
+    };
+    /** The boxes of the screen's buttons and fields outside its tables, and of the tables themselves. */
+    window.controlBoxes = () =>
+      [...document.querySelectorAll('.app-content button, .app-content .MuiTextField-root, .app-content table')]
+        .filter((element) => !element.closest('[aria-hidden="true"], tbody') && element.checkVisibility())
+        .map((element) => {
+          const box = element.getBoundingClientRect();
+          const text = element.innerText.trim().split('\n')[0];
+          const what = element.tagName === 'TABLE' ? 'table' : /^인쇄( 준비중)?$/.test(text) ? 'print' : text;
+          return { what, left: Math.round(box.left), top: Math.round(box.top), width: Math.round(box.width), height: Math.round(box.height) };
+        });
+  },
+};
+
 /** Fails with the offending elements when any of them does not satisfy `ok`. */
 function assertAll(found, ok, what) {
   assert.ok(found.length > 0, `nothing found for ${what}`);
@@ -225,6 +263,41 @@ for (const [size, viewport] of [
           assertAll(numbers, (entry) => /^\d{8}-\d{4}$/.test(entry.text) && entry.lines === 1, 'entry numbers');
         }
         if (path === '/cashbook') assertAll(await page.evaluate(() => window.layout.texts('.MuiCard-root h5')), whole, 'cards');
+        await page.close();
+      });
+    }
+
+    // Each screen with a print button, and what it shows once its data have come.
+    const PRINTING_SCREENS = [
+      ['/donations', (page) => page.locator('.data-table tbody tr td').nth(3).waitFor()],
+      ['/expenses', (page) => page.locator('.data-table tbody tr td').nth(3).waitFor()],
+      ['/journal', (page) => page.locator('.data-table').getByText(`본당 보수 공사 대금 ${TAG}`).first().waitFor()],
+      ['/cashbook', (page) => page.locator('.data-table').getByText('교인1').first().waitFor()],
+      ['/settlement', (page) => page.locator('.print-sheet tr', { hasText: `십일조${TAG}` }).waitFor()],
+      ['/budget', (page) => page.locator('tr[data-account-id] td', { hasText: '221,496,000원' }).first().waitFor()],
+      ['/reports', (page) => page.locator('.print-sheet tr', { hasText: '합 계' }).first().waitFor()],
+      [
+        '/tax-receipt',
+        async (page) => {
+          await page.getByRole('combobox').first().click();
+          await page.getByRole('option', { name: new RegExp(LONG_NAME.slice(0, 10)) }).click();
+          await page.locator('.tax-receipt-page').waitFor();
+        },
+      ],
+    ];
+    for (const [path, shown] of PRINTING_SCREENS) {
+      it(`${path}: no button, field or table moves when the print button turns ready after the data are shown`, async () => {
+        const page = await browser.page(path, { scripts: [heldReady], answers: { '/api/settings/data-period': dataPeriodOf(YEAR) } });
+        await shown(page);
+        await page.getByRole('button', { name: '인쇄 준비중' }).first().waitFor();
+        assert.ok((await page.evaluate(() => window.heldPrints())) > 0, 'a print button waits to be ready');
+        const before = await page.evaluate(() => window.controlBoxes());
+        assert.ok(before.some((box) => box.what === 'print'), JSON.stringify(before));
+        await page.evaluate(() => window.readyPrint());
+        await page.getByRole('button', { name: '인쇄 준비중' }).waitFor({ state: 'detached' });
+        await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+        assert.deepEqual(await page.evaluate(() => window.controlBoxes()), before);
+        assert.deepEqual(page.errors, []);
         await page.close();
       });
     }
