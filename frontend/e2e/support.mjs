@@ -166,8 +166,9 @@ export const storedPeriod = (screen, period) => ({
 });
 
 /**
- * A hand's pause before it presses the same button again. A deliberate second press acts
- * without it; kept for the files that still wait before one.
+ * A hand's pause before it presses a button that has just acted again at the same spot: the
+ * presses at one spot closer together than a double-click's span are one gesture, and a
+ * gesture acts once (lib/gestures.ts).
  */
 export const handPause = (page) => page.waitForTimeout(600);
 

@@ -21,9 +21,10 @@ async function openScreen(browser, period = { start: START, end: END }) {
 describe('offerings screen', () => {
   let browser;
   let member;
+  let income;
   before(async () => {
     browser = await launch();
-    await account(BASE, 'income', `헌금${tag}`);
+    income = await account(BASE, 'income', `헌금${tag}`);
     member = await api(BASE, 'POST', '/api/members', { body: { name: `홍${tag}`, phone: '010-2222-3333' } });
   });
   after(() => browser.close());
@@ -68,6 +69,53 @@ describe('offerings screen', () => {
     assert.equal(await question, `헌금 홍${tag} 15,000원을 삭제하시겠습니까?`);
     await page.getByRole('alert').filter({ hasText: '헌금이 삭제되었습니다.' }).waitFor();
     await page.getByText('데이터가 없습니다').waitFor();
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  it('while the list is reloading: 수정 waits for the saved row, and a deleted row is gone at once', async () => {
+    const name = `보류${tag}`;
+    await api(BASE, 'POST', '/api/donations', {
+      body: { donation_date: `${year}-04-01`, donor_name: name, account_id: income.id, amount: 708888 },
+    });
+    const page = await openScreen(browser);
+    const row = rowWith(page, name);
+    await row.getByText('708,888원').waitFor();
+    // The screen's list reads wait while the gate is shut, as on a busy book.
+    const gate = { shut: null, open: () => undefined };
+    await page.route('**/__invoke', async (route) => {
+      const request = JSON.parse(route.request().postData()).args?.request;
+      if (gate.shut && request?.method === 'GET' && request.path === '/api/donations/') await gate.shut;
+      return route.fallback();
+    });
+    const shut = () => (gate.shut = new Promise((resolve) => (gate.open = resolve)));
+    const open = () => {
+      gate.shut = null;
+      gate.open();
+    };
+
+    shut();
+    await row.getByRole('button', { name: '수정' }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.getByLabel('금액').fill('709999');
+    await dialog.getByRole('button', { name: '수정' }).click();
+    await dialog.waitFor({ state: 'hidden' });
+    // The row still shows the amount from before the save: its 수정 is off until the list holds the save.
+    assert.ok(await row.getByRole('button', { name: '수정' }).isDisabled());
+    open();
+    await row.getByText('709,999원').waitFor();
+    await row.getByRole('button', { name: '수정' }).click();
+    assert.equal(await dialog.getByLabel('금액').inputValue(), '709999');
+    await dialog.getByRole('button', { name: '취소' }).click();
+    await dialog.waitFor({ state: 'hidden' });
+
+    shut();
+    const question = acceptNextDialog(page);
+    await row.getByRole('button', { name: '삭제' }).click();
+    await question;
+    await page.getByRole('alert').filter({ hasText: '헌금이 삭제되었습니다.' }).waitFor();
+    assert.equal(await row.count(), 0);
+    open();
     assert.deepEqual(page.errors, []);
     await page.close();
   });

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { answerSave, api, BASE, handPause, launch, savedRows, SEAL_PNG, xlsxFile } from '../support.mjs';
+import { answerSave, api, BASE, launch, savedRows, SEAL_PNG, xlsxFile } from '../support.mjs';
 
 const tag = `e2e${Date.now().toString(36)}`;
 const listed = async (name) => (await api(BASE, 'GET', '/api/members')).find((m) => m.name === name);
@@ -86,9 +86,8 @@ describe('members screen', () => {
     await dialog.getByRole('button', { name: '등록' }).click();
     await dialog.getByText('처리 중 오류가 발생했습니다: No space left on device (os error 28)').waitFor();
     assert.ok(await listed(`${tag}사진실패`));
+    // A failed save leaves the form ready at once: the next press sends it, however soon.
     await page.unroute('**/__invoke', failPhoto);
-    // The user reads the error before pressing 등록 again.
-    await handPause(page);
     await dialog.getByRole('button', { name: '등록' }).click();
     await page.getByRole('alert').filter({ hasText: '교인을 등록했습니다.' }).waitFor();
     const all = (await api(BASE, 'GET', '/api/members')).filter((m) => m.name === `${tag}사진실패`);

@@ -47,9 +47,9 @@ describe('system settings screen', () => {
 
     // The browser has no file dialog (the command answers null): nothing happens.
     const dialogs = acceptDialogs(page);
+    const picked = page.waitForResponse((response) => response.url().endsWith('/__invoke') && JSON.parse(response.request().postData()).cmd === 'pick_restore_file');
     await page.getByRole('button', { name: '복원 파일 선택' }).click();
-    // A hand that cancels a file dialog takes longer than a double-click to press again.
-    await handPause(page);
+    await picked;
     assert.deepEqual(dialogs, []);
     assert.equal((await alertText(page)).startsWith('백업 완료: '), true);
 
@@ -116,9 +116,8 @@ describe('system settings screen', () => {
     assert.ok((await memberNames()).length > 1);
 
     answers.push('초기화 ');
+    // Nothing happens, and the next press asks again however soon it follows.
     await page.getByRole('button', { name: 'DB 초기화' }).click();
-    // Nothing happens; the user reads the prompt's word again before the next press.
-    await handPause(page);
     assert.ok((await alertText(page)).startsWith('Dummy data created'));
     assert.equal(await page.evaluate(() => localStorage.getItem('selvane.defaultYear')), '2019');
 

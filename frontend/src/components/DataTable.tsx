@@ -54,7 +54,11 @@ export interface DataTableProps<T extends Row = Row> {
   formatters?: Record<string, CellFormatter<T>>;
   onRowDoubleClick?: (row: T) => void;
   onEdit?: (row: T) => void;
+  /** The rows' 수정 buttons are off: a save was answered and the rows shown may be from before it. */
+  editDisabled?: boolean;
   onDelete?: (row: T) => void;
+  /** The rows' 삭제 buttons are off: a delete is on its way. */
+  deleteDisabled?: boolean;
   serverPagination?: ServerPagination;
   /**
    * A load of the list is running: a bar runs over the rows the table still
@@ -105,7 +109,9 @@ function DataTable<T extends Row = Row>({
   formatters = {},
   onRowDoubleClick,
   onEdit,
+  editDisabled = false,
   onDelete,
+  deleteDisabled = false,
   serverPagination,
   loading = false,
 }: DataTableProps<T>) {
@@ -217,12 +223,12 @@ function DataTable<T extends Row = Row>({
                   {hasActions && (
                     <TableCell align="center">
                       {onEdit && (
-                        <IconButton size="small" color="primary" aria-label="수정" title="수정" onClick={() => onEdit(row)}>
+                        <IconButton size="small" color="primary" aria-label="수정" title="수정" disabled={editDisabled} onClick={() => onEdit(row)}>
                           <EditIcon fontSize="small" />
                         </IconButton>
                       )}
                       {onDelete && (
-                        <IconButton size="small" color="error" aria-label="삭제" title="삭제" onClick={() => onDelete(row)}>
+                        <IconButton size="small" color="error" aria-label="삭제" title="삭제" disabled={deleteDisabled} onClick={() => onDelete(row)}>
                           <DeleteIcon fontSize="small" />
                         </IconButton>
                       )}

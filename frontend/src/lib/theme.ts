@@ -29,6 +29,12 @@ export const appTheme = createTheme({
         'input, textarea, select, button': { colorScheme: 'light' },
       },
     },
+    // A disabled button takes a press itself and refuses it there, where the
+    // press can be seen to go nowhere, rather than letting it through to what
+    // lies beneath (the backdrop of a dialog fading out, the row under it).
+    MuiButtonBase: {
+      styleOverrides: { root: { '&[disabled]': { pointerEvents: 'auto' } } },
+    },
     MuiPaper: {
       styleOverrides: { root: { backgroundImage: 'none' } },
     },

@@ -3,7 +3,7 @@ import FileDownloadIcon from '@mui/icons-material/FileDownload';
 import { bytesToBase64 } from '../../lib/api';
 import { saveWorkbook } from '../../api/exchange';
 import { errorDetail, errorText } from '../../lib/errors';
-import { useSingleFlight } from '../../lib/useSingleFlight';
+import { useAction } from '../../lib/useAction';
 import { useNotice } from '../Notice';
 import {
   XLSX_MIME_TYPE,
@@ -43,7 +43,7 @@ export default function ExcelExportButton({
   title = '',
   subtitle = '',
 }: ExcelExportButtonProps) {
-  const { busy, guard } = useSingleFlight();
+  const { busy, guard } = useAction();
   const { notify, notice } = useNotice({ autoHideMs: 7000 });
 
   const exportWorkbook = guard(async () => {

@@ -17,7 +17,7 @@ import Typography from '@mui/material/Typography';
 import UploadFileIcon from '@mui/icons-material/UploadFile';
 import { errorText } from '../../lib/errors';
 import { textOf } from '../../lib/rows';
-import { useSingleFlight } from '../../lib/useSingleFlight';
+import { useFormSubmit } from '../../lib/useAction';
 import { FileReadError, readFileBytes, readSheetRows, type SheetRow } from './readSheetRows';
 
 export interface ExcelImportDialogProps {
@@ -50,7 +50,8 @@ export default function ExcelImportDialog({ onUpload, acceptedColumns, title, ic
   const shownTitle = normalizeImportTitle(title);
   const [open, setOpen] = useState(false);
   const [file, setFile] = useState<File | null>(null);
-  const { busy, guard } = useSingleFlight();
+  // One import per opening: the file handed over belongs to this opening, and a later one runs nothing.
+  const { busy, sending, submit } = useFormSubmit(open);
   const [error, setError] = useState('');
   const [preview, setPreview] = useState<Preview | null>(null);
   const input = useRef<HTMLInputElement>(null);
@@ -63,7 +64,7 @@ export default function ExcelImportDialog({ onUpload, acceptedColumns, title, ic
   };
 
   const close = () => {
-    if (busy) return;
+    if (sending) return;
     setOpen(false);
     forget();
   };
@@ -85,25 +86,27 @@ export default function ExcelImportDialog({ onUpload, acceptedColumns, title, ic
     }
   };
 
-  const confirm = guard(async () => {
-    if (!file) return;
+  const confirm = submit(async () => {
+    if (!file) return false;
     setError('');
     try {
       const rows = readSheetRows(await readFileBytes(file));
       const missing = missingColumns(rows, acceptedColumns);
       if (missing.length > 0) {
         setError(`필수 컬럼이 누락되었습니다: ${missing.join(', ')}`);
-        return;
+        return false;
       }
       await onUpload(rows);
       setOpen(false);
       setFile(null);
       setPreview(null);
       if (input.current) input.current.value = '';
+      return true;
     } catch (failure) {
       const prefix =
         failure instanceof FileReadError ? '파일 읽기 중 오류가 발생했습니다: ' : '불러오기 처리 중 오류가 발생했습니다: ';
       setError(prefix + errorText(failure));
+      return false;
     }
   });
 
@@ -131,7 +134,7 @@ export default function ExcelImportDialog({ onUpload, acceptedColumns, title, ic
               {error}
             </Alert>
           )}
-          {busy && (
+          {sending && (
             <Box sx={{ mt: 2 }}>
               <LinearProgress />
               <Typography variant="body2" sx={{ mt: 1 }}>

@@ -4,7 +4,7 @@ import CircularProgress from '@mui/material/CircularProgress';
 import PrintIcon from '@mui/icons-material/Print';
 import { PRINT_READY_DELAY_MS, waitForAnimationFrames, waitForFonts } from './printLayout';
 import { runPrintJob } from './printJob';
-import { useSingleFlight } from '../../lib/useSingleFlight';
+import { useAction } from '../../lib/useAction';
 
 export interface PrintButtonProps {
   /** Content to print, laid out off-screen at paper width by the button. */
@@ -52,7 +52,7 @@ export default function PrintButton({
   }, []);
 
   // One print a gesture: a double-click or a burst starts one print job, and so asks its after-print question once.
-  const { guard } = useSingleFlight('print');
+  const { guard } = useAction();
   const print = guard(async () => {
     try {
       if (onBeforePrint) await onBeforePrint();

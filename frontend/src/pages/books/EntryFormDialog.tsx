@@ -16,7 +16,7 @@ import { saveFailureText, type EntryFormFields } from './entryForm';
 import type { EntryDialogProps } from './entryListScreen';
 import ChoiceField, { type FieldChange } from './ChoiceField';
 import { PAYMENT_METHODS, type AccountItem, type EntryBook } from '../../api/entries';
-import { useSingleFlight } from '../../lib/useSingleFlight';
+import { useFormSubmit } from '../../lib/useAction';
 
 const HALF = { xs: 12, sm: 6 };
 
@@ -69,7 +69,7 @@ export default function EntryFormDialog<Row extends { id: number }, F extends En
   const editing = Boolean(row);
   const [form, setForm] = useState<F>(() => kind.formFrom(row));
   const [error, setError] = useState('');
-  const { busy, guard } = useSingleFlight();
+  const { busy, sending, submit } = useFormSubmit(open);
 
   useEffect(() => {
     if (!open) return;
@@ -89,24 +89,26 @@ export default function EntryFormDialog<Row extends { id: number }, F extends En
   };
 
   const close = () => {
-    if (busy) return;
+    if (sending) return;
     setError('');
     onClose();
   };
 
-  const save = guard(async () => {
+  const save = submit(async () => {
     const checked = kind.saveBody(form);
     if ('error' in checked) {
       setError(checked.error);
-      return;
+      return false;
     }
     try {
       if (row) await kind.book.update(row.id, checked.body);
       else await kind.book.add(checked.body);
-      onSaved();
     } catch (failure) {
       setError(saveFailureText(editing, failure));
+      return false;
     }
+    onSaved();
+    return true;
   });
 
   const ownField = (entry: EntryField<F>) => {

@@ -19,7 +19,7 @@ import Typography from '@mui/material/Typography';
 import AddIcon from '@mui/icons-material/Add';
 import DeleteIcon from '@mui/icons-material/Delete';
 import { formatNumber } from '../../lib/format';
-import { useSingleFlight } from '../../lib/useSingleFlight';
+import { useFormSubmit } from '../../lib/useAction';
 import { emptyLine, journalTotals, type AccountChoice, type JournalForm, type JournalLineForm } from './journalForm';
 
 /** The two amount columns of a line, in their order. */
@@ -35,8 +35,8 @@ export interface JournalEntryDialogProps {
   /** The accounts the line selects offer, grouped under their headings. */
   choices: readonly AccountChoice[];
   onClose: () => void;
-  /** 등록: the page checks and saves the form; 등록 stays off until it ends. */
-  onSave: () => Promise<void>;
+  /** 등록: the page checks and saves the form, and answers whether it saved; 등록 stays off until it ends, and after a save until the dialog opens again. */
+  onSave: () => Promise<boolean>;
 }
 
 export default function JournalEntryDialog({ open, form, setForm, choices, onClose, onSave }: JournalEntryDialogProps) {
@@ -85,10 +85,10 @@ export default function JournalEntryDialog({ open, form, setForm, choices, onClo
   );
 
   const totals = useMemo(() => journalTotals(form.entries), [form.entries]);
-  const { busy, guard } = useSingleFlight();
-  const save = guard(onSave);
+  const { busy, sending, submit } = useFormSubmit(open);
+  const save = submit(onSave);
   const close = () => {
-    if (!busy) onClose();
+    if (!sending) onClose();
   };
 
   const difference = totals.filled ? (

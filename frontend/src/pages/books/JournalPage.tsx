@@ -174,16 +174,18 @@ export default function JournalPage() {
     const problem = journalFormProblem(form);
     if (problem) {
       notify(problem.text, problem.severity);
-      return;
+      return false;
     }
     try {
       await addJournalEntry(journalRequest(form));
-      notify('분개가 등록되었습니다.', 'success');
-      setFormOpen(false);
-      await reload();
     } catch (error) {
       notify(replyDetail(error) || '등록 실패', 'error');
+      return false;
     }
+    notify('분개가 등록되었습니다.', 'success');
+    setFormOpen(false);
+    await reload();
+    return true;
   };
 
   // The list's handlers keep their identity while a form is typed, so the long list is not drawn again.
@@ -203,8 +205,11 @@ export default function JournalPage() {
     try {
       await reviewJournalEntry(id, approve);
       notify(approve ? '검토완료로 변경했습니다.' : '검토중으로 되돌렸습니다.', 'success');
-      setDetailEntry((open) => (open && open.id === id ? { ...open, is_approved: approve ? 1 : 0 } : open));
-      await reload();
+      // The switched entry shows its new state at once, before the reload draws.
+      const switched = (entry: JournalEntryRow) => (entry.id === id ? { ...entry, is_approved: approve ? 1 : 0 } : entry);
+      setListed((shown) => ({ ...shown, entries: shown.entries.map(switched) }));
+      setDetailEntry((open) => (open ? switched(open) : open));
+      void reload();
     } catch (error) {
       notify(replyDetail(error) || '검토상태 변경 실패', 'error');
     }

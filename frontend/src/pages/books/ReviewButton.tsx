@@ -2,7 +2,7 @@
 // It stays off until the switch it sent has been answered.
 import Button from '@mui/material/Button';
 import type { JournalEntryRow } from '../../api/journal';
-import { useSingleFlight } from '../../lib/useSingleFlight';
+import { useAction } from '../../lib/useAction';
 
 interface ReviewButtonProps {
   entry: Pick<JournalEntryRow, 'is_approved'>;
@@ -11,7 +11,7 @@ interface ReviewButtonProps {
 }
 
 export default function ReviewButton({ entry, size, onSwitch }: ReviewButtonProps) {
-  const { busy, guard } = useSingleFlight();
+  const { busy, guard } = useAction();
   const send = guard(onSwitch);
   return Number(entry.is_approved) ? (
     <Button size={size} variant="outlined" color="warning" disabled={busy} onClick={() => void send(false)}>

@@ -22,7 +22,7 @@ import { normalizeDateRange } from '../../lib/dates';
 import { formatWon } from '../../lib/format';
 import { sortNewestFirst } from '../../lib/sort';
 import { useSessionState } from '../../lib/useSessionState';
-import { useSingleFlight } from '../../lib/useSingleFlight';
+import { useAction } from '../../lib/useAction';
 import type { EntryBook } from '../../api/entries';
 
 export const FIRST_ROWS_PER_PAGE = 50;
@@ -75,7 +75,9 @@ export default function EntryListScreen<T extends { id: number }>(props: EntryLi
   const [dialogOpen, setDialogOpen] = useState(false);
   const [editing, setEditing] = useState<T | null>(null);
   const { notify, notice } = useNotice();
-  const { guard } = useSingleFlight();
+  const { busy: removing, guard } = useAction();
+  // A save was answered and the rows on screen are from before it: 수정 waits for the reload.
+  const [savedSinceListed, setSavedSinceListed] = useState(false);
   // The period of the rows on screen, which the print names.
   const [listed, setListed] = useState({ start: '', end: '' });
   // Only the newest load may fill the table: an older reply arriving late is dropped.
@@ -104,6 +106,7 @@ export default function EntryListScreen<T extends { id: number }>(props: EntryLi
         return;
       }
       setRows(sortNewestFirst(pageRows, 'date'));
+      setSavedSinceListed(false);
       setListed({ start: range.startDate, end: range.endDate });
       setTotal(counted);
     } catch (error) {
@@ -167,13 +170,17 @@ export default function EntryListScreen<T extends { id: number }>(props: EntryLi
   const saved = () => {
     setDialogOpen(false);
     setEditing(null);
+    setSavedSinceListed(true);
     reload();
   };
 
   const remove = guard(async (row: T) => {
-    if (!window.confirm(props.deleteQuestion(row))) return;
+    if (!window.confirm(props.deleteQuestion(row))) return false;
     try {
       await props.book.remove(row.id);
+      // The deleted row leaves at once, so no press reaches its buttons again before the reload draws.
+      setRows((shown) => shown.filter((other) => other.id !== row.id));
+      setTotal((count) => Math.max(0, count - 1));
       notify(props.deletedText, 'success');
       reload();
     } catch (error) {
@@ -242,6 +249,8 @@ export default function EntryListScreen<T extends { id: number }>(props: EntryLi
         data={rows}
         formatters={{ amount: money }}
         onEdit={openEdit}
+        editDisabled={savedSinceListed}
+        deleteDisabled={removing}
         onDelete={(row) => void remove(row)}
         serverPagination={{
           count: total,

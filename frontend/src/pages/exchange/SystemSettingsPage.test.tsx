@@ -168,16 +168,21 @@ describe('system settings screen', { timeout: 30000 }, () => {
     expect(localStorage.getItem('selvane.defaultYear')).toBeNull();
   });
 
-  it('imports a version 3.1 file, keeps the year, and accepts the same file again', async () => {
+  it('imports a version 3.1 file, keeps the year, accepts the same file again, and no file it did not ask for', async () => {
     await openScreen();
     vi.spyOn(window, 'confirm').mockReturnValue(true);
     api.post.mockResolvedValue({ data: { after_counts: { members: 2, donations: 5, expenses: 1 }, data_period: { recommended_year: 2021 } } });
     const input = screen.getByTestId('v31-file') as HTMLInputElement;
     expect(input.accept).toBe('.db,.sqlite,.sqlite3');
     const file = new File([new Uint8Array([1, 2, 3])], 'old.db');
-    for (const round of [1, 2]) {
+    const choose = async () => {
+      await idle();
+      fireEvent.click(screen.getByRole('button', { name: 'V3.1 DB 파일 선택' }));
       await idle();
       fireEvent.change(input, { target: { files: [file] } });
+    };
+    for (const round of [1, 2]) {
+      await choose();
       await waitFor(() => expect(api.post).toHaveBeenCalledTimes(round));
       await waitFor(() => expect(alertText()).toContain('교인 2건, 헌금 5건, 지출 1건'));
     }
@@ -185,10 +190,14 @@ describe('system settings screen', { timeout: 30000 }, () => {
     expect(path).toBe('/api/backup/import-v31');
     expect((form as FormData).get('file')).toBeInstanceOf(File);
     expect(localStorage.getItem('selvane.defaultYear')).toBe('2021');
-
-    api.post.mockRejectedValue(new ApiError('file is not a database'));
+    // A file handed over again, with no press that asked for it, runs nothing.
     await idle();
     fireEvent.change(input, { target: { files: [file] } });
+    await idle();
+    expect(api.post).toHaveBeenCalledTimes(2);
+
+    api.post.mockRejectedValue(new ApiError('file is not a database'));
+    await choose();
     await waitFor(() => expect(alertText()).toBe('V3.1 DB 가져오기 실패: file is not a database'));
   });
 

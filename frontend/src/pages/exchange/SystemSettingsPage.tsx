@@ -15,7 +15,7 @@ import InfoIcon from '@mui/icons-material/Info';
 import MoveToInboxIcon from '@mui/icons-material/MoveToInbox';
 import RestoreIcon from '@mui/icons-material/Restore';
 import { errorDetail } from '../../lib/errors';
-import { useSingleFlight } from '../../lib/useSingleFlight';
+import { useAction } from '../../lib/useAction';
 import { useReveal } from '../../components/useReveal';
 import {
   DEFAULT_YEAR_KEY,
@@ -66,7 +66,7 @@ const spinner = <CircularProgress size={24} color="inherit" />;
 export default function SystemSettingsPage() {
   const [info, setInfo] = useState<BackupInfo | null>(null);
   // One action at a time: every button below waits for the one running, from its click to its reply.
-  const { busy, guard } = useSingleFlight();
+  const { busy, guard } = useAction();
   const [message, setMessage] = useState<Message | null>(null);
   // The actions sit below the fold: their results are brought into view.
   const messageRef = useReveal<HTMLDivElement>(message?.text ? message : null);
@@ -107,10 +107,10 @@ export default function SystemSettingsPage() {
     try {
       chosen = await pickRestoreFile(info?.backup_directory || RESTORE_START_DIR);
     } catch {
-      return;
+      return false;
     }
-    if (!chosen) return;
-    if (!window.confirm(RESTORE_CONFIRM)) return;
+    if (!chosen) return false;
+    if (!window.confirm(RESTORE_CONFIRM)) return false;
     setMessage(null);
     try {
       const [filename, content] = await readFileAsBase64(chosen);
@@ -126,11 +126,19 @@ export default function SystemSettingsPage() {
     if (chooser.current) chooser.current.value = '';
   };
 
+  // The file chooser's file belongs to the press that opened it: a file handed over unasked runs nothing.
+  const asked = useRef(false);
+  const chooseV31 = guard(() => {
+    asked.current = true;
+    chooser.current?.click();
+  });
+
   const importV31 = guard(async (file: File | undefined) => {
-    if (!file) return;
+    if (!file || !asked.current) return false;
+    asked.current = false;
     if (!window.confirm(IMPORT_CONFIRM)) {
       clearChooser();
-      return;
+      return false;
     }
     setMessage(null);
     try {
@@ -149,7 +157,7 @@ export default function SystemSettingsPage() {
   });
 
   const reset = guard(async () => {
-    if (window.prompt(RESET_PROMPT) !== RESET_WORD) return;
+    if (window.prompt(RESET_PROMPT) !== RESET_WORD) return false;
     setMessage(null);
     try {
       const data = await resetBooks();
@@ -162,7 +170,7 @@ export default function SystemSettingsPage() {
   });
 
   const generateDummy = guard(async () => {
-    if (!window.confirm(DUMMY_CONFIRM)) return;
+    if (!window.confirm(DUMMY_CONFIRM)) return false;
     setMessage(null);
     try {
       const data = await addTestData();
@@ -253,7 +261,7 @@ export default function SystemSettingsPage() {
             variant="contained"
             startIcon={<MoveToInboxIcon />}
             disabled={busy}
-            onClick={() => chooser.current?.click()}
+            onClick={() => void chooseV31()}
           >
             V3.1 DB 파일 선택
           </Button>

@@ -42,7 +42,7 @@ import {
 import { addAccount, deleteAccount, listAccounts, nextAccountCode, updateAccount, type AccountRow, type AccountType } from '../../api/accounts';
 import type { SheetRow } from '../../components/excel/readSheetRows';
 import { replyDetail } from '../../lib/errors';
-import { useSingleFlight } from '../../lib/useSingleFlight';
+import { useAction, useFormSubmit } from '../../lib/useAction';
 
 export default function AccountsPage() {
   const [accountType, setAccountType] = useState<AccountType>('income');
@@ -55,11 +55,12 @@ export default function AccountsPage() {
   // Counts refused adds: each asks for a fresh proposal, as the code it used may have been taken meanwhile.
   const [refusedAdds, setRefusedAdds] = useState(0);
   const { notify, notice } = useNotice({ autoHideMs: 3000 });
-  const { busy: saving, guard } = useSingleFlight();
+  // The dialog's save runs on to the reload, so 수정 never opens on an account from before it.
+  const { busy: saving, sending, submit } = useFormSubmit(dialogOpen);
   // The deletes of the tree: one at a time, apart from the dialog's save.
-  const { guard: guardDelete } = useSingleFlight();
+  const { busy: removing, guard: guardDelete } = useAction();
   const closeDialog = () => {
-    if (!saving) setDialogOpen(false);
+    if (!sending) setDialogOpen(false);
   };
 
   // Only the newest load may fill the list (a slow answer for the other tab is dropped).
@@ -125,10 +126,10 @@ export default function AccountsPage() {
     setDialogOpen(true);
   };
 
-  const save = guard(async () => {
+  const save = submit(async () => {
     if (!form.account_name.trim()) {
       notify('항목명을 입력하세요', 'warning');
-      return;
+      return false;
     }
     try {
       if (editMode && editing) {
@@ -151,25 +152,29 @@ export default function AccountsPage() {
         });
         notify('관항목이 추가되었습니다', 'success');
       }
-      setDialogOpen(false);
-      await load();
     } catch (error) {
       notify(replyDetail(error) || '저장 실패', 'error');
       if (!editMode) setRefusedAdds((n) => n + 1);
+      return false;
     }
+    setDialogOpen(false);
+    await load();
+    return true;
   });
 
   const remove = guardDelete(async (account: AccountRow) => {
-    if (!window.confirm(`"${account.account_name}" 항목을 삭제하시겠습니까?`)) return;
+    if (!window.confirm(`"${account.account_name}" 항목을 삭제하시겠습니까?`)) return false;
     try {
       const data = await deleteAccount(account.id);
+      // Removed or made inactive, the account leaves the tree at once, before the reload draws.
+      setAccounts((shown) => shown.filter((other) => other.id !== account.id));
       notify(
         data?.status === 'deactivated'
           ? '사용 중인 기록이 있어 관항목을 비활성화했습니다'
           : '관항목이 삭제되었습니다',
         'success',
       );
-      await load();
+      void load();
     } catch (error) {
       notify(replyDetail(error) || '삭제 실패', 'error');
     }
@@ -187,10 +192,10 @@ export default function AccountsPage() {
 
   const actions = (account: AccountRow, color: string) => (
     <Box sx={{ display: 'flex', flexShrink: 0 }}>
-      <IconButton size="small" aria-label="수정" title="수정" sx={{ color }} onClick={() => openEdit(account)}>
+      <IconButton size="small" aria-label="수정" title="수정" sx={{ color }} disabled={sending} onClick={() => openEdit(account)}>
         <EditIcon fontSize="small" />
       </IconButton>
-      <IconButton size="small" aria-label="삭제" title="삭제" sx={{ color }} onClick={() => void remove(account)}>
+      <IconButton size="small" aria-label="삭제" title="삭제" sx={{ color }} disabled={removing} onClick={() => void remove(account)}>
         <DeleteIcon fontSize="small" />
       </IconButton>
     </Box>

@@ -14,7 +14,7 @@ import DeleteIcon from '@mui/icons-material/Delete';
 import PhotoCameraIcon from '@mui/icons-material/PhotoCamera';
 import SaveIcon from '@mui/icons-material/Save';
 import { errorDetail } from '../../lib/errors';
-import { useSingleFlight } from '../../lib/useSingleFlight';
+import { useAction } from '../../lib/useAction';
 import { EMPTY_CHURCH_PROFILE, FISCAL_YEAR_OPTIONS, profileFromReply } from './churchProfile';
 import { fetchChurchProfile, fetchChurchSeal, saveChurchProfile, saveChurchSeal, type ChurchProfile } from '../../api/church';
 import { useReveal } from '../../components/useReveal';
@@ -31,7 +31,7 @@ export default function ChurchSettingsPage() {
   const [form, setForm] = useState<ChurchProfile>(EMPTY_CHURCH_PROFILE);
   const [sealPreview, setSealPreview] = useState<string | null>(null);
   const [sealFile, setSealFile] = useState<File | null>(null);
-  const { busy: saving, guard } = useSingleFlight();
+  const { busy: saving, guard } = useAction();
   // Until the stored profile arrives the form stays closed, so nothing typed
   // is overwritten by it and nothing empty is saved over it.
   const [loaded, setLoaded] = useState(false);
@@ -87,7 +87,7 @@ export default function ChurchSettingsPage() {
   const save = guard(async () => {
     if (!form.name.trim()) {
       setMessage({ severity: 'error', text: '교회명을 입력해 주세요.' });
-      return;
+      return false;
     }
     setMessage({ severity: 'success', text: '' });
     try {

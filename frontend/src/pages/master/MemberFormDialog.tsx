@@ -14,7 +14,7 @@ import Typography from '@mui/material/Typography';
 import PhotoCameraIcon from '@mui/icons-material/PhotoCamera';
 import DeleteIcon from '@mui/icons-material/Delete';
 import { errorDetail } from '../../lib/errors';
-import { useSingleFlight } from '../../lib/useSingleFlight';
+import { useFormSubmit } from '../../lib/useAction';
 import {
   DEPENDENT_RELATIONS,
   EMPTY_MEMBER,
@@ -47,7 +47,7 @@ export default function MemberFormDialog({ open, member, members, onClose, onSav
   const [pendingFile, setPendingFile] = useState<File | null>(null);
   const [removePhoto, setRemovePhoto] = useState(false);
   const [error, setError] = useState('');
-  const { busy: saving, guard } = useSingleFlight();
+  const { busy: saving, sending, submit } = useFormSubmit(open);
   const fileInput = useRef<HTMLInputElement>(null);
   // A new member already created by a save whose photo upload failed: a retry changes it instead of
   // registering it a second time.
@@ -94,7 +94,7 @@ export default function MemberFormDialog({ open, member, members, onClose, onSav
   };
 
   const close = () => {
-    if (saving) return;
+    if (sending) return;
     const changed = written.current;
     written.current = false;
     reset();
@@ -127,11 +127,11 @@ export default function MemberFormDialog({ open, member, members, onClose, onSav
     setRemovePhoto(true);
   };
 
-  const save = guard(async () => {
+  const save = submit(async () => {
     const problem = memberFormError(form);
     if (problem) {
       setError(problem);
-      return;
+      return false;
     }
     try {
       const body = memberSaveRequest(form, editing);
@@ -155,13 +155,15 @@ export default function MemberFormDialog({ open, member, members, onClose, onSav
       } else if (removePhoto && editing?.photo_path) {
         await deleteMemberPhoto(id);
       }
-      written.current = false;
-      await onSaved(Boolean(editing));
-      reset();
-      onClose(false);
     } catch (failure) {
       setError(`처리 중 오류가 발생했습니다: ${errorDetail(failure)}`);
+      return false;
     }
+    written.current = false;
+    await onSaved(Boolean(editing));
+    reset();
+    onClose(false);
+    return true;
   });
 
   const dependent = isDependent(form.family_relation);

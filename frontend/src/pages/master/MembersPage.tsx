@@ -13,7 +13,7 @@ import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
 import { useNotice } from '../../components/Notice';
 import { errorDetail } from '../../lib/errors';
-import { useSingleFlight } from '../../lib/useSingleFlight';
+import { useFormSubmit } from '../../lib/useAction';
 import MemberFormDialog from './MemberFormDialog';
 import {
   familySummaryText,
@@ -51,7 +51,7 @@ export default function MembersPage() {
   const [deleteOpen, setDeleteOpen] = useState(false);
   const [deleting, setDeleting] = useState<MemberRow | null>(null);
   const { notify, notice } = useNotice();
-  const { guard } = useSingleFlight();
+  const { busy: deletingNow, sending: deleteSending, submit } = useFormSubmit(deleteOpen);
 
   const load = useCallback(async () => {
     try {
@@ -80,26 +80,33 @@ export default function MembersPage() {
     notify(wasEdit ? '교인 정보를 수정했습니다.' : '교인을 등록했습니다.', 'success');
   };
 
-  const confirmDelete = guard(async () => {
-    if (!deleting) return;
+  const confirmDelete = submit(async () => {
+    if (!deleting) return false;
     const linked = linkedFamilyMembers(members, deleting);
     if (linked.length > 0) {
       notify(
         `가족 구성원으로 연결된 교인이 ${linked.length}명 있어 삭제할 수 없습니다. 먼저 관계를 정리해 주세요.`,
         'error',
       );
-      return;
+      return false;
     }
     try {
       await deleteMember(deleting.id);
-      setDeleteOpen(false);
-      setDeleting(null);
-      await load();
-      notify('교인을 삭제했습니다.', 'success');
     } catch (error) {
       notify(errorDetail(error) || '교인을 삭제하지 못했습니다.', 'error');
+      return false;
     }
+    // The deleted member leaves the list at once, before the reload draws.
+    setMembers((shown) => shown.filter((member) => member.id !== deleting.id));
+    setDeleteOpen(false);
+    setDeleting(null);
+    await load();
+    notify('교인을 삭제했습니다.', 'success');
+    return true;
   });
+  const closeDelete = () => {
+    if (!deleteSending) setDeleteOpen(false);
+  };
 
   const upload = async (rows: SheetRow[]) => {
     const outcome = await importMembers(
@@ -152,7 +159,7 @@ export default function MembersPage() {
         onSaved={saved}
       />
 
-      <Dialog open={deleteOpen} onClose={() => setDeleteOpen(false)}>
+      <Dialog open={deleteOpen} onClose={closeDelete}>
         <DialogTitle>교인 삭제</DialogTitle>
         <DialogContent>
           <DialogContentText>
@@ -162,8 +169,10 @@ export default function MembersPage() {
           </DialogContentText>
         </DialogContent>
         <DialogActions>
-          <Button onClick={() => setDeleteOpen(false)}>취소</Button>
-          <Button variant="contained" color="error" onClick={() => void confirmDelete()}>
+          <Button onClick={closeDelete} disabled={deletingNow}>
+            취소
+          </Button>
+          <Button variant="contained" color="error" onClick={() => void confirmDelete()} disabled={deletingNow}>
             삭제
           </Button>
         </DialogActions>

@@ -17,7 +17,7 @@ import SaveIcon from '@mui/icons-material/Save';
 import PrintButton from '../../components/print/PrintButton';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
 import { errorDetail } from '../../lib/errors';
-import { useSingleFlight } from '../../lib/useSingleFlight';
+import { useAction } from '../../lib/useAction';
 import {
   changedRows,
   editsFromRows,
@@ -52,7 +52,7 @@ export default function BudgetPage() {
   const [monthly, setMonthly] = useState<BudgetMonth[]>([]);
   const [edits, setEdits] = useState<BudgetEdits>({});
   const [loading, setLoading] = useState(false);
-  const { busy: saving, guard } = useSingleFlight();
+  const { busy: saving, guard } = useAction();
   const [message, setMessage] = useState<Message | null>(null);
   const latest = useRef(0);
 
@@ -111,7 +111,7 @@ export default function BudgetPage() {
     const planned = planNumber(edit?.plan);
     if (planned < 0) {
       setMessage({ severity: 'warning', text: '예산 금액은 0원 이상이어야 합니다.' });
-      return;
+      return false;
     }
     try {
       await saveBudget({
@@ -130,7 +130,7 @@ export default function BudgetPage() {
   const saveAll = guard(async () => {
     if (changed.length === 0) {
       setMessage({ severity: 'info', text: '저장할 변경 사항이 없습니다.' });
-      return;
+      return false;
     }
     try {
       await Promise.all(
@@ -151,9 +151,12 @@ export default function BudgetPage() {
   });
 
   const deleteRow = guard(async (row: BudgetRow) => {
-    if (row.budget_id === null || row.budget_id === undefined) return;
+    if (row.budget_id === null || row.budget_id === undefined) return false;
     try {
       await deleteBudget(row.budget_id);
+      // The row shows at once that its plan is gone, before the reload draws.
+      const gone = row.budget_id;
+      setRows((shown) => shown.map((other) => (other.budget_id === gone ? { ...other, budget_id: null } : other)));
       setMessage({ severity: 'success', text: '예산을 삭제했습니다.' });
       void load(selectedYear);
     } catch (error) {

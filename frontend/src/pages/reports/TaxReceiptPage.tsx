@@ -7,7 +7,7 @@ import Paper from '@mui/material/Paper';
 import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
 import { errorDetail } from '../../lib/errors';
-import { useSingleFlight } from '../../lib/useSingleFlight';
+import { useAction } from '../../lib/useAction';
 import { loadDataPeriod } from '../../api/dataPeriod';
 import { localDateString } from '../../lib/dates';
 import { formatNumber } from '../../lib/format';
@@ -325,9 +325,8 @@ export default function TaxReceiptPage() {
       // the number shown stays
     }
   }, [member, chosen, total, year]);
-  // One question and one save a print: an after-print that comes while a save runs, or from
-  // a gesture that already saved, is dropped.
-  const { guard } = useSingleFlight();
+  // One question and one save a print: an after-print that comes while a save runs is dropped.
+  const { guard } = useAction();
   const afterPrint = guard(saveAfterPrint);
 
   return (

@@ -1,0 +1,155 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { GESTURE_REACH_PX, GESTURE_SPAN_MS, Gestures } from './gestures';
+import { actionGuard } from './useAction';
+
+// A page with buttons at one spot, as after a save: 등록 (an action, answered at
+// once) and the opener that gets focus back, or moves under the pointer, once the
+// dialog is gone; and 삭제, whose question is declined, so it does nothing. The browser's own part is played here: a press is pointerdown,
+// mousedown, pointerup, mouseup and a click; Enter activates on its keydown, Space
+// on its keyup, unless the key's event was cancelled.
+function page() {
+  const hand = new Gestures();
+  const stopListening = hand.listen(document);
+  const guard = actionGuard(() => undefined, hand);
+  const counts = { submits: 0, opens: 0, declined: 0 };
+  const [submit, opener, decline] = [0, 1, 2].map(() => document.createElement('button'));
+  submit.addEventListener('click', () => void guard.run(() => (counts.submits += 1))());
+  opener.addEventListener('click', () => (counts.opens += 1));
+  decline.addEventListener('click', () => void guard.run(() => ((counts.declined += 1), false))());
+  document.body.append(submit, opener, decline);
+  const targets = { submit, opener, decline, text: document.body };
+  const at = <E extends Event>(event: E, timeStamp: number) => {
+    Object.defineProperty(event, 'timeStamp', { value: timeStamp });
+    return event;
+  };
+  const Pointer = typeof PointerEvent === 'function' ? PointerEvent : MouseEvent;
+  return {
+    counts,
+    stopListening,
+    press(on: keyof typeof targets, t: number, x = 100, y = 50) {
+      const target = targets[on];
+      const init = { bubbles: true, cancelable: true, clientX: x, clientY: y };
+      target.dispatchEvent(at(new Pointer('pointerdown', init), t));
+      target.dispatchEvent(at(new MouseEvent('mousedown', init), t));
+      target.dispatchEvent(at(new Pointer('pointerup', init), t + 10));
+      target.dispatchEvent(at(new MouseEvent('mouseup', init), t + 10));
+      target.dispatchEvent(at(new MouseEvent('click', { ...init, detail: 1 }), t + 10));
+    },
+    key(on: keyof typeof targets, key: string, t: number) {
+      const target = targets[on];
+      const init = { bubbles: true, cancelable: true, key };
+      const down = at(new KeyboardEvent('keydown', init), t);
+      if (target.dispatchEvent(down) && key === 'Enter') target.click();
+      const up = at(new KeyboardEvent('keyup', init), t + 30);
+      if (target.dispatchEvent(up) && key === ' ') target.click();
+    },
+    script: (on: keyof typeof targets) => targets[on].click(),
+  };
+}
+
+type Page = ReturnType<typeof page>;
+/** The quick reply lands before the next step. */
+const answered = () => new Promise((resolve) => setTimeout(resolve));
+type Step = (page: Page) => void;
+
+const burst = (from: number, until: number, every: number, step: (t: number) => Step) =>
+  Array.from({ length: Math.floor((until - from) / every) + 1 }, (_, k) => step(from + k * every));
+
+describe('the presses of a gesture that has acted', () => {
+  let current: Page;
+  beforeEach(() => {
+    current = page();
+  });
+  afterEach(() => {
+    current.stopListening();
+    document.body.replaceChildren();
+    vi.useRealTimers();
+  });
+
+  // What the presses after 등록 run: a press of the same gesture activates nothing, a deliberate one acts.
+  it.each<{ name: string; steps: Step[]; submits: number; opens: number; declined?: number }>([
+    { name: 'a double-click: the second press lands on the opener', steps: [(p) => p.press('submit', 0), (p) => p.press('opener', 120)], submits: 1, opens: 0 },
+    {
+      name: 'a burst every 40 ms for a second, onto what lies beneath',
+      steps: [(p) => p.press('submit', 0), ...burst(40, 1000, 40, (t) => (p) => p.press(t % 80 ? 'opener' : 'submit', t))],
+      submits: 1,
+      opens: 0,
+    },
+    {
+      name: 'a double-click that wobbles within reach',
+      steps: [(p) => p.press('submit', 0), (p) => p.press('opener', 200, 100 + GESTURE_REACH_PX, 50 - GESTURE_REACH_PX)],
+      submits: 1,
+      opens: 0,
+    },
+    { name: 'a press after the span', steps: [(p) => p.press('submit', 0), (p) => p.press('opener', GESTURE_SPAN_MS + 100)], submits: 1, opens: 1 },
+    {
+      name: 'a press elsewhere at once',
+      steps: [(p) => p.press('submit', 0), (p) => p.press('opener', 40, 100, 50 + GESTURE_REACH_PX + 1)],
+      submits: 1,
+      opens: 1,
+    },
+    {
+      name: 'a burst that ends, then a press at the spot after the span',
+      steps: [(p) => p.press('submit', 0), ...burst(40, 400, 40, (t) => (p) => p.press('submit', t)), (p) => p.press('submit', 1000)],
+      submits: 2,
+      opens: 0,
+    },
+    { name: 'Enter twice: the second lands on the opener', steps: [(p) => p.key('submit', 'Enter', 0), (p) => p.key('opener', 'Enter', 60)], submits: 1, opens: 0 },
+    { name: 'Enter held: its repeats', steps: [(p) => p.key('submit', 'Enter', 0), ...burst(30, 600, 30, (t) => (p) => p.key('opener', 'Enter', t))], submits: 1, opens: 0 },
+    { name: 'Enter, then Space on the opener', steps: [(p) => p.key('submit', 'Enter', 0), (p) => p.key('opener', ' ', 60)], submits: 1, opens: 1 },
+    { name: 'a press, then Enter on the opener', steps: [(p) => p.press('submit', 0), (p) => p.key('opener', 'Enter', 60)], submits: 1, opens: 1 },
+    { name: 'Space twice', steps: [(p) => p.key('submit', ' ', 0), (p) => p.key('opener', ' ', 100)], submits: 1, opens: 0 },
+    {
+      name: 'a double-click, then element.click() with no press',
+      steps: [(p) => p.press('submit', 0), (p) => p.press('opener', 100), (p) => p.script('opener')],
+      submits: 1,
+      opens: 1,
+    },
+    { name: 'element.click() twice with no press', steps: [(p) => p.script('submit'), (p) => p.script('submit')], submits: 2, opens: 0 },
+    {
+      name: 'a press that ran nothing, then the press that acts, then one more',
+      steps: [(p) => p.press('text', 0), (p) => p.press('submit', 100), (p) => p.press('opener', 200)],
+      submits: 1,
+      opens: 0,
+    },
+    {
+      name: 'a question declined, then the same button again at once',
+      steps: [(p) => p.press('decline', 0), (p) => p.press('decline', 200), (p) => p.key('decline', 'Enter', 300), (p) => p.key('decline', 'Enter', 350)],
+      submits: 0,
+      opens: 0,
+      declined: 4,
+    },
+  ])('$name', async ({ steps, submits, opens, declined = 0 }) => {
+    for (const step of steps) {
+      step(current);
+      await answered();
+    }
+    expect(current.counts).toEqual({ submits, opens, declined });
+  });
+
+  it('follows the input times, not when the listener runs: a stalled page does not split a burst', () => {
+    vi.useFakeTimers();
+    current.press('submit', 0);
+    for (let t = 40; t <= 1000; t += 40) {
+      // The page stalls for seconds between two presses that happened 40 ms apart.
+      vi.advanceTimersByTime(3000);
+      current.press('opener', t);
+    }
+    expect(current.counts).toEqual({ submits: 1, opens: 0, declined: 0 });
+  });
+
+  it('stops the whole press or key, so nothing beneath takes focus or hears its release', async () => {
+    current.press('submit', 0);
+    await answered();
+    const heard: string[] = [];
+    for (const type of ['pointerdown', 'mousedown', 'pointerup', 'mouseup', 'click', 'keydown', 'keyup'])
+      document.body.addEventListener(type, () => heard.push(type));
+    current.press('opener', 100);
+    // Enter begins a gesture of its own and acts; the same key again is part of it.
+    current.key('submit', 'Enter', 200);
+    await answered();
+    current.key('opener', 'Enter', 300);
+    expect(heard).toEqual(['keydown', 'click', 'keyup']);
+    expect(current.counts).toEqual({ submits: 2, opens: 0, declined: 0 });
+  });
+});

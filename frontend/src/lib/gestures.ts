@@ -1,0 +1,115 @@
+// One press, one action, as a hand presses: the presses of one gesture (a
+// double-click, an impatient burst at one spot, a key pressed twice or held)
+// activate at most one action. Once a press of a gesture has run an action, the
+// later presses of that gesture are stopped before the page sees them, so they
+// activate nothing else: not the control that gets focus back when a dialog
+// closes, not what lies under the pointer once a dialog or a row is gone.
+//
+// Presses are followed by the input events' own time stamps, press to press:
+// the time the input happened, not the time a listener ran, so a page that
+// stalls between two presses does not split them. A press at another spot, a
+// press after a pause longer than a double-click's span, another key, and an
+// activation without a press (assistive technology, `element.click()`) are not
+// part of an acting gesture and act as usual.
+
+/** The longest pause between two presses of one gesture, by their time stamps. */
+export const GESTURE_SPAN_MS = 500;
+/** How far from the previous press a press of the same gesture may land, in CSS pixels. */
+export const GESTURE_REACH_PX = 10;
+
+/** Where a press lands: a point on the screen, or a key. */
+export type Spot = { x: number; y: number } | { key: string };
+
+const sameSpot = (a: Spot, b: Spot) =>
+  'key' in a || 'key' in b
+    ? 'key' in a && 'key' in b && a.key === b.key
+    : Math.abs(a.x - b.x) <= GESTURE_REACH_PX && Math.abs(a.y - b.y) <= GESTURE_REACH_PX;
+
+interface Gesture {
+  spot: Spot;
+  /** The time stamp of its newest press. */
+  last: number;
+  acted: boolean;
+}
+
+// What follows a pointer press, up to its click; a key's release.
+const POINTER_FOLLOWERS = ['pointerup', 'mousedown', 'mouseup', 'click', 'dblclick', 'auxclick'] as const;
+
+export class Gestures {
+  private gesture: Gesture | undefined;
+  /** Whether the events that follow the newest pointer press are stopped. */
+  private pointerStopped = false;
+  /** The keys whose release is stopped, their press having been. */
+  private readonly keysStopped = new Set<string>();
+
+  /**
+   * A press at `spot` whose input happened at `timeStamp`: it goes on the
+   * gesture when it follows its previous press at that spot within the span,
+   * else it begins a new one. Answers whether the press is to be stopped: its
+   * gesture has already run an action.
+   */
+  press(spot: Spot, timeStamp: number): boolean {
+    const going = this.gesture;
+    if (going && timeStamp - going.last <= GESTURE_SPAN_MS && sameSpot(going.spot, spot)) {
+      going.spot = spot;
+      going.last = timeStamp;
+      return going.acted;
+    }
+    this.gesture = { spot, last: timeStamp, acted: false };
+    return false;
+  }
+
+  /**
+   * An action runs: the gesture of the newest press has acted, and its later
+   * presses are stopped. Answers how to take that back when the action did
+   * nothing after all (a question declined, a form refused), so that the next
+   * press acts however soon it follows.
+   */
+  acted(): () => void {
+    const going = this.gesture;
+    if (!going) return () => undefined;
+    going.acted = true;
+    return () => {
+      going.acted = false;
+    };
+  }
+
+  /** Follows the presses and keys of `page` from its capture phase; answers how to stop. */
+  listen(page: Document): () => void {
+    const stop = (event: Event) => {
+      event.preventDefault();
+      event.stopImmediatePropagation();
+    };
+    const onPointerDown = (event: PointerEvent) => {
+      this.pointerStopped = this.press({ x: event.clientX, y: event.clientY }, event.timeStamp);
+      if (this.pointerStopped) stop(event);
+    };
+    // Only the pointer's own events: a click made by a key, by assistive technology or by
+    // `element.click()` counts no presses (`detail` 0), and belongs to no pointer press.
+    const onPointerFollower = (event: MouseEvent) => {
+      if (this.pointerStopped && (event.type !== 'click' || event.detail > 0)) stop(event);
+    };
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (this.press({ key: event.key }, event.timeStamp)) {
+        this.keysStopped.add(event.key);
+        stop(event);
+      } else this.keysStopped.delete(event.key);
+    };
+    const onKeyUp = (event: KeyboardEvent) => {
+      if (this.keysStopped.delete(event.key)) stop(event);
+    };
+    const listeners: [string, (event: never) => void][] = [
+      ['pointerdown', onPointerDown],
+      ...POINTER_FOLLOWERS.map((type): [string, (event: MouseEvent) => void] => [type, onPointerFollower]),
+      ['keydown', onKeyDown],
+      ['keyup', onKeyUp],
+    ];
+    for (const [type, listener] of listeners) page.addEventListener(type, listener as EventListener, true);
+    return () => {
+      for (const [type, listener] of listeners) page.removeEventListener(type, listener as EventListener, true);
+    };
+  }
+}
+
+/** The page's gestures: the app follows them from its start (`gestures.listen(document)`). */
+export const gestures = new Gestures();
