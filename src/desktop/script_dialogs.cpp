@@ -21,17 +21,11 @@ struct Question {
 void on_response(GtkDialog* dialog, gint response, gpointer data) {
     auto& q = *static_cast<Question*>(data);
     bool ok = response == GTK_RESPONSE_OK;
-    switch (webkit_script_dialog_get_dialog_type(q.page)) {
-    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
-        webkit_script_dialog_confirm_set_confirmed(q.page, ok);
-        break;
-    case WEBKIT_SCRIPT_DIALOG_PROMPT:
-        // Without a text the page's prompt returns null, as on a cancel.
-        if (ok) webkit_script_dialog_prompt_set_text(q.page, gtk_entry_get_text(q.entry));
-        break;
-    default:
-        break;
-    }
+    auto type = webkit_script_dialog_get_dialog_type(q.page);
+    if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) webkit_script_dialog_confirm_set_confirmed(q.page, ok);
+    // Without a text the page's prompt returns null, as on a cancel.
+    if (type == WEBKIT_SCRIPT_DIALOG_PROMPT && ok)
+        webkit_script_dialog_prompt_set_text(q.page, gtk_entry_get_text(q.entry));
     webkit_script_dialog_close(q.page);
     gtk_widget_destroy(GTK_WIDGET(dialog));  // frees the question
 }
@@ -61,7 +55,8 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* page, gpointer dat
     GtkWidget* focus = ok;
     if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
         GtkWidget* entry = gtk_entry_new();
-        gtk_entry_set_text(GTK_ENTRY(entry), webkit_script_dialog_prompt_get_default_text(page));
+        const char* given = webkit_script_dialog_prompt_get_default_text(page);
+        gtk_entry_set_text(GTK_ENTRY(entry), given ? given : "");
         gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
         gtk_container_add(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))), entry);
         gtk_widget_show(entry);
