@@ -222,35 +222,41 @@ class Window:
             self.expect_members(n, when)
 
 
+# The page's two questions: the button that asks (pressed this far across it),
+# how the question begins, and whether it has an entry.
+QUESTIONS = {
+    "test data": (TEST_DATA, 0.25, TEST_DATA_QUESTION, False),
+    "reset": (RESET, 0.75, RESET_QUESTION, True),
+}
+
+# Each step asks a question and answers it: the key, the text typed first, the
+# members once the question is shown (the previous answer's effect, settled by
+# then) and the members the answer brings (awaited). The two kinds take turns,
+# so each 취소 is judged while its 확인 would change the count.
+STEPS = [
+    ("test data", "Escape", None, 0, 0),
+    ("reset", "Escape", None, 0, 0),
+    ("test data", "Return", None, 0, 1),
+    ("reset", "Escape", None, 1, 1),
+    ("test data", "Escape", None, 1, 1),
+    ("reset", "Return", RESET_WORD, 1, 0),
+]
+
+
 def main():
     db = sys.argv[1]
     shots = sys.argv[2] if len(sys.argv) > 2 else None
     w = Window(db, shots)
-    confirm, prompt = ["취소", "확인"], ["취소", "확인"]
-
     w.press(MENU, 0.5)
-    w.expect_members(0, "at start")
-    w.press(TEST_DATA, 0.25)
-    w.answer(w.dialog(TEST_DATA_QUESTION, confirm, entry=False), "Escape")
-    w.press(RESET, 0.75)
-    asked = w.dialog(RESET_QUESTION, prompt, entry=True)
-    w.expect_members(0, "after 취소 on the test data's question")
-    w.answer(asked, "Escape")
-
-    w.press(TEST_DATA, 0.25)
-    w.answer(w.dialog(TEST_DATA_QUESTION, confirm, entry=False), "Return")
-    w.wait_members(1, "after 확인 on the test data's question")
-
-    w.press(RESET, 0.75)
-    w.answer(w.dialog(RESET_QUESTION, prompt, entry=True), "Escape")
-    w.press(TEST_DATA, 0.25)
-    asked = w.dialog(TEST_DATA_QUESTION, confirm, entry=False)
-    w.expect_members(1, "after 취소 on the reset's question")
-    w.answer(asked, "Escape")
-
-    w.press(RESET, 0.75)
-    w.answer(w.dialog(RESET_QUESTION, prompt, entry=True), "Return", text=RESET_WORD)
-    w.wait_members(0, f"after typing {RESET_WORD} in the reset's question")
+    answered = "at start"
+    for which, key, text, asked_with, answered_with in STEPS:
+        button, across, question, entry = QUESTIONS[which]
+        w.press(button, across)
+        asked = w.dialog(question, ["취소", "확인"], entry)
+        w.expect_members(asked_with, answered)
+        w.answer(asked, key, text)
+        answered = f"after {key}" + (f" on {text!r}" if text else "") + f" in the {which} question"
+        w.wait_members(answered_with, answered)
 
 
 if __name__ == "__main__":
