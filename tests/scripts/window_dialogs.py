@@ -163,7 +163,12 @@ class Window:
             ids = [i for i in run("xdotool", "search", "--onlyvisible", "--name", NAMED).split() if i != self.id]
             return ids[0] if ids else None
 
-        xid = wait_for(f"a dialog after {question!r}", ask)
+        try:
+            xid = wait_for(f"a dialog asking {question!r}", ask)
+        except Failure as e:
+            others = [run("xdotool", "getwindowname", i) for i in run("xdotool", "search", "--onlyvisible", "--name", ".")
+                      .split() if i != self.id]
+            raise Failure(f"{e}; the other windows shown: {others}") from None
         # Among the program's windows only: the page waits for the answer, so
         # its own elements answer nobody meanwhile.
         def shown():
