@@ -248,7 +248,8 @@ TEST_F(BridgeHttpTest, SendsCommandRepliesAsTheyAre) {
         auto res = invoke({{"method", "GET"}, {"path", "/api/members"}}, {{"Accept-Encoding", accepts}});
         ASSERT_TRUE(res) << accepts;
         EXPECT_EQ(res->status, 200) << accepts;
-        EXPECT_FALSE(res->has_header("Content-Encoding")) << accepts << ": " << res->get_header_value("Content-Encoding");
+        EXPECT_FALSE(res->has_header("Content-Encoding"))
+            << accepts << ": " << res->get_header_value("Content-Encoding");
         EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(res->body.size())) << accepts;
         json reply = json::parse(res->body, nullptr, false);
         ASSERT_FALSE(reply.is_discarded()) << accepts << ": not JSON";

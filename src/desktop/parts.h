@@ -25,6 +25,10 @@ void attach_command_channel(WebKitUserContentManager* manager, AppState& app);
 // File manager and file dialogs, the dialogs transient for parent.
 std::unique_ptr<Desktop> make_desktop(GtkWindow* parent);
 
+// Shows the page's alert, confirm and prompt as the program's own dialogs,
+// modal to parent and titled as it is.
+void attach_script_dialogs(WebKitWebView* view, GtkWindow* parent);
+
 // A4 paper, no margins, for the page's own print layout.
 void prepare_print(WebKitPrintOperation* operation);
 

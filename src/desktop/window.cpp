@@ -117,6 +117,7 @@ int run_window(const WindowConfig& config, const SetupHook& setup) {
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(view, "print", G_CALLBACK(on_print), nullptr);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+    gtk::attach_script_dialogs(WEBKIT_WEB_VIEW(view), GTK_WINDOW(window));
 
     // The setup hook: commands are served only once it has succeeded.
     std::unique_ptr<Desktop> desktop = gtk::make_desktop(GTK_WINDOW(window));

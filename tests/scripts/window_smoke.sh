@@ -3,6 +3,8 @@
 #  - a first start in an empty folder creates enhanced_parish_ledger.db with its schema,
 #  - the window shows the page (a screenshot that is not blank),
 #  - the window carries the program's title and start size,
+#  - the page's confirm and prompt are the program's own dialogs, and their
+#    answers reach the page (window_dialogs.py, on a private session bus),
 #  - a termination request closes it cleanly (status 0, database closed),
 #  - a database file in the subfolder _up_ makes that subfolder the data root,
 #  - a failed start-up (a folder where the database file belongs) and a start
@@ -35,7 +37,23 @@ stop() {  # stop PID [signal]: ask, wait a little, then insist
     kill -KILL "$pid" 2>/dev/null || true
 }
 
+bus_pid=
+# stop_bus: the private session bus, if one was started, and what it started
+# (the accessibility bus and its registry), deepest first.
+stop_bus() {
+    [[ -n $bus_pid ]] || return 0
+    local pids=() queue=("$bus_pid") p
+    while ((${#queue[@]})); do
+        p=${queue[0]}
+        queue=("${queue[@]:1}" $(pgrep -P "$p" || true))
+        pids=("$p" "${pids[@]}")
+    done
+    for p in "${pids[@]}"; do stop "$p"; done
+    bus_pid=
+}
+
 cleanup() {
+    stop_bus
     # The program runs in its own session: its web-engine helpers go with the group.
     if [[ -n $app_pid ]]; then
         stop "$app_pid"
@@ -143,6 +161,38 @@ start_app "$up"
 wait_schema "$up/_up_/enhanced_parish_ledger.db"
 close_app "$up/_up_/enhanced_parish_ledger.db"
 [[ ! -e $up/enhanced_parish_ledger.db ]] || fail "_up_: a database was made beside the executable too"
+
+# ---- the page's questions in the program's own dialogs ------------------------
+# The program runs on a session bus of its own, so that window_dialogs.py can
+# find the page's buttons and the dialogs through the accessibility bus.
+page_questions() {
+    local tool py= bus_address helper
+    for tool in xdotool xprop dbus-daemon; do
+        command -v "$tool" >/dev/null || fail "questions: $tool is not installed"
+    done
+    for py in python3 /usr/bin/python3; do
+        "$py" -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null && break
+        py=
+    done
+    [[ -n $py ]] || fail "questions: no python3 with GObject introspection for Atspi"
+
+    local dir=$tmp/questions
+    mkdir "$dir"
+    dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$tmp/bus.address" 4>"$tmp/bus.pid" ||
+        fail "questions: no session bus"
+    bus_pid=$(head -n1 "$tmp/bus.pid")
+    bus_address=$(head -n1 "$tmp/bus.address")
+    DBUS_SESSION_BUS_ADDRESS=$bus_address start_app "$dir"
+    wait_schema "$dir/enhanced_parish_ledger.db"
+    helper=0
+    DISPLAY=$display DBUS_SESSION_BUS_ADDRESS=$bus_address timeout 300 \
+        "$py" "$here/tests/scripts/window_dialogs.py" "$dir/enhanced_parish_ledger.db" ${SHOTS:+"$SHOTS"} \
+        2>"$tmp/questions.err" || helper=$?
+    (( helper == 0 )) || fail "questions: $(tail -n1 "$tmp/questions.err") (status $helper)"
+    close_app "$dir/enhanced_parish_ledger.db"
+    stop_bus
+}
+page_questions
 
 # ---- failed start-ups -----------------------------------------------------------
 # expect_start_failure NAME [env...]: runs the copy in $tmp/NAME and checks the

@@ -1,0 +1,78 @@
+// The page's alert, confirm and prompt as the program's own dialogs: the
+// window's title, the page's message, buttons 취소 and 확인 (an alert has 확인
+// only), modal to the window. The dialog answers the page when it is closed;
+// the event loop goes on meanwhile, so commands in flight are still answered.
+#include "desktop/parts.h"
+
+namespace selvane::gtk {
+
+namespace {
+
+constexpr char kCancel[] = "취소";
+constexpr char kOk[] = "확인";
+
+// The page's question, held until its dialog answers. Closing the main window
+// destroys the dialog without a response: the page then hears "cancelled".
+struct Question {
+    WebKitScriptDialog* page;
+    GtkEntry* entry;  // prompt only
+};
+
+void on_response(GtkDialog* dialog, gint response, gpointer data) {
+    auto& q = *static_cast<Question*>(data);
+    bool ok = response == GTK_RESPONSE_OK;
+    auto type = webkit_script_dialog_get_dialog_type(q.page);
+    if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) webkit_script_dialog_confirm_set_confirmed(q.page, ok);
+    // Without a text the page's prompt returns null, as on a cancel.
+    if (type == WEBKIT_SCRIPT_DIALOG_PROMPT && ok)
+        webkit_script_dialog_prompt_set_text(q.page, gtk_entry_get_text(q.entry));
+    webkit_script_dialog_close(q.page);
+    gtk_widget_destroy(GTK_WIDGET(dialog));  // frees the question
+}
+
+void forget(gpointer data, GClosure*) {
+    auto* q = static_cast<Question*>(data);
+    webkit_script_dialog_unref(q->page);  // closes it when not answered
+    delete q;
+}
+
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* page, gpointer data) {
+    auto type = webkit_script_dialog_get_dialog_type(page);
+    if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM &&
+        type != WEBKIT_SCRIPT_DIALOG_PROMPT)
+        return FALSE;
+    GtkWindow* parent = GTK_WINDOW(data);
+    GtkWidget* dialog =
+        gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                               type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
+                               GTK_BUTTONS_NONE, "%s", webkit_script_dialog_get_message(page));
+    gtk_window_set_title(GTK_WINDOW(dialog), gtk_window_get_title(parent));
+    if (type != WEBKIT_SCRIPT_DIALOG_ALERT) gtk_dialog_add_button(GTK_DIALOG(dialog), kCancel, GTK_RESPONSE_CANCEL);
+    GtkWidget* ok = gtk_dialog_add_button(GTK_DIALOG(dialog), kOk, GTK_RESPONSE_OK);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+
+    auto* question = new Question{webkit_script_dialog_ref(page), nullptr};
+    GtkWidget* focus = ok;
+    if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
+        GtkWidget* entry = gtk_entry_new();
+        const char* given = webkit_script_dialog_prompt_get_default_text(page);
+        gtk_entry_set_text(GTK_ENTRY(entry), given ? given : "");
+        gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+        gtk_container_add(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))), entry);
+        gtk_widget_show(entry);
+        question->entry = GTK_ENTRY(entry);
+        focus = entry;
+    }
+    g_signal_connect_data(dialog, "response", G_CALLBACK(on_response), question, forget, GConnectFlags(0));
+    gtk_widget_grab_focus(focus);
+    gtk_widget_show(dialog);
+    return TRUE;
+}
+
+}  // namespace
+
+void attach_script_dialogs(WebKitWebView* view, GtkWindow* parent) {
+    g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), parent);
+}
+
+}  // namespace selvane::gtk
