@@ -114,7 +114,8 @@ TEST_F(RestoreTest, BadUploadsChangeNothing) {
         {"no files key", nullptr, "No database file uploaded"},
         {"invalid base64", json::array({json{{"filename", "a.db"}, {"content_base64", "@@@@"}}}),
          base64_decode("@@@@").text()},
-        {"garbage", upload(garbage), "The uploaded file is damaged or is not this program's books: file is not a database"},
+        {"garbage", upload(garbage),
+         "The uploaded file is damaged or is not this program's books: file is not a database"},
         {"empty upload", upload(""), "The uploaded database is empty"},
     };
     const std::string before = fingerprint(db());
@@ -221,10 +222,10 @@ TEST_F(RestoreTest, RestoredBooksHoldOnlyTheProgramsOwnSchema) {
         "TEXT); INSERT INTO members SELECT id, member_code, name FROM m_old; DROP TABLE m_old;";
     struct Case {
         const char* what;
-        std::string tampering;        // run on a copy of the backup
-        std::string refused;          // the refusal, or empty when the restore lands
-        std::string rows = "";        // the books' fingerprint after it lands; empty: the backup's
-        const char* file = nullptr;   // "utf-16" or "older": a file of its own instead of the backup
+        std::string tampering;       // run on a copy of the backup
+        std::string refused;         // the refusal, or empty when the restore lands
+        std::string rows = "";       // the books' fingerprint after it lands; empty: the backup's
+        const char* file = nullptr;  // "utf-16" or "older": a file of its own instead of the backup
     };
     const Case cases[] = {
         {"a trigger typed TRIGGER that doubles every cash-book row",
@@ -287,8 +288,8 @@ TEST_F(RestoreTest, RestoredBooksHoldOnlyTheProgramsOwnSchema) {
         fs::path file = work / "upload.db";
         for (const char* side : {"", "-wal", "-shm", "-journal"}) fs::remove(file.string() + side);
         if (c.file && std::string(c.file) == "older") {
-            make_v31(file, V31Shape{.photo_path = false, .resident_number = false, .cash_book = false,
-                                    .budget_plan = false});
+            make_v31(file,
+                     V31Shape{.photo_path = false, .resident_number = false, .cash_book = false, .budget_plan = false});
         } else if (c.file) {
             auto made = Db::open(file.string());
             ASSERT_TRUE(made.ok());
@@ -320,11 +321,9 @@ TEST_F(RestoreTest, RestoredBooksHoldOnlyTheProgramsOwnSchema) {
         // An offering entered in the other copy, stored once as entered.
         const int64_t account =
             db().one_i64("SELECT id FROM account_structure WHERE account_type = 'income' ORDER BY id LIMIT 1").value();
-        auto added = api_call(other_copy, "POST", "/api/donations/", nullptr,
-                              {{"donation_date", "2024-03-03"},
-                               {"account_id", account},
-                               {"amount", 80000},
-                               {"donor_name", "홍길동"}});
+        auto added = api_call(
+            other_copy, "POST", "/api/donations/", nullptr,
+            {{"donation_date", "2024-03-03"}, {"account_id", account}, {"amount", 80000}, {"donor_name", "홍길동"}});
         ASSERT_TRUE(added.ok()) << added.text();
         const int64_t id = added.value()["id"].get<int64_t>();
         EXPECT_EQ(db().one_f64("SELECT amount FROM donations WHERE id = ?", {id}).value(), 80000);
@@ -376,17 +375,18 @@ TEST_F(RestoreTest, ResetAndImportLeaveOnlyTheProgramsOwnSchema) {
                           {"import", upload(v31_bytes), "/api/backup/import-v31"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        sql(db(), "DELETE FROM donations WHERE donation_date = '2025-01-05';"
-                  "DELETE FROM expenses WHERE expense_date = '2025-01-06';"
-                  "DELETE FROM church_settings WHERE setting_key = 'long_note';");
+        sql(db(),
+            "DELETE FROM donations WHERE donation_date = '2025-01-05';"
+            "DELETE FROM expenses WHERE expense_date = '2025-01-06';"
+            "DELETE FROM church_settings WHERE setting_key = 'long_note';");
         sql(db(), kForeign);
         ok("POST", c.path, nullptr, nullptr, c.files);
         EXPECT_EQ(schema_lines(db()), fresh);
         if (std::string(c.what) == "reset") {
             // The kept table keeps its rows and its counter.
-            EXPECT_EQ(db().one_text("SELECT setting_value FROM church_settings WHERE setting_key = 'church_name'")
-                          .value(),
-                      "은혜교회");
+            EXPECT_EQ(
+                db().one_text("SELECT setting_value FROM church_settings WHERE setting_key = 'church_name'").value(),
+                "은혜교회");
             EXPECT_EQ(db().one_i64("SELECT seq FROM sqlite_sequence WHERE name = 'church_settings'").value(), 7);
         }
         sql(db(),

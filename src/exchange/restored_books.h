@@ -21,8 +21,7 @@ namespace selvane {
 class RestoredBooks {
 public:
     explicit RestoredBooks(fs::path path) : path_(std::move(path)) {}
-    RestoredBooks(RestoredBooks&& other) noexcept
-        : path_(std::exchange(other.path_, {})), db_(std::move(other.db_)) {}
+    RestoredBooks(RestoredBooks&& other) noexcept : path_(std::exchange(other.path_, {})), db_(std::move(other.db_)) {}
     RestoredBooks& operator=(RestoredBooks&&) = delete;
     RestoredBooks(const RestoredBooks&) = delete;
     ~RestoredBooks();

@@ -30,7 +30,8 @@ bool same_name(const std::string& a, const std::string& b) { return ascii_lower(
 bool engines_own(const std::string& name) { return ascii_lower(name).rfind("sqlite_", 0) == 0; }
 
 const SchemaObject* named(const std::vector<SchemaObject>& objects, const std::string& name) {
-    auto it = std::find_if(objects.begin(), objects.end(), [&](const SchemaObject& o) { return same_name(o.name, name); });
+    auto it =
+        std::find_if(objects.begin(), objects.end(), [&](const SchemaObject& o) { return same_name(o.name, name); });
     return it == objects.end() ? nullptr : &*it;
 }
 
@@ -160,8 +161,8 @@ Result<int64_t> copy_own_rows(Db& from, Db& to, const std::string& table) {
     std::string places;
     for (size_t k = 0; k < columns.size(); ++k) places += k ? ", ?" : "?";
     Stmt read = TRY(from.prepare("SELECT " + column_list(columns) + " FROM main." + quoted(table)));
-    Stmt write =
-        TRY(to.prepare("INSERT INTO main." + quoted(table) + " (" + column_list(columns) + ") VALUES (" + places + ")"));
+    Stmt write = TRY(
+        to.prepare("INSERT INTO main." + quoted(table) + " (" + column_list(columns) + ") VALUES (" + places + ")"));
     int64_t rows = 0;
     while (TRY(read.step())) {
         TRY_S(write.bind_row(read));
@@ -182,7 +183,8 @@ Status copy_own_counters(Db& from, Db& to) {
     while (TRY(st.step())) {
         if (st.storage_class(1) != StorageClass::Integer) continue;
         const std::string name = st.as_text(0);
-        auto mine = std::find_if(tables.begin(), tables.end(), [&](const std::string& t) { return same_name(t, name); });
+        auto mine =
+            std::find_if(tables.begin(), tables.end(), [&](const std::string& t) { return same_name(t, name); });
         if (mine != tables.end()) TRY_S(raise_counter(to, *mine, st.as_i64(1)));
     }
     return {};
