@@ -83,7 +83,7 @@ std::vector<std::string> scratch_left(const fs::path& root) {
         std::error_code ec;
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
             std::string n = it->path().filename().string();
-            for (const char* tag : {".snapshot-", ".download-", ".part-"})
+            for (const char* tag : {".snapshot-", ".download-", ".part-", ".restore-"})
                 if (n.rfind(tag, 0) == 0) out.push_back(n);
         }
     }

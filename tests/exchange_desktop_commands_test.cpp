@@ -189,7 +189,9 @@ TEST(ExchangeBridgeTest, ExchangeRoutesAndCommandsAnswerThroughTheBridge) {
     ASSERT_EQ(out.size(), 7u);
     EXPECT_EQ(out[0]["value"]["data"]["message"], "Dummy data created");
     EXPECT_EQ(out[1]["value"]["data"]["success"], true);
-    EXPECT_EQ(out[2], (json{{"ok", false}, {"error", "file is not a database"}}));
+    EXPECT_EQ(out[2],
+              (json{{"ok", false},
+                    {"error", "The uploaded file is damaged or is not this program's books: file is not a database"}}));
     EXPECT_EQ(out[3]["value"]["data"]["after_counts"]["members"], 0);
     EXPECT_EQ(out[4], (json{{"ok", true}, {"value", nullptr}}));
     EXPECT_EQ(out[5], (json{{"ok", true}, {"value", nullptr}}));  // the headless desktop cancels

@@ -9,6 +9,7 @@
 
 #include "support/exchange_support.h"
 #include "store/base64.h"
+#include "store/schema.h"
 
 namespace selvane::testing {
 namespace {
@@ -113,7 +114,8 @@ TEST_F(RestoreTest, BadUploadsChangeNothing) {
         {"no files key", nullptr, "No database file uploaded"},
         {"invalid base64", json::array({json{{"filename", "a.db"}, {"content_base64", "@@@@"}}}),
          base64_decode("@@@@").text()},
-        {"garbage", upload(garbage), "file is not a database"},
+        {"garbage", upload(garbage),
+         "The uploaded file is damaged or is not this program's books: file is not a database"},
         {"empty upload", upload(""), "The uploaded database is empty"},
     };
     const std::string before = fingerprint(db());
@@ -147,20 +149,6 @@ TEST_F(RestoreTest, UploadsThatAreNotThisProgramsOwnBooksAreRefused) {
          "The uploaded database is not this program's books: the table account_structure is missing"},
         {"books without offerings", "DROP TABLE donations;",
          "The uploaded database is not this program's books: the table donations is missing"},
-        {"a trigger that swallows every new offering",
-         "CREATE TRIGGER keep_out BEFORE INSERT ON donations BEGIN SELECT RAISE(IGNORE); END;",
-         "The uploaded database contains the trigger keep_out, which this program never creates"},
-        {"a trigger that zeroes every amount",
-         "CREATE TRIGGER zero_amount AFTER INSERT ON donations BEGIN UPDATE donations SET amount = 0 "
-         "WHERE id = NEW.id; END;",
-         "The uploaded database contains the trigger zero_amount, which this program never creates"},
-        {"a view", "CREATE VIEW everything AS SELECT * FROM donations;",
-         "The uploaded database contains the view everything, which this program never creates"},
-        // A real file of the books whose members table the schema set-up
-        // cannot index: the set-up runs on the upload alone.
-        {"members without family_head_id",
-         "DROP TABLE members; CREATE TABLE members (id INTEGER PRIMARY KEY, member_code TEXT, name TEXT);",
-         "no such column: family_head_id"},
     };
     const std::string before = fingerprint(db());
     const std::string live_bytes_before = slurp(root_ / "enhanced_parish_ledger.db");
@@ -187,14 +175,193 @@ TEST_F(RestoreTest, UploadsThatAreNotThisProgramsOwnBooksAreRefused) {
     fs::remove_all(work);
 }
 
-// Triggers and views already in the live file (an older build let them in)
-// are dropped by a reset and by an import, which then fill the books in full.
-TEST_F(RestoreTest, ResetAndImportDropForeignTriggersOfTheLiveBooks) {
-    const char kTriggers[] =
+// The engine's schema table of a book, one line an object.
+std::vector<std::string> schema_lines(Db& db) {
+    std::vector<std::string> out;
+    auto st = db.prepare("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name");
+    EXPECT_TRUE(st.ok()) << st.text();
+    while (st.ok() && st->step().value())
+        out.push_back(st->as_text(0) + "|" + st->as_text(1) + "|" + st->as_text(2) + "|" + st->as_text(3));
+    return out;
+}
+
+// The schema of a book the program creates afresh.
+std::vector<std::string> fresh_schema() {
+    fs::path dir = make_temp_dir("fresh-book");
+    std::vector<std::string> out;
+    {
+        auto app = setup_app(dir);
+        EXPECT_TRUE(app.ok()) << app.text();
+        if (app.ok()) out = schema_lines(*app.value()->db);
+    }
+    fs::remove_all(dir);
+    return out;
+}
+
+// Changes a book's schema text behind the engine's back, as another program
+// can; the next connection reads the changed text.
+std::string schema_edit(const std::string& update) {
+    return "PRAGMA writable_schema=ON; " + update + " PRAGMA writable_schema=OFF;";
+}
+
+// Whatever an uploaded file's schema holds, a restore either refuses it with
+// a clear text and leaves the books as they were, or lands exactly the
+// program's own schema with the upload's rows; then an offering entered in
+// another copy of the program is stored once, as entered, and can be deleted.
+TEST_F(RestoreTest, RestoredBooksHoldOnlyTheProgramsOwnSchema) {
+    const std::string saved = backup_bytes();
+    const std::string backed_up = fingerprint(db());
+    const std::vector<std::string> fresh = fresh_schema();
+    ASSERT_FALSE(fresh.empty());
+    const std::string kDonationsRebuilt =
+        "ALTER TABLE donations RENAME TO d_old; CREATE TABLE donations (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "donation_date TEXT, member_id INTEGER, account_id INTEGER, amount REAL, journal_id INTEGER); INSERT INTO "
+        "donations SELECT id, donation_date, member_id, account_id, amount, journal_id FROM d_old; DROP TABLE d_old;";
+    const std::string kMembersRebuilt =
+        "ALTER TABLE members RENAME TO m_old; CREATE TABLE members (id INTEGER PRIMARY KEY, member_code TEXT, name "
+        "TEXT); INSERT INTO members SELECT id, member_code, name FROM m_old; DROP TABLE m_old;";
+    struct Case {
+        const char* what;
+        std::string tampering;       // run on a copy of the backup
+        std::string refused;         // the refusal, or empty when the restore lands
+        std::string rows = "";       // the books' fingerprint after it lands; empty: the backup's
+        const char* file = nullptr;  // "utf-16" or "older": a file of its own instead of the backup
+    };
+    const Case cases[] = {
+        {"a trigger typed TRIGGER that doubles every cash-book row",
+         "CREATE TRIGGER double_cash AFTER INSERT ON cash_book BEGIN INSERT INTO cash_book (transaction_date, "
+         "transaction_type, description, income_amount, expense_amount, balance) VALUES (NEW.transaction_date, "
+         "NEW.transaction_type, NEW.description, NEW.income_amount, NEW.expense_amount, NEW.balance); END;" +
+             schema_edit("UPDATE sqlite_master SET type = 'TRIGGER' WHERE name = 'double_cash';"),
+         ""},
+        {"a trigger typed trigger that makes every offering tenfold",
+         "CREATE TRIGGER tenfold AFTER INSERT ON donations BEGIN UPDATE donations SET amount = amount * 10 WHERE id = "
+         "NEW.id; END;",
+         ""},
+        {"a view typed VIEW",
+         "CREATE VIEW every_gift AS SELECT * FROM donations;" +
+             schema_edit("UPDATE sqlite_master SET type = 'VIEW' WHERE name = 'every_gift';"),
+         ""},
+        {"a view typed view", "CREATE VIEW every_cost AS SELECT * FROM expenses;", ""},
+        // The offering entered afterwards gets id 2, which a note here names.
+        {"another table with a foreign key to the offerings",
+         "CREATE TABLE gift_notes (id INTEGER PRIMARY KEY, donation_id INTEGER NOT NULL REFERENCES donations(id)); "
+         "INSERT INTO gift_notes (donation_id) VALUES (2);",
+         ""},
+        {"a unique index on an expression",
+         "CREATE UNIQUE INDEX one_gift_a_month ON donations(substr(donation_date, 1, 7));", ""},
+        {"a unique index under the program's own name",
+         "DROP INDEX idx_donations_date; CREATE UNIQUE INDEX idx_donations_date ON donations(donation_date);", ""},
+        {"a check on the amount in the offerings",
+         schema_edit("UPDATE sqlite_master SET sql = replace(sql, 'amount REAL NOT NULL,', 'amount REAL NOT NULL "
+                     "CHECK (amount < 60000),') WHERE name = 'donations';"),
+         ""},
+        {"members with only some of the program's columns", kMembersRebuilt, ""},
+        {"a file in UTF-16", "", "", "", "utf-16"},
+        {"a file of an older version without some columns and tables", "", "",
+         "account_structure=3 budget_plan=0 members=2 journal_entries=1 journal_details=1 donations=3 expenses=2 "
+         "cash_book=0 church_settings=2 member_annual_donations=0 donation_receipts=0 system_settings=0 "
+         "members:최옛날,정옛날",
+         "older"},
+        {"an offering without an amount",
+         kDonationsRebuilt + "INSERT INTO donations (donation_date, account_id) VALUES ('2024-03-05', 1);",
+         "The uploaded database cannot be restored: a row of donations does not fit this program's books (NOT NULL "
+         "constraint failed: donations.amount)"},
+        {"two members under one code",
+         kMembersRebuilt + "INSERT INTO members (member_code, name) VALUES ('M0001', '쌍둥이');",
+         "The uploaded database cannot be restored: a row of members does not fit this program's books (UNIQUE "
+         "constraint failed: members.member_code)"},
+        {"a schema the engine cannot read",
+         "CREATE VIEW every_gift AS SELECT * FROM donations;" +
+             schema_edit("UPDATE sqlite_master SET sql = 'CREATE VIEW every_gift AS SELEC' WHERE name = "
+                         "'every_gift';"),
+         "The uploaded file is damaged or is not this program's books: malformed database schema (every_gift) - "
+         "near \"SELEC\": syntax error"},
+    };
+    // Another copy of the program, running on the same data root throughout.
+    auto other = setup_app(root_);
+    ASSERT_TRUE(other.ok()) << other.text();
+    AppState& other_copy = *other.value();
+    fs::path work = make_temp_dir("schema-cases");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path file = work / "upload.db";
+        for (const char* side : {"", "-wal", "-shm", "-journal"}) fs::remove(file.string() + side);
+        if (c.file && std::string(c.file) == "older") {
+            make_v31(file,
+                     V31Shape{.photo_path = false, .resident_number = false, .cash_book = false, .budget_plan = false});
+        } else if (c.file) {
+            auto made = Db::open(file.string());
+            ASSERT_TRUE(made.ok());
+            sql(*made.value(), "PRAGMA encoding = 'UTF-16le';");
+            ASSERT_TRUE(init_schema(*made.value()).ok());
+            seed_books(*made.value());
+            ASSERT_EQ(made.value()->one_text("PRAGMA encoding").value(), "UTF-16le");
+        } else {
+            spit(file, saved);
+            auto tampered = Db::open(file.string());
+            ASSERT_TRUE(tampered.ok());
+            sql(*tampered.value(), c.tampering);
+        }
+        const std::string before = fingerprint(db());
+        const std::vector<std::string> schema_before = schema_lines(db());
+        auto r = call("POST", "/api/backup/restore", nullptr, nullptr, upload(slurp(file)));
+        EXPECT_TRUE(leftovers().empty()) << leftovers().front();
+        if (!c.refused.empty()) {
+            EXPECT_FALSE(r.ok()) << r.value().dump();
+            if (!r.ok()) EXPECT_EQ(r.text(), c.refused);
+            EXPECT_EQ(fingerprint(db()), before);
+            EXPECT_EQ(schema_lines(db()), schema_before);
+            continue;
+        }
+        ASSERT_TRUE(r.ok()) << r.text();
+        EXPECT_EQ(schema_lines(db()), fresh);
+        EXPECT_EQ(db().one_text("PRAGMA encoding").value(), "UTF-8");
+        EXPECT_EQ(fingerprint(db()), c.rows.empty() ? backed_up : c.rows);
+        // An offering entered in the other copy, stored once as entered.
+        const int64_t account =
+            db().one_i64("SELECT id FROM account_structure WHERE account_type = 'income' ORDER BY id LIMIT 1").value();
+        auto added = api_call(
+            other_copy, "POST", "/api/donations/", nullptr,
+            {{"donation_date", "2024-03-03"}, {"account_id", account}, {"amount", 80000}, {"donor_name", "홍길동"}});
+        ASSERT_TRUE(added.ok()) << added.text();
+        const int64_t id = added.value()["id"].get<int64_t>();
+        EXPECT_EQ(db().one_f64("SELECT amount FROM donations WHERE id = ?", {id}).value(), 80000);
+        EXPECT_EQ(count(db(), "cash_book WHERE reference_type = 'donation' AND reference_id = " + std::to_string(id) +
+                                  " AND income_amount = 80000"),
+                  1);
+        EXPECT_EQ(count(db(), "cash_book WHERE reference_type = 'donation' AND reference_id = " + std::to_string(id)),
+                  1);
+        auto deleted = api_call(other_copy, "DELETE", "/api/donations/" + std::to_string(id));
+        EXPECT_TRUE(deleted.ok()) << deleted.text();
+        EXPECT_EQ(count(db(), "donations WHERE id = " + std::to_string(id)), 0);
+        EXPECT_EQ(count(db(), "cash_book WHERE reference_type = 'donation' AND reference_id = " + std::to_string(id)),
+                  0);
+    }
+    fs::remove_all(work);
+}
+
+// Objects the program does not make, already in the live file (an older
+// build let them in), are dropped by a reset and by an import, and objects
+// under the program's names in another form are made again by its own
+// definitions, rows and counters kept: the books then hold exactly the
+// program's own schema and take every write in full.
+TEST_F(RestoreTest, ResetAndImportLeaveOnlyTheProgramsOwnSchema) {
+    const char kForeign[] =
         "CREATE TRIGGER keep_out BEFORE INSERT ON donations BEGIN SELECT RAISE(IGNORE); END;"
+        "CREATE TRIGGER keep_all BEFORE DELETE ON members BEGIN SELECT RAISE(IGNORE); END;"
         "CREATE TRIGGER zero_amount AFTER INSERT ON expenses BEGIN UPDATE expenses SET amount = 0 WHERE id = NEW.id; "
         "END;"
-        "CREATE VIEW everything AS SELECT * FROM donations;";
+        "CREATE VIEW everything AS SELECT * FROM donations;"
+        "CREATE TABLE gift_notes (id INTEGER PRIMARY KEY, donation_id INTEGER REFERENCES donations(id));"
+        "CREATE UNIQUE INDEX one_gift_a_day ON donations(substr(donation_date, 1, 10) || amount);"
+        "DROP INDEX idx_expenses_date; CREATE UNIQUE INDEX idx_expenses_date ON expenses(expense_date);"
+        "ALTER TABLE church_settings RENAME TO cs_old;"
+        "CREATE TABLE church_settings (id INTEGER PRIMARY KEY AUTOINCREMENT, setting_key TEXT UNIQUE NOT NULL, "
+        "setting_value TEXT CHECK (length(setting_value) < 5), created_date TEXT, updated_date TEXT);"
+        "INSERT INTO church_settings SELECT * FROM cs_old; DROP TABLE cs_old;"
+        "UPDATE sqlite_sequence SET seq = 7 WHERE name = 'church_settings';";
+    const std::vector<std::string> fresh = fresh_schema();
     fs::path v31 = root_ / "v31.db";
     make_v31(v31);
     const std::string v31_bytes = slurp(v31);
@@ -208,17 +375,34 @@ TEST_F(RestoreTest, ResetAndImportDropForeignTriggersOfTheLiveBooks) {
                           {"import", upload(v31_bytes), "/api/backup/import-v31"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        sql(db(), kTriggers);
+        sql(db(),
+            "DELETE FROM donations WHERE donation_date = '2025-01-05';"
+            "DELETE FROM expenses WHERE expense_date = '2025-01-06';"
+            "DELETE FROM church_settings WHERE setting_key = 'long_note';");
+        sql(db(), kForeign);
         ok("POST", c.path, nullptr, nullptr, c.files);
-        EXPECT_EQ(db().one_i64("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('trigger', 'view')").value(), 0);
+        EXPECT_EQ(schema_lines(db()), fresh);
+        if (std::string(c.what) == "reset") {
+            // The kept table keeps its rows and its counter.
+            EXPECT_EQ(
+                db().one_text("SELECT setting_value FROM church_settings WHERE setting_key = 'church_name'").value(),
+                "은혜교회");
+            EXPECT_EQ(db().one_i64("SELECT seq FROM sqlite_sequence WHERE name = 'church_settings'").value(), 7);
+        }
         sql(db(),
             "INSERT INTO donations (donation_date, account_id, amount) VALUES ('2025-01-05', 11, 1000);"
+            "INSERT INTO donations (donation_date, account_id, amount) VALUES ('2025-01-05', 11, 1000);"
             "INSERT INTO expenses (expense_date, account_id, amount, description) VALUES ('2025-01-06', 12, 500, "
-            "'x');");
-        EXPECT_EQ(db().one_f64("SELECT amount FROM donations ORDER BY id DESC LIMIT 1").value(), 1000);
-        EXPECT_EQ(db().one_f64("SELECT amount FROM expenses ORDER BY id DESC LIMIT 1").value(), 500);
+            "'x');"
+            "INSERT INTO expenses (expense_date, account_id, amount, description) VALUES ('2025-01-06', 12, 700, "
+            "'y');"
+            "INSERT INTO church_settings (setting_key, setting_value) VALUES ('long_note', '다섯 글자가 넘는 메모');");
+        EXPECT_EQ(db().one_f64("SELECT SUM(amount) FROM donations WHERE donation_date = '2025-01-05'").value(), 2000);
+        EXPECT_EQ(db().one_f64("SELECT SUM(amount) FROM expenses WHERE expense_date = '2025-01-06'").value(), 1200);
+        sql(db(), "DELETE FROM members;");
+        EXPECT_EQ(count(db(), "members"), 0);
     }
-    EXPECT_EQ(count(db(), "donations"), 4);  // the three imported and the new one
+    EXPECT_EQ(count(db(), "donations"), 5);  // the three imported and the two new ones
 }
 
 // The UI reads the chosen file with read_file_as_base64 and uploads it. A

@@ -171,19 +171,25 @@ TEST(TwoProcesses, TwoRestoresOrImportsAtOnceEachUseTheirOwnFile) {
     fs::path dir = make_temp_dir("two-restores");
     fs::path root = dir / "root";
     make_root(root);
-    const std::string foreign = "CREATE TRIGGER t1 AFTER INSERT ON members BEGIN SELECT 1; END;";
-    const std::string refused = "The uploaded database contains the trigger t1, which this program never creates";
     struct Case {
         const char* route;
         fs::path sound, foreign;  // the second one is refused on its own
         const char* message;
+        const char* refused;
     } cases[] = {
-        {"/api/backup/restore", books_file(dir, "sound", 3000), books_file(dir, "foreign", 3000, foreign),
-         "Database restored"},
+        {"/api/backup/restore", books_file(dir, "sound", 3000),
+         books_file(dir, "foreign", 3000,
+                    "CREATE TABLE m_new (id INTEGER PRIMARY KEY, member_code TEXT, name TEXT); INSERT INTO m_new "
+                    "SELECT id, member_code, name FROM members; DROP TABLE members; ALTER TABLE m_new RENAME TO "
+                    "members; INSERT INTO members (member_code, name) VALUES ('foreign1', 'twin');"),
+         "Database restored",
+         "The uploaded database cannot be restored: a row of members does not fit this program's books (UNIQUE "
+         "constraint failed: members.member_code)"},
         {"/api/backup/import-v31", v31_file(dir / "v31.db"),
          v31_file(dir / "v31_foreign.db",
-                  "INSERT INTO members (id, member_code, name) VALUES (77, 'M77', '남의것');" + foreign),
-         "V3.1 DB를 V4.2 형식으로 성공적으로 가져왔습니다."},
+                  "INSERT INTO members (id, member_code, name) VALUES (77, 'M77', '남의것');"
+                  "ALTER TABLE journal_details DROP COLUMN line_order;"),
+         "V3.1 DB를 V4.2 형식으로 성공적으로 가져왔습니다.", "no such column: line_order"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.route);
@@ -207,7 +213,7 @@ TEST(TwoProcesses, TwoRestoresOrImportsAtOnceEachUseTheirOwnFile) {
             json sound_reply = sound_copy.receive(), foreign_reply = foreign_copy.receive();
             ASSERT_EQ(sound_reply["ok"], true) << sound_reply.dump().substr(0, 300);
             EXPECT_EQ(sound_reply["value"]["data"]["message"], c.message);
-            EXPECT_EQ(foreign_reply, (json{{"ok", false}, {"error", refused}}));
+            EXPECT_EQ(foreign_reply, (json{{"ok", false}, {"error", c.refused}}));
             EXPECT_EQ(books_of(db_file(root)), expected);
             EXPECT_FALSE(fs::exists(root / "uploaded_restore.db"));
             EXPECT_FALSE(fs::exists(root / "uploaded_v31_src.db"));

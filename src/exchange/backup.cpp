@@ -51,7 +51,7 @@ Result<Reply> backup_info(Ctx& c) {
 
 Result<Reply> backup_save(Ctx& c) {
     fs::path dir = TRY(backup_dir(c.root()));
-    auto committed = TRY(committed_books(c));
+    auto committed = TRY(committed_books(c.app.db_path));
     // A second manual backup within the same second replaces the first.
     fs::path saved = TRY(snapshot_to(*committed, dir, kBackupPrefix + local_stamp(), OnExisting::Replace));
     return Reply(json{{"backup_directory", dir.string()},
@@ -61,7 +61,7 @@ Result<Reply> backup_save(Ctx& c) {
 }
 
 Result<Reply> backup_download(Ctx& c) {
-    auto committed = TRY(committed_books(c));
+    auto committed = TRY(committed_books(c.app.db_path));
     fs::path tmp = scratch_path(c.root(), kDownloadScratch);
     TRY_S(copy_database(*committed, tmp));
     auto bytes = read_file(tmp);

@@ -13,6 +13,7 @@
 #include "reports/data_period.h"
 #include "store/errors.h"
 #include "store/filenames.h"
+#include "store/own_schema.h"
 
 namespace selvane {
 
@@ -123,7 +124,6 @@ Status check_source(Db& src, const std::vector<Copy>& copies) {
 Result<std::vector<Copy>> inspect_source(const fs::path& file) {
     auto src = TRY(Db::open(file.string()));
     TRY_S(check_database(*src));
-    TRY_S(refuse_foreign_objects(*src));
     SourceShape shape;
     shape.photo_path = has_col_in_src(*src, "members", "photo_path");
     shape.resident_number = has_col_in_src(*src, "members", "resident_number");
@@ -163,14 +163,15 @@ void repair_counters(Db& db) {
 
 // Empties and refills the live books in one transaction; returns the safety
 // copy, taken under the transaction's write lock before it commits.
-// Triggers and views in the live file (the program creates none) are
-// dropped first, so none can change or swallow a copied row.
+// Whatever the live file holds that the program does not make goes first, so
+// nothing can change or swallow a copied row, and the books keep the
+// program's own schema alone.
 Result<fs::path> replace_books(Ctx& c, const std::vector<Copy>& copies) {
     Db& db = c.db();
     // On settled books: the mark is the replaced book's, and the imported
     // balances are taken as they are.
     auto tx = TRY(c.settled_transaction());
-    TRY_S(drop_foreign_objects(db));
+    TRY_S(keep_only_own_schema(db));
     std::string names;
     for (const char* t : kEmptied) {
         TRY(db.run(std::string("DELETE FROM main.") + t));
@@ -179,7 +180,7 @@ Result<fs::path> replace_books(Ctx& c, const std::vector<Copy>& copies) {
     TRY(db.run("DELETE FROM main.sqlite_sequence WHERE name IN (" + names + ")"));
     for (const Copy& copy : copies) TRY(db.run(copy_sql(copy)));
     repair_counters(db);
-    fs::path safety = TRY(safety_copy(c, kBeforeImportPrefix));
+    fs::path safety = TRY(safety_copy(c.app.db_path, c.root(), kBeforeImportPrefix));
     TRY_S(tx.commit());
     return safety;
 }

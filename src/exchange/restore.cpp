@@ -6,48 +6,31 @@
 #include <string>
 #include <vector>
 
+#include "exchange/restored_books.h"
 #include "exchange/snapshot.h"
 #include "exchange/upload.h"
 #include "reports/data_period.h"
 #include "store/errors.h"
 #include "store/os_files.h"
-#include "store/schema.h"
+#include "store/own_schema.h"
 
 namespace selvane {
 
 namespace {
 
-// Checks the upload, brings it to the page size of the live books and gives
-// it the whole set-up of an opening of the books (integrity probe, schema,
-// migrations, repairs) under its own name; returns it open. Nothing of the
-// live books is touched.
-Result<std::unique_ptr<Db>> prepare_upload(AppState& app, const fs::path& upload, int64_t page_size) {
-    {
-        auto probe = TRY(Db::open(upload.string()));
-        TRY_S(check_database(*probe));
-        // The tables that every file of this program, old or new, holds.
-        TRY_S(check_tables(
-            *probe, {"account_structure", "members", "journal_entries", "journal_details", "donations", "expenses"}));
-        TRY_S(refuse_foreign_objects(*probe));
-        // The engine copies pages as they are into the live file, whose
-        // write-ahead mode keeps its page size: the upload's must agree.
-        if (TRY(probe->page_size()) != page_size) TRY_S(probe->rebuild_with_page_size(page_size));
-    }
-    if (!app.open_books) return fail("books opener not set");
-    return app.open_books(upload.string());
-}
-
-// Writes the prepared upload over the live books, page by page, whatever the
+// Writes the restored books over the live books, page by page, whatever the
 // live file holds (damaged pages are never read), as one transaction: a crash
 // leaves the old books or the new ones, and another copy of the program reads
 // the new books through its ordinary locking. Returns the safety copy, taken
 // once the write lock is held: it holds exactly the books that are replaced,
 // and a second copy of the program, which waits for the lock, writes into the
-// new books after it.
-Result<fs::path> replace_with_upload(Ctx& c, Db& upload) {
+// new books after it. The copy is read through a connection of its own on
+// the file, never through the live one, which the engine's copy holds
+// meanwhile.
+Result<fs::path> write_over_live_books(Db& live, Db& restored, const fs::path& books, const fs::path& root) {
     fs::path safety;
-    TRY_S(c.db().replace_from(upload, [&]() -> Status {
-        safety = TRY(safety_copy(c, kBeforeRestorePrefix));
+    TRY_S(live.replace_from(restored, [&safety, &books, &root]() -> Status {
+        safety = TRY(safety_copy(books, root, kBeforeRestorePrefix));
         return {};
     }));
     return safety;
@@ -59,19 +42,20 @@ const char* const kResetTables[] = {"journal_details",   "journal_entries", "cas
 
 // Empties the books in one transaction and returns the safety copy, taken
 // once the transaction holds the write lock, so it holds exactly the books
-// that are emptied. Triggers and views, which the program never creates, go
-// too: the emptied books are the program's own again.
+// that are emptied. Whatever the program does not make goes first (nothing
+// foreign fires on the way), and what it makes in another form is made
+// again: the emptied books hold the program's own schema alone.
 Result<fs::path> empty_books(Ctx& c) {
     Db& db = c.db();
     auto tx = TRY(c.settled_transaction());
+    TRY_S(keep_only_own_schema(db));
     std::string names;
     for (const char* t : kResetTables) {
         TRY(db.run(std::string("DELETE FROM ") + t));
         names += std::string(names.empty() ? "" : ",") + "'" + t + "'";
     }
     TRY(db.run("DELETE FROM sqlite_sequence WHERE name IN (" + names + ")"));
-    TRY_S(drop_foreign_objects(db));
-    fs::path safety = TRY(safety_copy(c, kBeforeResetPrefix));
+    fs::path safety = TRY(safety_copy(c.app.db_path, c.root(), kBeforeResetPrefix));
     TRY_S(tx.commit());
     return safety;
 }
@@ -102,9 +86,9 @@ Result<Reply> restore_db(Ctx& c) {
     Db& db = c.db();
     fs::path safety;
     {
-        auto upload = TRY(prepare_upload(c.app, taken.path(), TRY(db.page_size())));
-        safety = TRY(replace_with_upload(c, *upload));
-    }  // closed before the upload's file goes
+        RestoredBooks restored = TRY(build_restored_books(c.app, taken.path(), TRY(db.page_size())));
+        safety = TRY(write_over_live_books(db, restored.db(), c.app.db_path, c.root()));
+    }  // the scratch books go before the upload's file
     return Reply(json{{"backup_file", safety.string()},
                       {"data_period", data_period(db)},
                       {"message", "Database restored"},

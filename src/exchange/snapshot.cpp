@@ -89,13 +89,13 @@ Result<fs::path> free_name(const fs::path& dir, const std::string& stem) {
     return os_error(EEXIST);
 }
 
-Result<std::unique_ptr<Db>> committed_books(Ctx& c) { return Db::open(c.app.db_path.string()); }
+Result<std::unique_ptr<Db>> committed_books(const fs::path& books) { return Db::open(books.string()); }
 
-Result<fs::path> safety_copy(Ctx& c, const std::string& prefix) {
-    fs::path dir = TRY(backup_dir(c.root()));
+Result<fs::path> safety_copy(const fs::path& books, const fs::path& root, const std::string& prefix) {
+    fs::path dir = TRY(backup_dir(root));
     // The last committed books, while the live connection holds the write
     // lock of the change about to be made.
-    auto committed = TRY(committed_books(c));
+    auto committed = TRY(committed_books(books));
     return snapshot_to(*committed, dir, prefix + local_stamp(), OnExisting::KeepBoth);
 }
 

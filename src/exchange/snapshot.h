@@ -34,17 +34,19 @@ Result<fs::path> free_name(const fs::path& dir, const std::string& stem);
 // Snapshot into dir/<stem>.db; returns the path written.
 Result<fs::path> snapshot_to(Db& db, const fs::path& dir, const std::string& stem, OnExisting mode);
 
-// A connection of its own on the live books. It reads the last committed
-// books, also while the live connection holds the request's write lock, and
-// the engine copies no database from a connection that holds a write
-// transaction: every copy of the live books is read through one of these.
-Result<std::unique_ptr<Db>> committed_books(Ctx& c);
+// A connection of its own on the live books (the file at `books`). It reads
+// the last committed books, also while the live connection holds the
+// request's write lock, and the engine copies no database from a connection
+// that holds a write transaction: every copy of the live books is read
+// through one of these.
+Result<std::unique_ptr<Db>> committed_books(const fs::path& books);
 
-// The safety copy taken before the live books are replaced or emptied:
-// backups/<prefix><time stamp>.db, never overwriting an earlier one, read
-// through a connection of its own, so it holds the last committed books even
-// while the caller's open transaction holds the write lock. A failure stops
-// the caller before it changes anything.
-Result<fs::path> safety_copy(Ctx& c, const std::string& prefix);
+// The safety copy taken before the live books (the file at `books`) are
+// replaced or emptied: backups/<prefix><time stamp>.db under the data root,
+// never overwriting an earlier one, read through a connection of its own, so
+// it holds the last committed books even while the live connection holds the
+// write lock; it never touches the live connection. A failure stops the
+// caller before it changes anything.
+Result<fs::path> safety_copy(const fs::path& books, const fs::path& root, const std::string& prefix);
 
 }  // namespace selvane

@@ -1,9 +1,7 @@
 #include "exchange/upload.h"
 
-#include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "store/base64.h"
 #include "store/errors.h"
@@ -56,56 +54,29 @@ Upload::~Upload() {
     if (!path_.empty()) remove_db_files(path_);
 }
 
+Error refused_upload(const std::string& detail) {
+    return fail("The uploaded file is damaged or is not this program's books: " + detail);
+}
+
 Status check_database(Db& db) {
-    const std::optional<std::string> verdict = TRY(db.quick_check());
-    if (!verdict) return fail("The uploaded database failed its integrity check");
-    if (*verdict != "ok") return fail("The uploaded database failed its integrity check: " + *verdict);
-    int64_t tables = TRY(db.one_i64("SELECT COUNT(*) FROM sqlite_master WHERE type='table'"));
-    if (tables == 0) return fail("The uploaded database is empty");
+    auto verdict = db.quick_check();
+    if (!verdict.ok()) return refused_upload(verdict.text());
+    if (!verdict.value()) return fail("The uploaded database failed its integrity check");
+    if (*verdict.value() != "ok") return fail("The uploaded database failed its integrity check: " + *verdict.value());
+    auto tables = db.one_i64("SELECT COUNT(*) FROM sqlite_master");
+    if (!tables.ok()) return refused_upload(tables.text());
+    if (tables.value() == 0) return fail("The uploaded database is empty");
     return {};
 }
 
 Status check_tables(Db& db, std::initializer_list<const char*> tables) {
     for (const char* t : tables) {
-        int64_t n =
-            TRY(db.one_i64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?", {std::string(t)}));
-        if (n == 0)
+        auto there = db.has_table(t);
+        if (!there.ok()) return refused_upload(there.text());
+        if (!there.value())
             return fail(std::string("The uploaded database is not this program's books: the table ") + t +
                         " is missing");
     }
-    return {};
-}
-
-namespace {
-
-// (type, name) of every trigger and view in the main schema, by name.
-Result<std::vector<std::pair<std::string, std::string>>> foreign_objects(Db& db) {
-    std::vector<std::pair<std::string, std::string>> out;
-    Stmt st =
-        TRY(db.prepare("SELECT type, name FROM main.sqlite_master WHERE type IN ('trigger', 'view') ORDER BY name"));
-    while (TRY(st.step())) out.emplace_back(TRY(st.get_text(0)), TRY(st.get_text(1)));
-    return out;
-}
-
-std::string quoted_name(const std::string& name) {
-    std::string q = "\"";
-    for (char ch : name) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-    return q + "\"";
-}
-
-}  // namespace
-
-Status refuse_foreign_objects(Db& db) {
-    auto found = TRY(foreign_objects(db));
-    if (found.empty()) return {};
-    return fail("The uploaded database contains the " + found.front().first + " " + found.front().second +
-                ", which this program never creates");
-}
-
-Status drop_foreign_objects(Db& db) {
-    for (const auto& [type, name] : TRY(foreign_objects(db)))
-        TRY(db.run((type == "view" ? "DROP VIEW IF EXISTS main." : "DROP TRIGGER IF EXISTS main.") +
-                   quoted_name(name)));
     return {};
 }
 

@@ -42,21 +42,17 @@ inline constexpr char kUploadsBusyText[] =
 // uploaded", the decoder's message, kUploadsBusyText, the OS text.
 Result<Upload> take_upload(Ctx& c, const char* name);
 
+// The refusal of an uploaded file that cannot be read as this program's
+// books, worded so that it cannot be taken for damage to the live books:
+// "The uploaded file is damaged or is not this program's books: <detail>".
+Error refused_upload(const std::string& detail);
+
 // The database opens, its quick check answers "ok" and it holds at least one
-// table.
+// table; what the engine answers on the way is given as refused_upload.
 Status check_database(Db& db);
 
 // Every named table is there; otherwise "The uploaded database is not this
 // program's books: the table <name> is missing".
 Status check_tables(Db& db, std::initializer_list<const char*> tables);
-
-// The program creates no triggers and no views: an upload that carries one
-// is refused with "The uploaded database contains the trigger <name>, which
-// this program never creates" (or "the view <name>").
-Status refuse_foreign_objects(Db& db);
-
-// Drops every trigger and view of the live books (which the program never
-// creates, so any there came in from outside), inside the caller's transaction.
-Status drop_foreign_objects(Db& db);
 
 }  // namespace selvane

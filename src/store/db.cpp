@@ -70,6 +70,16 @@ Status Stmt::bind(const SqlParams& params) {
     return {};
 }
 
+Status Stmt::bind_row(const Stmt& row) {
+    const int n = row.column_count();
+    if (n != sqlite3_bind_parameter_count(st_))
+        return fail("Wrong number of parameters passed to query. Got " + std::to_string(n) + ", needed " +
+                    std::to_string(sqlite3_bind_parameter_count(st_)));
+    for (int k = 0; k < n; ++k)
+        if (sqlite3_bind_value(st_, k + 1, sqlite3_column_value(row.st_, k)) != SQLITE_OK) return db_->last_error();
+    return {};
+}
+
 Result<bool> Stmt::step() {
     if (!st_) return false;  // an empty statement has no rows
     int rc = sqlite3_step(st_);
@@ -259,6 +269,12 @@ Result<std::optional<std::string>> Db::opt_text(std::string_view sql, const SqlP
     return st.opt_text(0);
 }
 
+Result<bool> Db::has_table(std::string_view table) {
+    return TRY(one_i64("SELECT COUNT(*) FROM pragma_table_list WHERE schema = 'main' AND type = 'table' AND name = ? "
+                       "COLLATE NOCASE",
+                       {std::string(table)})) > 0;
+}
+
 Result<std::vector<std::string>> Db::columns(std::string_view table, std::string_view schema) {
     Stmt st = TRY(prepare("SELECT name FROM pragma_table_info(?, ?) ORDER BY cid"));
     TRY_S(st.bind({std::string(table), std::string(schema)}));
@@ -290,10 +306,6 @@ Status Db::backup_to(const std::string& dest) {
 }
 
 Result<int64_t> Db::page_size() { return one_i64("PRAGMA main.page_size"); }
-
-Status Db::rebuild_with_page_size(int64_t bytes) {
-    return exec("PRAGMA main.journal_mode=DELETE; PRAGMA main.page_size=" + std::to_string(bytes) + "; VACUUM;");
-}
 
 Status Db::replace_from(Db& source, const std::function<Status()>& under_lock) {
     sqlite3_backup* b = sqlite3_backup_init(db_, "main", source.raw(), "main");

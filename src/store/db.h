@@ -44,6 +44,10 @@ public:
     ~Stmt();
 
     Status bind(const SqlParams& params);
+    // Binds the values of `row`'s current row as this statement's parameters,
+    // each with its own storage class and bytes (text in this connection's
+    // encoding); the counts must agree.
+    Status bind_row(const Stmt& row);
     // true while a row is available, false at the end.
     Result<bool> step();
     Status reset();
@@ -82,6 +86,8 @@ class Db {
 public:
     static constexpr int kOpenFlags =
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    // A file that is only read: never created, never written.
+    static constexpr int kReadOnlyFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     static Result<std::unique_ptr<Db>> open(const std::string& path, int flags = kOpenFlags);
     ~Db();
     Db(const Db&) = delete;
@@ -108,6 +114,9 @@ public:
     Result<std::optional<int64_t>> opt_i64(std::string_view sql, const SqlParams& params = {});
     Result<std::optional<std::string>> opt_text(std::string_view sql, const SqlParams& params = {});
 
+    // Whether the main schema holds a table (not a view) of that name, in any
+    // letter case, as the engine itself knows its tables.
+    Result<bool> has_table(std::string_view table);
     // The names of the columns of `table` in `schema`, in their order; none
     // for a table that is not there.
     Result<std::vector<std::string>> columns(std::string_view table, std::string_view schema = "main");
@@ -124,17 +133,16 @@ public:
     Status backup_to(const std::string& dest);
     // The size in bytes of a page of the main database.
     Result<int64_t> page_size();
-    // Rebuilds the main database with pages of `bytes`, out of write-ahead
-    // mode (which keeps a file's page size); only for a file that no other
-    // connection uses.
-    Status rebuild_with_page_size(int64_t bytes);
     // Replaces the main database with the main database of `source` through
     // the engine's online backup, as one write transaction: every page is
     // written without the old ones being read, so damaged books are replaced
     // too, and other connections on the file read the new books once it
     // commits. In write-ahead mode both must have the same page size.
     // `under_lock` runs once the write lock is held, before anything is
-    // written; its failure leaves the books as they were.
+    // written; its failure leaves the books as they were. It runs while the
+    // engine's backup holds both connections: it must use neither of them
+    // (a connection of its own on the file is free to read the books as they
+    // were last committed).
     Status replace_from(Db& source, const std::function<Status()>& under_lock);
     // Whether a database is attached under `name`.
     Result<bool> is_attached(std::string_view name);

@@ -27,6 +27,7 @@ inline constexpr const char* kSideSuffixes[3] = {kWalSuffix, kShmSuffix, kJourna
 inline constexpr char kSnapshotScratch[] = "snapshot";  // a backup or safety copy being written
 inline constexpr char kDownloadScratch[] = "download";  // the copy a download reads
 inline constexpr char kPartScratch[] = "part";          // a file written to replace another
+inline constexpr char kRestoreScratch[] = "restore";    // books being built from an upload
 
 // Backups: "backup_<time stamp>.db"; safety copies: the prefix, the time stamp, ".db".
 inline constexpr char kBackupPrefix[] = "backup_";

@@ -217,8 +217,8 @@ fs::path scratch_path(const fs::path& dir, const std::string& tag) {
 
 void remove_stale_scratch(const fs::path& dir) {
     static const std::regex kScratch(std::string(R"(\.()") + kSnapshotScratch + "|" + kDownloadScratch + "|" +
-                                     kPartScratch + R"()-(\d{1,9})-\d+()" + kWalSuffix + "|" + kShmSuffix + "|" +
-                                     kJournalSuffix + ")?");
+                                     kPartScratch + "|" + kRestoreScratch + R"()-(\d{1,9})-\d+()" + kWalSuffix + "|" +
+                                     kShmSuffix + "|" + kJournalSuffix + ")?");
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();

@@ -53,14 +53,20 @@ json AppFixture::envelope(const std::string& method, const std::string& path, js
     return json::parse(r.value());
 }
 
-Result<json> AppFixture::call(const std::string& method, const std::string& path, json params, json body, json files) {
+Result<json> api_call(AppState& app, const std::string& method, const std::string& path, json params, json body,
+                      json files) {
     json req = {{"method", method}, {"path", path}};
     if (!params.is_null()) req["params"] = params;
     if (!body.is_null()) req["body"] = body;
     if (!files.is_null()) req["files"] = files;
-    auto r = command("api_request", json{{"request", req}});
-    if (!r.ok()) return r.error();
-    return json::parse(r.value())["data"];
+    Result<std::string> out = fail("command did not answer");
+    run_command(app, "api_request", json{{"request", req}}, [&](Result<std::string> r) { out = std::move(r); });
+    if (!out.ok()) return out.error();
+    return json::parse(out.value())["data"];
+}
+
+Result<json> AppFixture::call(const std::string& method, const std::string& path, json params, json body, json files) {
+    return api_call(*app_, method, path, params, body, files);
 }
 
 json AppFixture::ok(const std::string& method, const std::string& path, json params, json body, json files) {

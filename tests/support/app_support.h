@@ -30,6 +30,11 @@ inline constexpr PinnedDay kPinnedDays[] = {
     {"2024-02-29 12:00:00", 2024, 2, "2024-02-29"},
 };
 
+// Sends one api_request to the program's state `app` (another copy of the
+// program on the same data root, say); the reply's data or the error text.
+Result<json> api_call(AppState& app, const std::string& method, const std::string& path, json params = nullptr,
+                      json body = nullptr, json files = nullptr);
+
 class AppFixture : public ::testing::Test {
 protected:
     void SetUp() override;

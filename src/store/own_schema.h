@@ -1,0 +1,61 @@
+// The schema this program makes, as an allow-list: its twelve tables with
+// its own column definitions and constraints, its own indexes by its own
+// definitions and the engine's own tables, and nothing else. Books that come
+// from outside (a restored file, books an older build let other objects into)
+// are held against it, and rows cross from one file to another only through
+// its own table and column names, never through names read from the other
+// file's text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "store/db.h"
+
+namespace selvane {
+
+// One object of a schema as the engine's schema table lists it.
+struct SchemaObject {
+    std::string type, name, table, sql;
+    bool operator==(const SchemaObject&) const = default;
+};
+
+// The objects of db's main schema by name, without the statistics tables
+// that the engine's own analysis writes.
+Result<std::vector<SchemaObject>> schema_of(Db& db);
+
+// The objects of a freshly created book, by name: the allow-list.
+Result<std::vector<SchemaObject>> own_schema();
+
+// The names of the program's tables, by name.
+Result<std::vector<std::string>> own_tables();
+
+// Succeeds when db's main schema is exactly the program's own; else names the
+// first object that differs.
+Status check_own_schema(Db& db);
+
+// Brings db's main schema back to exactly the program's own, inside the
+// caller's transaction and with foreign-key checks off: every trigger, view,
+// index and table the program does not make is dropped, an object under one
+// of the program's names with another definition is made again by the
+// program's definition (a table keeps its rows, in the columns both have, and
+// its counter), and a missing one is made.
+Status keep_only_own_schema(Db& db);
+
+// A new, empty book at path: UTF-8, pages of page_size bytes, the program's
+// schema. The path must not hold a file.
+Result<std::unique_ptr<Db>> create_own_book(const std::string& path, int64_t page_size);
+
+// Copies the rows of the program's table `table` from `from` into the same
+// table of `to` (inside the caller's transaction on `to`), in the columns
+// both have: the names are the program's own, matched to the other file's
+// columns as the engine matches names, without regard to letter case.
+// A table that `from` lacks copies nothing. Returns the rows copied.
+Result<int64_t> copy_own_rows(Db& from, Db& to, const std::string& table);
+
+// Raises each counter of `to`'s program tables to at least the one `from`
+// keeps for the same table, so no id `from` ever handed out is handed out
+// again.
+Status copy_own_counters(Db& from, Db& to);
+
+}  // namespace selvane
