@@ -1,4 +1,3 @@
-import { useState } from 'react';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
 import Paper from '@mui/material/Paper';
@@ -15,7 +14,7 @@ import A4PrintDocument from '../../components/print/A4PrintDocument';
 import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
 import DateRangeFields from '../../components/period/DateRangeFields';
-import { useAskedPeriod } from '../../components/period/useAskedPeriod';
+import { usePagedPeriod, type PageKey } from '../../components/period/usePagedPeriod';
 import { useNotice } from '../../components/Notice';
 import {
   CASH_BOOK_COLUMNS,
@@ -35,12 +34,6 @@ function SummaryCard({ label, value, color, loading }: { label: string; value: n
   return <StatCard label={label} value={formatWon(value)} color={color} className="cashbook-card" loading={loading} />;
 }
 
-/** What a page load is asked for: the period, the page and its size. */
-interface PageKey extends DateRange {
-  page: number;
-  rowsPerPage: number;
-}
-
 async function readPage(key: PageKey): Promise<{ rows: CashBookRow[]; total: number }> {
   const params = { start_date: key.startDate, end_date: key.endDate };
   const [list, count] = await Promise.all([
@@ -58,40 +51,27 @@ const NO_PAGE = { rows: [] as CashBookRow[], total: 0 };
 
 export default function CashBookPage() {
   // Paging stays on the period last asked for while the fields are edited.
-  const period = useAskedPeriod('cashbook_startDate', 'cashbook_endDate');
-  const { startDate, endDate, setStartDate, setEndDate, asked } = period;
-  const [page, setPage] = useState(0);
-  const [rowsPerPage, setRowsPerPage] = useState(CASH_BOOK_ROWS_PER_PAGE);
+  const paged = usePagedPeriod({
+    startKey: 'cashbook_startDate',
+    endKey: 'cashbook_endDate',
+    firstRowsPerPage: CASH_BOOK_ROWS_PER_PAGE,
+    readPage,
+    empty: NO_PAGE,
+    failureText: '현금출납부 로드 실패:',
+  });
+  const { page, rowsPerPage, listing, changePage, changeRowsPerPage } = paged;
+  const { startDate, endDate, setStartDate, setEndDate, asked } = paged.period;
   const { notify, notice } = useNotice({ autoHideMs: 4000 });
-
-  const key: PageKey | undefined = asked && { ...asked, page, rowsPerPage };
-  const listing = useLoad(key, readPage, NO_PAGE, '현금출납부 로드 실패:');
   const totals = useLoad(asked, readSummary, EMPTY_CASH_SUMMARY, '현금 요약 로드 실패:');
   const { rows, total } = listing.data;
   const summary = totals.data;
   // The period of the rows on screen, which the print names.
   const listed = { start: listing.key?.startDate ?? '', end: listing.key?.endDate ?? '' };
 
-  // Asking again for what is on screen loads it again.
-  const askPage = (next: PageKey) => {
-    if (sameKey<PageKey>(next, key)) void listing.reload();
-    setPage(next.page);
-    setRowsPerPage(next.rowsPerPage);
-  };
-
+  // Asking again for the period on screen loads its totals again too.
   const search = () => {
-    const range = period.ask();
-    if (!range) return;
-    if (sameKey<DateRange>(range, asked)) void totals.reload();
-    askPage({ ...range, page: 0, rowsPerPage });
-  };
-
-  const changePage = (next: number) => {
-    if (key) askPage({ ...key, page: next });
-  };
-
-  const changeRowsPerPage = (next: number) => {
-    if (key) askPage({ ...key, page: 0, rowsPerPage: next });
+    const range = paged.search();
+    if (range && sameKey<DateRange>(range, asked)) void totals.reload();
   };
 
   return (

@@ -17,11 +17,9 @@ import type { ExportColumn } from '../../components/excel/exportWorkbook';
 import type { SheetRow } from '../../components/excel/readSheetRows';
 import { useNotice, type Notice } from '../../components/Notice';
 import { errorDetail } from '../../lib/errors';
-import { useAskedPeriod } from '../../components/period/useAskedPeriod';
-import type { DateRange } from '../../lib/dates';
+import { usePagedPeriod, type PageKey } from '../../components/period/usePagedPeriod';
 import { formatWon } from '../../lib/format';
 import { sortNewestFirst } from '../../lib/sort';
-import { sameKey, useLoad } from '../../lib/useLoad';
 import { confirmed } from '../../lib/gestures';
 import { useAction } from '../../lib/useAction';
 import type { EntryBook } from '../../api/entries';
@@ -66,6 +64,8 @@ export interface EntryListScreenProps<T extends { id: number }> {
   renderDialog: (props: EntryDialogProps<T>) => ReactNode;
 }
 
+const NO_PAGE = { rows: [], total: 0, page: 0 };
+
 /** One page of a period's rows, the period's count and the page they are (the last with rows, when the asked one was left empty). */
 interface EntryPage<T> {
   rows: T[];
@@ -73,17 +73,7 @@ interface EntryPage<T> {
   page: number;
 }
 
-/** What a page load is asked for. */
-interface PageKey extends DateRange {
-  page: number;
-  rowsPerPage: number;
-}
-
 export default function EntryListScreen<T extends { id: number }>(props: EntryListScreenProps<T>) {
-  const period = useAskedPeriod(props.startKey, props.endKey);
-  const { startDate, endDate, setStartDate, setEndDate } = period;
-  const [page, setPage] = useState(0);
-  const [rowsPerPage, setRowsPerPage] = useState(FIRST_ROWS_PER_PAGE);
   const [dialogOpen, setDialogOpen] = useState(false);
   const [editing, setEditing] = useState<T | null>(null);
   const { notify, notice } = useNotice();
@@ -109,33 +99,22 @@ export default function EntryListScreen<T extends { id: number }>(props: EntryLi
     return { rows: sortNewestFirst(rows, 'date'), total, page: shownPage };
   };
 
-  const key: PageKey | undefined = period.asked && { ...period.asked, page, rowsPerPage };
-  const listing = useLoad(key, readPage, { rows: [], total: 0, page }, props.listFailureText);
+  const paged = usePagedPeriod({
+    startKey: props.startKey,
+    endKey: props.endKey,
+    firstRowsPerPage: FIRST_ROWS_PER_PAGE,
+    readPage,
+    empty: NO_PAGE,
+    failureText: props.listFailureText,
+  });
+  const { page, rowsPerPage, listing, changePage, changeRowsPerPage } = paged;
+  const { startDate, endDate, setStartDate, setEndDate } = paged.period;
   const rows = listing.data.rows;
   // The period of the rows on screen, which the print names.
   const listed = { start: listing.key?.startDate ?? '', end: listing.key?.endDate ?? '' };
 
   const reload = () => void listing.reload();
-
-  // Asking again for the page on screen loads it again.
-  const askPage = (next: PageKey) => {
-    if (sameKey<PageKey>(next, key)) reload();
-    setPage(next.page);
-    setRowsPerPage(next.rowsPerPage);
-  };
-
-  const search = () => {
-    const range = period.ask();
-    if (range) askPage({ ...range, page: 0, rowsPerPage });
-  };
-
-  const changePage = (next: number) => {
-    if (key) askPage({ ...key, page: next });
-  };
-
-  const changeRowsPerPage = (size: number) => {
-    if (key) askPage({ ...key, page: 0, rowsPerPage: size });
-  };
+  const search = () => void paged.search();
 
   const openAdd = () => {
     setEditing(null);
