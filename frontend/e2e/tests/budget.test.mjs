@@ -139,7 +139,8 @@ describe('budget screen', () => {
 // the one beside a row acts on that row.
 /**
  * Page script: `window.beside(k, text)`, where a hand finds the button of row k's line:
- * the row scrolled into view, the buttons' column, the row's middle; with the
+ * the row scrolled into view, the buttons' column, and as far above or below the
+ * row's middle as the first row's button of that name stands from its own; with the
  * button found there and how far the top of its cell stands from the row's top.
  */
 const besideRow = {
@@ -147,10 +148,13 @@ const besideRow = {
     window.beside = (k, name) => {
       const row = document.querySelectorAll('tr[data-account-id]')[k];
       row.scrollIntoView({ block: 'center' });
-      const column = [...document.querySelectorAll('button')].find((button) => button.innerText === name).getBoundingClientRect();
+      const first = [...document.querySelectorAll('button')].find((button) => button.innerText === name);
+      const column = first.getBoundingClientRect();
+      const firstLine = first.closest('tr').getBoundingClientRect();
+      const lift = column.top + column.height / 2 - (firstLine.top + firstLine.height / 2);
       const line = row.getBoundingClientRect();
       const x = column.left + column.width / 2;
-      const y = line.top + line.height / 2;
+      const y = line.top + line.height / 2 + lift;
       const button = document.elementFromPoint(x, y)?.closest('button');
       const holder = button?.closest('td')?.getBoundingClientRect();
       return { id: Number(row.dataset.accountId), x, y, text: button?.innerText ?? null, offset: holder ? Math.abs(holder.top - line.top) : null };

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
-import { BASE, account, answerSave, api, fixturePath, freshYear, launch, okReply, readWorkbook, storedPeriod, TODAY, xlsxFile } from '../support.mjs';
+import { BASE, account, answerSave, api, dataPeriodOf, fixturePath, freshYear, launch, okReply, readWorkbook, storedPeriod, TODAY, xlsxFile } from '../support.mjs';
 
 const tag = `${process.pid}${Date.now() % 100000}`;
 const YEAR = await freshYear(1600, 100);
@@ -88,6 +88,69 @@ describe('Excel export and import in the browser', () => {
     assert.equal(imported.length, 6);
     assert.deepEqual(imported[0], { 이름: '교인1', 금액: 1000, 날짜: '2024-03-01' });
     await page.close();
+  });
+
+  // A screen's own workbook brought back on it (the settlement's under its title block) stores every record once more.
+  it('imports its own export again on the settlement, offerings and expenses screens', async () => {
+    const member = await api(BASE, 'POST', '/api/members', { body: { name: `왕복${tag}` } });
+    const offering = (year, item, day, amount) =>
+      api(BASE, 'POST', '/api/donations', { body: { donation_date: `${year}-06-${day}`, account_id: item.id, amount, member_id: member.id, donor_name: member.name } });
+    const expense = (year, item, day, amount) =>
+      api(BASE, 'POST', '/api/expenses', { body: { expense_date: `${year}-06-${day}`, account_id: item.id, amount, vendor_name: '문구점' } });
+    const screens = [
+      {
+        path: '/settlement',
+        seed: (year, income, spent) => [offering(year, income, '03', 31000), expense(year, spent, '04', 42000)],
+        open: (year) => browser.page('/settlement', { answers: { '/api/settings/data-period': dataPeriodOf(year) } }),
+        shown: (page, income) => page.locator('.print-sheet tr', { hasText: income.account_name }).waitFor(),
+        done: '엑셀 불러오기 완료: 성공 2건, 실패 0건',
+      },
+      {
+        path: '/donations',
+        seed: (year, income) => [offering(year, income, '05', 15000), offering(year, income, '06', 16000)],
+        open: (year) => browser.page('/donations', { scripts: [storedPeriod('donation', { start: `${year}-01-01`, end: `${year}-12-31` })] }),
+        shown: (page, income) => page.locator('.data-table tbody tr', { hasText: income.account_name }).nth(1).waitFor(),
+        done: '업로드 완료: 성공 2개, 실패 0개',
+      },
+      {
+        path: '/expenses',
+        seed: (year, income, spent) => [expense(year, spent, '07', 17000), expense(year, spent, '08', 18000)],
+        open: (year) => browser.page('/expenses', { scripts: [storedPeriod('expense', { start: `${year}-01-01`, end: `${year}-12-31` })] }),
+        shown: (page, income, spent) => page.locator('.data-table tbody tr', { hasText: spent.account_name }).nth(1).waitFor(),
+        done: '업로드 완료: 성공 2개, 실패 0개',
+      },
+    ];
+    for (const screen of screens) {
+      const year = await freshYear(1600, 100);
+      const named = async (type, account_name) => ({ ...(await account(BASE, type, account_name)), account_name });
+      const income = await named('income', `왕복수입${year}${tag}`);
+      const spent = await named('expense', `왕복지출${year}${tag}`);
+      await Promise.all(screen.seed(year, income, spent));
+      const params = { start_date: `${year}-01-01`, end_date: `${year}-12-31` };
+      const records = async () => {
+        const [offerings, expenses] = await Promise.all([api(BASE, 'GET', '/api/donations', { params }), api(BASE, 'GET', '/api/expenses', { params })]);
+        return [
+          ...offerings.map((row) => ['수입', row.donation_date, row.account_id, row.amount, row.donor_name]),
+          // The expenses list exports its department, not the vendor.
+          ...expenses.map((row) => ['지출', row.expense_date, row.account_id, row.amount]),
+        ].sort();
+      };
+      const before = await records();
+      const page = await screen.open(year);
+      await screen.shown(page, income, spent);
+      const saved = await answerSave(page);
+      await page.getByRole('button', { name: '엑셀 내보내기' }).click();
+      await page.getByRole('alert').filter({ hasText: '엑셀 파일을 저장했습니다.' }).waitFor();
+      await page.getByRole('button', { name: '엑셀 불러오기' }).click();
+      const buffer = Buffer.from(saved[0].body.content_base64, 'base64');
+      await page.setInputFiles('input[type=file]', { name: saved[0].body.filename, mimeType: 'application/octet-stream', buffer });
+      await page.getByText('미리보기 (총 2개 행)').waitFor();
+      await page.getByRole('button', { name: '불러오기', exact: true }).click();
+      await page.getByRole('alert').filter({ hasText: screen.done }).waitFor();
+      assert.deepEqual(await records(), [...before, ...before].sort(), screen.path);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    }
   });
 
   it('stores each imported amount whole or refuses its row, on the offerings and the expenses screens', async () => {
