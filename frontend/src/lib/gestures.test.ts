@@ -4,20 +4,23 @@ import { actionGuard } from './useAction';
 
 // A page with buttons at one spot, as after a save: 등록 (an action, answered at
 // once) and the opener that gets focus back, or moves under the pointer, once the
-// dialog is gone; and 삭제, whose question is declined, so it does nothing. The browser's own part is played here: a press is pointerdown,
+// dialog is gone; 삭제, whose question is declined, so it does nothing; and 질문,
+// whose question is answered at `answerAt` on the page's clock. The browser's own part is played here: a press is pointerdown,
 // mousedown, pointerup, mouseup and a click; Enter activates on its keydown, Space
 // on its keyup, unless the key's event was cancelled.
 function page() {
   const hand = new Gestures();
   const stopListening = hand.listen(document);
   const guard = actionGuard(() => undefined, hand);
-  const counts = { submits: 0, opens: 0, declined: 0 };
-  const [submit, opener, decline] = [0, 1, 2].map(() => document.createElement('button'));
+  const counts = { submits: 0, opens: 0, declined: 0, asked: 0 };
+  const clock = { answerAt: 0 };
+  const [submit, opener, decline, question] = [0, 1, 2, 3].map(() => document.createElement('button'));
+  question.addEventListener('click', () => void guard.run(() => hand.ask(() => (counts.asked += 1), () => clock.answerAt))());
   submit.addEventListener('click', () => void guard.run(() => (counts.submits += 1))());
   opener.addEventListener('click', () => (counts.opens += 1));
   decline.addEventListener('click', () => void guard.run(() => ((counts.declined += 1), false))());
-  document.body.append(submit, opener, decline);
-  const targets = { submit, opener, decline, text: document.body };
+  document.body.append(submit, opener, decline, question);
+  const targets = { submit, opener, decline, question, text: document.body };
   const at = <E extends Event>(event: E, timeStamp: number) => {
     Object.defineProperty(event, 'timeStamp', { value: timeStamp });
     return event;
@@ -25,6 +28,7 @@ function page() {
   const Pointer = typeof PointerEvent === 'function' ? PointerEvent : MouseEvent;
   return {
     counts,
+    clock,
     stopListening,
     press(on: keyof typeof targets, t: number, x = 100, y = 50) {
       const target = targets[on];
@@ -67,7 +71,7 @@ describe('the presses of a gesture that has acted', () => {
   });
 
   // What the presses after 등록 run: a press of the same gesture activates nothing, a deliberate one acts.
-  it.each<{ name: string; steps: Step[]; submits: number; opens: number; declined?: number }>([
+  it.each<{ name: string; steps: Step[]; submits: number; opens: number; declined?: number; asked?: number }>([
     { name: 'a double-click: the second press lands on the opener', steps: [(p) => p.press('submit', 0), (p) => p.press('opener', 120)], submits: 1, opens: 0 },
     {
       name: 'a burst every 40 ms for a second, onto what lies beneath',
@@ -119,12 +123,24 @@ describe('the presses of a gesture that has acted', () => {
       opens: 0,
       declined: 4,
     },
-  ])('$name', async ({ steps, submits, opens, declined = 0 }) => {
+    {
+      name: 'a question answered 2 s after its press: the burst that goes on after the answer',
+      steps: [
+        (p) => (p.clock.answerAt = 2000),
+        (p) => p.press('question', 0),
+        ...burst(2040, 2400, 40, (t) => (p) => p.press('opener', t)),
+        (p) => p.press('opener', 2400 + GESTURE_SPAN_MS + 100),
+      ],
+      submits: 0,
+      opens: 1,
+      asked: 1,
+    },
+  ])('$name', async ({ steps, submits, opens, declined = 0, asked = 0 }) => {
     for (const step of steps) {
       step(current);
       await answered();
     }
-    expect(current.counts).toEqual({ submits, opens, declined });
+    expect(current.counts).toEqual({ submits, opens, declined, asked });
   });
 
   it('follows the input times, not when the listener runs: a stalled page does not split a burst', () => {
@@ -135,7 +151,7 @@ describe('the presses of a gesture that has acted', () => {
       vi.advanceTimersByTime(3000);
       current.press('opener', t);
     }
-    expect(current.counts).toEqual({ submits: 1, opens: 0, declined: 0 });
+    expect(current.counts).toEqual({ submits: 1, opens: 0, declined: 0, asked: 0 });
   });
 
   it('stops the whole press or key, so nothing beneath takes focus or hears its release', async () => {
@@ -150,6 +166,6 @@ describe('the presses of a gesture that has acted', () => {
     await answered();
     current.key('opener', 'Enter', 300);
     expect(heard).toEqual(['keydown', 'click', 'keyup']);
-    expect(current.counts).toEqual({ submits: 2, opens: 0, declined: 0 });
+    expect(current.counts).toEqual({ submits: 2, opens: 0, declined: 0, asked: 0 });
   });
 });

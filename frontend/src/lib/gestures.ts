@@ -10,7 +10,9 @@
 // stalls between two presses does not split them. A press at another spot, a
 // press after a pause longer than a double-click's span, another key, and an
 // activation without a press (assistive technology, `element.click()`) are not
-// part of an acting gesture and act as usual.
+// part of an acting gesture and act as usual. A modal question that an action
+// asks (a confirmation box, a prompt) holds the page while the hand answers it:
+// that wait is no pause of the hand, so its gesture goes on from the answer.
 
 /** The longest pause between two presses of one gesture, by their time stamps. */
 export const GESTURE_SPAN_MS = 500;
@@ -74,6 +76,20 @@ export class Gestures {
     };
   }
 
+  /**
+   * Asks a modal question for the action of the newest gesture and answers its
+   * answer; the gesture goes on from the moment the answer came (`now`: the
+   * page's clock, the one its events are stamped by).
+   */
+  ask<T>(question: () => T, now: () => number = () => performance.now()): T {
+    const going = this.gesture;
+    try {
+      return question();
+    } finally {
+      if (going && this.gesture === going) going.last = Math.max(going.last, now());
+    }
+  }
+
   /** Follows the presses and keys of `page` from its capture phase; answers how to stop. */
   listen(page: Document): () => void {
     const stop = (event: Event) => {
@@ -113,3 +129,9 @@ export class Gestures {
 
 /** The page's gestures: the app follows them from its start (`gestures.listen(document)`). */
 export const gestures = new Gestures();
+
+/** The browser's confirmation box, asked for the gesture whose action asks it. */
+export const confirmed = (question: string) => gestures.ask(() => window.confirm(question));
+
+/** The browser's prompt, asked for the gesture whose action asks it. */
+export const prompted = (question: string) => gestures.ask(() => window.prompt(question));

@@ -22,6 +22,7 @@ import { normalizeDateRange } from '../../lib/dates';
 import { formatWon } from '../../lib/format';
 import { sortNewestFirst } from '../../lib/sort';
 import { useSessionState } from '../../lib/useSessionState';
+import { confirmed } from '../../lib/gestures';
 import { useAction } from '../../lib/useAction';
 import type { EntryBook } from '../../api/entries';
 
@@ -175,7 +176,7 @@ export default function EntryListScreen<T extends { id: number }>(props: EntryLi
   };
 
   const remove = guard(async (row: T) => {
-    if (!window.confirm(props.deleteQuestion(row))) return false;
+    if (!confirmed(props.deleteQuestion(row))) return false;
     try {
       await props.book.remove(row.id);
       // The deleted row leaves at once, so no press reaches its buttons again before the reload draws.

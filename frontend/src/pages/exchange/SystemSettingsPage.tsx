@@ -15,6 +15,7 @@ import InfoIcon from '@mui/icons-material/Info';
 import MoveToInboxIcon from '@mui/icons-material/MoveToInbox';
 import RestoreIcon from '@mui/icons-material/Restore';
 import { errorDetail } from '../../lib/errors';
+import { confirmed, prompted } from '../../lib/gestures';
 import { useAction } from '../../lib/useAction';
 import { useReveal } from '../../components/useReveal';
 import {
@@ -110,7 +111,7 @@ export default function SystemSettingsPage() {
       return false;
     }
     if (!chosen) return false;
-    if (!window.confirm(RESTORE_CONFIRM)) return false;
+    if (!confirmed(RESTORE_CONFIRM)) return false;
     setMessage(null);
     try {
       const [filename, content] = await readFileAsBase64(chosen);
@@ -136,7 +137,7 @@ export default function SystemSettingsPage() {
   const importV31 = guard(async (file: File | undefined) => {
     if (!file || !asked.current) return false;
     asked.current = false;
-    if (!window.confirm(IMPORT_CONFIRM)) {
+    if (!confirmed(IMPORT_CONFIRM)) {
       clearChooser();
       return false;
     }
@@ -157,7 +158,7 @@ export default function SystemSettingsPage() {
   });
 
   const reset = guard(async () => {
-    if (window.prompt(RESET_PROMPT) !== RESET_WORD) return false;
+    if (prompted(RESET_PROMPT) !== RESET_WORD) return false;
     setMessage(null);
     try {
       const data = await resetBooks();
@@ -170,7 +171,7 @@ export default function SystemSettingsPage() {
   });
 
   const generateDummy = guard(async () => {
-    if (!window.confirm(DUMMY_CONFIRM)) return false;
+    if (!confirmed(DUMMY_CONFIRM)) return false;
     setMessage(null);
     try {
       const data = await addTestData();

@@ -42,6 +42,7 @@ import {
 import { addAccount, deleteAccount, listAccounts, nextAccountCode, updateAccount, type AccountRow, type AccountType } from '../../api/accounts';
 import type { SheetRow } from '../../components/excel/readSheetRows';
 import { replyDetail } from '../../lib/errors';
+import { confirmed } from '../../lib/gestures';
 import { useAction, useFormSubmit } from '../../lib/useAction';
 
 export default function AccountsPage() {
@@ -163,7 +164,7 @@ export default function AccountsPage() {
   });
 
   const remove = guardDelete(async (account: AccountRow) => {
-    if (!window.confirm(`"${account.account_name}" 항목을 삭제하시겠습니까?`)) return false;
+    if (!confirmed(`"${account.account_name}" 항목을 삭제하시겠습니까?`)) return false;
     try {
       const data = await deleteAccount(account.id);
       // Removed or made inactive, the account leaves the tree at once, before the reload draws.

@@ -7,6 +7,7 @@ import Paper from '@mui/material/Paper';
 import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
 import { errorDetail } from '../../lib/errors';
+import { confirmed } from '../../lib/gestures';
 import { useAction } from '../../lib/useAction';
 import { loadDataPeriod } from '../../api/dataPeriod';
 import { localDateString } from '../../lib/dates';
@@ -307,7 +308,7 @@ export default function TaxReceiptPage() {
 
   const saveAfterPrint = useCallback(async () => {
     if (!member || !chosen || !(total > 0)) return;
-    if (!window.confirm(CONFIRM_PRINTED)) return;
+    if (!confirmed(CONFIRM_PRINTED)) return;
     const shown = serialRef.current;
     setSaveFailure('');
     try {
