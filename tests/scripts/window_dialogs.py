@@ -13,7 +13,8 @@ and for each dialog checks
     entry for the prompt),
 
 and that the answer reaches the page: 취소 (Escape) changes nothing, 확인
-(Return) adds the test member, and the typed word runs the reset.
+(Return) adds the test member, and the reset's word in the entry runs the
+reset.
 
 Every step waits for what it needs (a button, a dialog, a row) up to a bound.
 A question's effect is judged once the next question is shown: the page's

@@ -165,6 +165,7 @@ close_app "$up/_up_/enhanced_parish_ledger.db"
 # ---- the page's questions in the program's own dialogs ------------------------
 # The program runs on a session bus of its own, so that window_dialogs.py can
 # find the page's buttons and the dialogs through the accessibility bus.
+# SHOTS=DIR keeps a screenshot of each dialog there.
 page_questions() {
     local tool py= bus_address helper
     for tool in xdotool xprop dbus-daemon; do
