@@ -149,7 +149,10 @@ Status keep_only_own_schema(Db& db) {
 
 Result<std::unique_ptr<Db>> create_own_book(const std::string& path, int64_t page_size) {
     auto db = TRY(Db::open(path));
-    TRY_S(db->exec("PRAGMA encoding = 'UTF-8'; PRAGMA page_size = " + std::to_string(page_size) + ";"));
+    // A new file that is deleted on failure needs neither a journal nor syncs
+    // while it is filled; an opening of the books later gives it both.
+    TRY_S(db->exec("PRAGMA encoding = 'UTF-8'; PRAGMA page_size = " + std::to_string(page_size) +
+                   "; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"));
     TRY_S(init_schema(*db));
     return db;
 }

@@ -43,7 +43,8 @@ Status check_own_schema(Db& db);
 Status keep_only_own_schema(Db& db);
 
 // A new, empty book at path: UTF-8, pages of page_size bytes, the program's
-// schema. The path must not hold a file.
+// schema; without a journal or syncs while this connection fills it, so the
+// caller removes it on any failure. The path must not hold a file.
 Result<std::unique_ptr<Db>> create_own_book(const std::string& path, int64_t page_size);
 
 // Copies the rows of the program's table `table` from `from` into the same
