@@ -182,7 +182,7 @@ Status copy_own_counters(Db& from, Db& to) {
     std::vector<std::string> tables;
     for (const SchemaObject& o : TRY(own_schema()))
         if (o.type == "table" && o.sql.find("AUTOINCREMENT") != std::string::npos) tables.push_back(o.name);
-    Stmt st = TRY(from.prepare("SELECT name, seq FROM main.sqlite_sequence"));
+    Stmt st = TRY(from.prepare("SELECT name, seq FROM main.sqlite_sequence ORDER BY rowid"));
     while (TRY(st.step())) {
         if (st.storage_class(1) != StorageClass::Integer) continue;
         const std::string name = st.as_text(0);

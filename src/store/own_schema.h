@@ -56,7 +56,7 @@ Result<int64_t> copy_own_rows(Db& from, Db& to, const std::string& table);
 
 // Raises each counter of `to`'s program tables to at least the one `from`
 // keeps for the same table, so no id `from` ever handed out is handed out
-// again.
+// again; counters that `to` lacks are added in `from`'s order.
 Status copy_own_counters(Db& from, Db& to);
 
 }  // namespace selvane
