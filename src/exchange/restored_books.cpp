@@ -21,13 +21,15 @@ namespace {
 Status fill_from(Db& upload, const fs::path& path, int64_t page_size) {
     auto book = TRY(create_own_book(path.string(), page_size));
     auto tx = TRY(Transaction::begin(*book));
+    // The counters first, so they stand as the upload keeps them, in its
+    // order; the rows only raise them where the upload's lag behind.
+    TRY_S(copy_own_counters(upload, *book));
     for (const std::string& table : TRY(own_tables())) {
         auto copied = copy_own_rows(upload, *book, table);
         if (!copied.ok())
             return fail("The uploaded database cannot be restored: a row of " + table +
                         " does not fit this program's books (" + copied.text() + ")");
     }
-    TRY_S(copy_own_counters(upload, *book));
     return tx.commit();
 }
 

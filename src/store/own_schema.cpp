@@ -149,7 +149,10 @@ Status keep_only_own_schema(Db& db) {
 
 Result<std::unique_ptr<Db>> create_own_book(const std::string& path, int64_t page_size) {
     auto db = TRY(Db::open(path));
-    TRY_S(db->exec("PRAGMA encoding = 'UTF-8'; PRAGMA page_size = " + std::to_string(page_size) + ";"));
+    // A new file that is deleted on failure needs neither a journal nor syncs
+    // while it is filled; an opening of the books later gives it both.
+    TRY_S(db->exec("PRAGMA encoding = 'UTF-8'; PRAGMA page_size = " + std::to_string(page_size) +
+                   "; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"));
     TRY_S(init_schema(*db));
     return db;
 }
@@ -179,7 +182,7 @@ Status copy_own_counters(Db& from, Db& to) {
     std::vector<std::string> tables;
     for (const SchemaObject& o : TRY(own_schema()))
         if (o.type == "table" && o.sql.find("AUTOINCREMENT") != std::string::npos) tables.push_back(o.name);
-    Stmt st = TRY(from.prepare("SELECT name, seq FROM main.sqlite_sequence"));
+    Stmt st = TRY(from.prepare("SELECT name, seq FROM main.sqlite_sequence ORDER BY rowid"));
     while (TRY(st.step())) {
         if (st.storage_class(1) != StorageClass::Integer) continue;
         const std::string name = st.as_text(0);

@@ -43,7 +43,8 @@ Status check_own_schema(Db& db);
 Status keep_only_own_schema(Db& db);
 
 // A new, empty book at path: UTF-8, pages of page_size bytes, the program's
-// schema. The path must not hold a file.
+// schema; without a journal or syncs while this connection fills it, so the
+// caller removes it on any failure. The path must not hold a file.
 Result<std::unique_ptr<Db>> create_own_book(const std::string& path, int64_t page_size);
 
 // Copies the rows of the program's table `table` from `from` into the same
@@ -55,7 +56,7 @@ Result<int64_t> copy_own_rows(Db& from, Db& to, const std::string& table);
 
 // Raises each counter of `to`'s program tables to at least the one `from`
 // keeps for the same table, so no id `from` ever handed out is handed out
-// again.
+// again; counters that `to` lacks are added in `from`'s order.
 Status copy_own_counters(Db& from, Db& to);
 
 }  // namespace selvane
