@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "exchange/snapshot.h"
+#include "exchange/unopened_books.h"
 #include "exchange/upload.h"
 #include "reports/data_period.h"
 #include "store/errors.h"
@@ -78,9 +79,6 @@ Result<fs::path> empty_books(Ctx& c) {
 
 }  // namespace
 
-const char kDamagedBooks[] =
-    "장부 파일이 손상되어 이 작업을 할 수 없습니다. 시스템 설정 → 복원에서 백업 파일로 장부를 되살려 주세요.";
-
 bool books_damaged(Db& db) {
     auto verdict = db.quick_check();
     return !verdict.ok() || verdict.value() != std::optional<std::string>("ok");
@@ -99,12 +97,15 @@ namespace {
 
 Result<Reply> restore_db(Ctx& c) {
     Upload taken = TRY(take_upload(c, kRestoreUpload));
-    Db& db = c.db();
     fs::path safety;
-    {
-        auto upload = TRY(prepare_upload(c.app, taken.path(), TRY(db.page_size())));
+    if (!c.app.db) {  // books that could not be opened
+        auto upload = TRY(prepare_upload(c.app, taken.path(), kUnopenedPageSize));
+        safety = TRY(restore_unopened_books(c.app, *upload));
+    } else {
+        auto upload = TRY(prepare_upload(c.app, taken.path(), TRY(c.db().page_size())));
         safety = TRY(replace_with_upload(c, *upload));
     }  // closed before the upload's file goes
+    Db& db = c.db();
     return Reply(json{{"backup_file", safety.string()},
                       {"data_period", data_period(db)},
                       {"message", "Database restored"},
