@@ -141,6 +141,13 @@ TEST_F(SchemaTest, PragmasAreInForce) {
     EXPECT_EQ(db().one_i64("PRAGMA synchronous").value(), 1);
     EXPECT_EQ(db().one_i64("PRAGMA foreign_keys").value(), 1);
     EXPECT_EQ(db().one_i64("PRAGMA busy_timeout").value(), 5000);
+    // The log's checkpoint threshold, also after a commit that held the
+    // checkpoint back.
+    EXPECT_EQ(db().one_i64("PRAGMA wal_autocheckpoint").value(), Db::kCheckpointPages);
+    auto tx = Transaction::begin(db());
+    ASSERT_TRUE(tx.ok());
+    ASSERT_TRUE(tx.value().commit_and_begin().ok());
+    EXPECT_EQ(db().one_i64("PRAGMA wal_autocheckpoint").value(), Db::kCheckpointPages);
 }
 
 TEST_F(SchemaTest, ReopeningChangesNothing) {

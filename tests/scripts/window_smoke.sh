@@ -168,4 +168,29 @@ cp "$exe" "$tmp/no_display/selvane-ledger"
 expect_start_failure no_display -u DISPLAY
 [[ ! -e $tmp/no_display/enhanced_parish_ledger.db ]] || fail "no_display: start-up went on without a window"
 
+# ---- books whose first page is damaged ----------------------------------------
+# The window still opens (the restore is the way back), and start-up leaves the
+# damaged file as it lies.
+damaged=$tmp/damaged
+mkdir "$damaged"
+cp "$db" "$damaged/enhanced_parish_ledger.db"
+printf 'not a database!!' | dd of="$damaged/enhanced_parish_ledger.db" bs=1 seek=0 conv=notrunc status=none
+cp "$damaged/enhanced_parish_ledger.db" "$tmp/damaged.before"
+start_app "$damaged"
+damaged_colours=0
+for _ in $(seq 60); do
+    kill -0 "$app_pid" 2>/dev/null || fail "damaged books: the program ended during start-up"
+    DISPLAY=$display import -window root "$shot" 2>/dev/null || true
+    damaged_colours=$(identify -format '%k' "$shot" 2>/dev/null || echo 0)
+    (( damaged_colours > 16 )) && break
+    sleep 0.25
+done
+(( damaged_colours > 16 )) || fail "damaged books: the window stayed blank ($damaged_colours colours)"
+if command -v xwininfo >/dev/null; then
+    DISPLAY=$display xwininfo -root -tree 2>/dev/null | grep -qF "\"$title\"" ||
+        fail "damaged books: no window titled '$title'"
+fi
+close_app "$damaged/enhanced_parish_ledger.db"
+cmp -s "$damaged/enhanced_parish_ledger.db" "$tmp/damaged.before" || fail "damaged books: start-up changed the file"
+
 echo "window_smoke: ok ($colours colours on screen)"
