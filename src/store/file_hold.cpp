@@ -110,7 +110,7 @@ Result<std::string> FileHold::read() const {
 
 Status FileHold::write_over(const std::string& bytes, int64_t page_size) const {
     const int64_t size = int64_t(bytes.size());
-    if (page_size <= 0 || page_size > kChunk || size < page_size || size % page_size) return fail("not a whole database file");
+    if (page_size < 512 || page_size > kChunk || size < page_size || size % page_size) return fail("not a whole database file");
     // Page by page, as the engine writes.
     auto write = [&](const char* data, int64_t n, int64_t at) -> Status {
         for (int64_t done = 0; done < n; done += page_size)
@@ -119,14 +119,17 @@ Status FileHold::write_over(const std::string& bytes, int64_t page_size) const {
         return {};
     };
     auto sync = [&] { return file_status(file_->pMethods->xSync(file_, SQLITE_SYNC_NORMAL)); };
-    // No header: the file is no database until its first page is written last.
-    const std::string no_header(100, '\0');
-    TRY_S(write(no_header.data(), int64_t(no_header.size()), 0));
+    // No header: the file is no database until the header is written last,
+    // in one write, with every other byte in place.
+    constexpr int64_t kHeader = 100;
+    const std::string no_header(kHeader, '\0');
+    TRY_S(write(no_header.data(), kHeader, 0));
     TRY_S(sync());
     TRY_S(write(bytes.data() + page_size, size - page_size, page_size));
     TRY_S(file_status(file_->pMethods->xTruncate(file_, size)));
+    TRY_S(write(bytes.data() + kHeader, page_size - kHeader, kHeader));
     TRY_S(sync());
-    TRY_S(write(bytes.data(), page_size, 0));
+    TRY_S(write(bytes.data(), kHeader, 0));
     return sync();
 }
 

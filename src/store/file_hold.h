@@ -47,10 +47,10 @@ public:
     void settle_log() &&;
     // The file's bytes as they lie on the disk.
     Result<std::string> read() const;
-    // Writes `bytes` (a whole database file, first page first) over the file
-    // and syncs it. Until the last write the file is no database at all, so
-    // that an end in between leaves it damaged, never a mix of old and new
-    // pages that could pass for books.
+    // Writes `bytes` (a whole database file of pages of `page_size`) over the
+    // file and syncs it. The header goes first and comes back last: until
+    // then the file is no database at all, so that an end in between leaves
+    // it damaged, never a mix of old and new pages that could pass for books.
     Status write_over(const std::string& bytes, int64_t page_size) const;
 
 private:
