@@ -4,6 +4,10 @@
 // the restore itself excepted), a request that meets a damaged page answers
 // the same text, and a restore of a sound backup brings the books back
 // without a restart.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <string>
 
@@ -54,6 +58,25 @@ protected:
                             .ok());
     }
 
+    // Damages the header of the open books, as another program would, in a
+    // process of its own (closing a descriptor of the file here would drop
+    // this process's locks on it); another connection's write then makes the
+    // program read the file afresh.
+    void damage_while_open() {
+        auto other = Db::open(live().string());
+        ASSERT_TRUE(other.ok());
+        ASSERT_EQ(other.value()->one_i64("PRAGMA wal_checkpoint(TRUNCATE)").value(), 0);
+        pid_t writer = fork();
+        if (writer == 0) {
+            int fd = ::open(live().c_str(), O_WRONLY);
+            _exit(fd >= 0 && ::pwrite(fd, "not a database!!", 16, 0) == 16 ? 0 : 1);
+        }
+        int status = -1;
+        ASSERT_EQ(waitpid(writer, &status, 0), writer);
+        ASSERT_EQ(status, 0);
+        sql(*other.value(), "INSERT INTO system_settings (setting_key, setting_value) VALUES ('k', 'v')");
+    }
+
     // Damages the closed books.
     void damage(Damage kind) {
         int64_t page = 1, size = 4096;
@@ -84,12 +107,14 @@ TEST_F(DamagedBooksTest, EveryRouteAnswersTheRestoreTextAndASoundBackupBringsThe
     struct Case {
         const char* name;
         Damage damage;
-        bool opens;  // whether the books still open, damage and all
+        bool opens;    // whether the books still open, damage and all
+        bool running;  // damaged while the program runs on them
     };
     const Case cases[] = {
-        {"damaged header", Damage::header, false},
-        {"damaged schema page", Damage::schema_page, false},
-        {"damaged offerings page", Damage::donations_page, true},
+        {"damaged header", Damage::header, false, false},
+        {"damaged schema page", Damage::schema_page, false, false},
+        {"damaged offerings page", Damage::donations_page, true, false},
+        {"header damaged while the program runs", Damage::header, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,13 +128,20 @@ TEST_F(DamagedBooksTest, EveryRouteAnswersTheRestoreTextAndASoundBackupBringsThe
         const json backed_up = figures();
         ASSERT_NO_FATAL_FAILURE(offerings(5, "taken back by the restore"));
 
-        app_.reset();
-        ASSERT_NO_FATAL_FAILURE(damage(c.damage));
+        if (c.running) {
+            ASSERT_NO_FATAL_FAILURE(damage_while_open());
+            EXPECT_EQ(err("GET", "/api/members"), kDamagedBooks);
+        } else {
+            app_.reset();
+            ASSERT_NO_FATAL_FAILURE(damage(c.damage));
+            ASSERT_NO_FATAL_FAILURE(reopen());
+        }
         const std::string damaged = slurp(live());
-        ASSERT_NO_FATAL_FAILURE(reopen());
         EXPECT_EQ(app_->db != nullptr, c.opens);
 
-        if (c.opens) {
+        if (c.running) {
+            EXPECT_EQ(err("GET", "/api/donations", kWholeBook), kDamagedBooks);
+        } else if (c.opens) {
             // Only what reads the damaged page meets it.
             EXPECT_EQ(err("GET", "/api/donations", kWholeBook), kDamagedBooks);
             EXPECT_TRUE(call("GET", "/api/members").ok());
@@ -135,8 +167,11 @@ TEST_F(DamagedBooksTest, EveryRouteAnswersTheRestoreTextAndASoundBackupBringsThe
         ASSERT_NE(app_->db, nullptr);
         EXPECT_EQ(db().quick_check().value(), std::optional<std::string>("ok"));
         EXPECT_EQ(figures(), backed_up);
-        // The safety copy holds the replaced books as they lay on the disk.
-        if (!c.opens) EXPECT_EQ(slurp(restored["backup_file"].get<std::string>()), damaged);
+        // The safety copy holds the replaced books as they lay on the disk
+        // (books the program ran on took in their log when it let go of them).
+        const std::string safety = slurp(restored["backup_file"].get<std::string>());
+        if (!c.opens) EXPECT_TRUE(safety == damaged);
+        if (c.running) EXPECT_EQ(safety.substr(0, 16), "not a database!!");
         // And the books take new work.
         ASSERT_NO_FATAL_FAILURE(offerings(1, "after the restore"));
         EXPECT_EQ(ok("GET", "/api/maintenance/consistency")["ok"], true);

@@ -103,7 +103,14 @@ Result<Reply> restore_db(Ctx& c) {
         safety = TRY(restore_unopened_books(c.app, *upload));
     } else {
         auto upload = TRY(prepare_upload(c.app, taken.path(), TRY(c.db().page_size())));
-        safety = TRY(replace_with_upload(c, *upload));
+        Result<fs::path> replaced = replace_with_upload(c, *upload);
+        // Books whose first page the engine can no longer read, now that the
+        // program runs, are restored as books that could not be opened.
+        if (!replaced.ok() && replaced.error().damaged_db == c.app.db_path.string()) {
+            c.app.db.reset();
+            replaced = restore_unopened_books(c.app, *upload);
+        }
+        safety = TRY(std::move(replaced));
     }  // closed before the upload's file goes
     Db& db = c.db();
     return Reply(json{{"backup_file", safety.string()},
