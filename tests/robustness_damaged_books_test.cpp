@@ -49,13 +49,13 @@ protected:
 
     void offerings(int count, const std::string& memo) {
         for (int n = 0; n < count; ++n)
-            ASSERT_TRUE(call("POST", "/api/donations", nullptr,
-                             {{"donation_date", "2024-04-" + std::string(n % 28 < 9 ? "0" : "") +
-                                                    std::to_string(n % 28 + 1)},
-                              {"account_id", robust::kIncomeLeaf},
-                              {"amount", 1000 + n},
-                              {"memo", memo}})
-                            .ok());
+            ASSERT_TRUE(
+                call("POST", "/api/donations", nullptr,
+                     {{"donation_date", "2024-04-" + std::string(n % 28 < 9 ? "0" : "") + std::to_string(n % 28 + 1)},
+                      {"account_id", robust::kIncomeLeaf},
+                      {"amount", 1000 + n},
+                      {"memo", memo}})
+                    .ok());
     }
 
     // Damages the header of the open books, as another program would, in a

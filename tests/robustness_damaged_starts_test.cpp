@@ -112,7 +112,8 @@ TEST(DamagedStarts, TwoCopiesStartedTogetherShareOneLogAndKeepEveryAcknowledgedO
             waitpid(copy.pid, &status, 0);
             std::set<std::string>& acked = acknowledged[copy.root];
             std::string& fault = faults[copy.root];
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fault += "copy ended with status " + std::to_string(status) + "; ";
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                fault += "copy ended with status " + std::to_string(status) + "; ";
             std::istringstream replies(slurp(copy.out));
             int n = 0;
             for (std::string line; std::getline(replies, line); ++n) {

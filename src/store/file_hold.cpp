@@ -50,8 +50,7 @@ std::optional<FileHold> FileHold::take(const std::string& path) {
     return FileHold(std::move(db.value()), file);
 }
 
-FileHold::FileHold(FileHold&& other) noexcept
-    : db_(std::move(other.db_)), file_(std::exchange(other.file_, nullptr)) {}
+FileHold::FileHold(FileHold&& other) noexcept : db_(std::move(other.db_)), file_(std::exchange(other.file_, nullptr)) {}
 
 FileHold::~FileHold() {
     if (file_) file_->pMethods->xUnlock(file_, SQLITE_LOCK_NONE);
@@ -72,7 +71,8 @@ void side_files_to_backups(const fs::path& db_path, bool move) {
         auto dir = backup_dir(root);
         if (!dir.ok()) return;
         for (int n = 0; n < 1000; ++n) {
-            fs::path target = dir.value() / (side.filename().string() + "." + stamp + (n ? "_" + std::to_string(n) : ""));
+            fs::path target =
+                dir.value() / (side.filename().string() + "." + stamp + (n ? "_" + std::to_string(n) : ""));
             if (fs::exists(target, ec)) continue;
             (void)(move ? rename_path(side, target) : copy_path(side, target));
             break;
@@ -110,7 +110,8 @@ Result<std::string> FileHold::read() const {
 
 Status FileHold::write_over(const std::string& bytes, int64_t page_size) const {
     const int64_t size = int64_t(bytes.size());
-    if (page_size < 512 || page_size > kChunk || size < page_size || size % page_size) return fail("not a whole database file");
+    if (page_size < 512 || page_size > kChunk || size < page_size || size % page_size)
+        return fail("not a whole database file");
     // Page by page, as the engine writes.
     auto write = [&](const char* data, int64_t n, int64_t at) -> Status {
         for (int64_t done = 0; done < n; done += page_size)
