@@ -115,16 +115,22 @@ db=$app/enhanced_parish_ledger.db
 start_app "$app"
 wait_schema "$db"
 
-# The page is up once the window shows more than a blank view.
+# wait_page WHAT: the page is up once the window shows more than a blank
+# view; sets colours.
 shot=$tmp/shot.png
-colours=0
-for _ in $(seq 60); do
-    DISPLAY=$display import -window root "$shot" 2>/dev/null || true
-    colours=$(identify -format '%k' "$shot" 2>/dev/null || echo 0)
-    (( colours > 16 )) && break
-    sleep 0.25
-done
-(( colours > 16 )) || fail "the window stayed blank ($colours colours)"
+wait_page() {
+    colours=0
+    for _ in $(seq 60); do
+        kill -0 "$app_pid" 2>/dev/null || fail "$1: the program ended"
+        DISPLAY=$display import -window root "$shot" 2>/dev/null || true
+        colours=$(identify -format '%k' "$shot" 2>/dev/null || echo 0)
+        (( colours > 16 )) && return 0
+        sleep 0.25
+    done
+    fail "$1: the window stayed blank ($colours colours)"
+}
+wait_page "first start"
+first_colours=$colours
 
 if command -v xwininfo >/dev/null; then
     tree=$(DISPLAY=$display xwininfo -root -tree 2>/dev/null || true)
@@ -177,15 +183,7 @@ cp "$db" "$damaged/enhanced_parish_ledger.db"
 printf 'not a database!!' | dd of="$damaged/enhanced_parish_ledger.db" bs=1 seek=0 conv=notrunc status=none
 cp "$damaged/enhanced_parish_ledger.db" "$tmp/damaged.before"
 start_app "$damaged"
-damaged_colours=0
-for _ in $(seq 60); do
-    kill -0 "$app_pid" 2>/dev/null || fail "damaged books: the program ended during start-up"
-    DISPLAY=$display import -window root "$shot" 2>/dev/null || true
-    damaged_colours=$(identify -format '%k' "$shot" 2>/dev/null || echo 0)
-    (( damaged_colours > 16 )) && break
-    sleep 0.25
-done
-(( damaged_colours > 16 )) || fail "damaged books: the window stayed blank ($damaged_colours colours)"
+wait_page "damaged books"
 if command -v xwininfo >/dev/null; then
     DISPLAY=$display xwininfo -root -tree 2>/dev/null | grep -qF "\"$title\"" ||
         fail "damaged books: no window titled '$title'"
@@ -193,4 +191,4 @@ fi
 close_app "$damaged/enhanced_parish_ledger.db"
 cmp -s "$damaged/enhanced_parish_ledger.db" "$tmp/damaged.before" || fail "damaged books: start-up changed the file"
 
-echo "window_smoke: ok ($colours colours on screen)"
+echo "window_smoke: ok ($first_colours colours on screen)"
