@@ -227,8 +227,7 @@ Result<Reply> run_route(const Route& route, Ctx& ctx) {
 Result<Reply> serve(const Route& route, Ctx& ctx) {
     if (!ctx.app.db && route.unopened != served) return damaged_books();
     Result<Reply> reply = run_route(route, ctx);
-    if (!reply.ok() && !reply.error().damaged_db.empty() && reply.error().damaged_db == ctx.app.db_path.string())
-        return damaged_books();
+    if (!reply.ok() && reply.error().damaged_db == ctx.app.db_path.string()) return damaged_books();
     return reply;
 }
 
