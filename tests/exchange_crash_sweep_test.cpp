@@ -65,12 +65,13 @@ void make_books(const fs::path& root) {
 }
 
 // What a start finds: the fingerprint of the books and whether the
-// consistency report holds; empty when the program cannot start.
+// consistency report holds, "damaged" for books that do not open; empty when
+// the program cannot start.
 std::string books_at_start(const fs::path& root) {
     BridgeRun run = run_bridge(root, request_line("GET", "/api/maintenance/consistency"));
-    if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0 || run.replies.size() != 1 ||
-        run.replies[0]["ok"] != true)
-        return "";
+    if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0 || run.replies.size() != 1) return "";
+    if (run.replies[0]["error"] == kDamagedBooks) return "damaged";
+    if (run.replies[0]["ok"] != true) return "";
     auto db = Db::open(db_file(root).string());
     if (!db.ok()) return "";
     return fingerprint(*db.value()) + " consistent=" + run.replies[0]["value"]["data"]["ok"].dump();
@@ -101,23 +102,29 @@ protected:
         run_ok(dir_ / "newer",
                offering("2024-04-07", 1000) + offering("2024-04-14", 2000) + offering("2024-04-21", 3000));
         make_v31(dir_ / "v31.db");
+        // Books whose header is damaged, which do not open.
+        fs::create_directories(dir_ / "damaged");
+        fs::copy_file(db_file(dir_ / "template"), db_file(dir_ / "damaged"));
+        std::fstream(db_file(dir_ / "damaged"), std::ios::in | std::ios::out | std::ios::binary)
+            .write("not a database!!", 16);
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    fs::path fresh_root(const std::string& name) {
+    fs::path fresh_root(const std::string& name, const std::string& books) {
         fs::path root = dir_ / name;
         fs::remove_all(root);
         fs::create_directories(root);
-        fs::copy_file(db_file(dir_ / "template"), db_file(root));
+        fs::copy_file(db_file(dir_ / books), db_file(root));
         return root;
     }
 
     // Kills the bridge at its first, second, ... file operation while it
-    // runs the request, until a run completes; after every kill a start must
-    // find the old books or the new ones, and no scratch file.
-    void sweep(const std::string& request) {
-        const std::string old_books = books_at_start(fresh_root("old"));
-        fs::path done = fresh_root("done");
+    // runs the request on a copy of `books`, until a run completes; after
+    // every kill a start must find the old books or the new ones, and no
+    // scratch file.
+    void sweep(const std::string& request, const std::string& books = "template") {
+        const std::string old_books = books_at_start(fresh_root("old", books));
+        fs::path done = fresh_root("done", books);
         run_ok(done, request);
         const std::string new_books = books_at_start(done);
         ASSERT_NE(old_books, "");
@@ -125,7 +132,7 @@ protected:
         ASSERT_NE(old_books, new_books);
         int kills = 0, saw_new = 0;
         for (long n = 1; n < 20000; ++n) {
-            fs::path root = fresh_root("run");
+            fs::path root = fresh_root("run", books);
             BridgeRun run = run_bridge(root, request, n);
             bool killed = WIFEXITED(run.status) && WEXITSTATUS(run.status) == kFaultExit;
             std::string found = books_at_start(root);
@@ -151,6 +158,10 @@ protected:
 
 TEST_F(CrashSweepTest, RestoreKilledAtAnyFileOperationLeavesOldOrNewBooks) {
     sweep(request_line("POST", "/api/backup/restore", nullptr, upload(slurp(db_file(dir_ / "newer")))));
+}
+
+TEST_F(CrashSweepTest, RestoreOverBooksThatDoNotOpenKilledAtAnyFileOperationLeavesThemOrTheNewBooks) {
+    sweep(request_line("POST", "/api/backup/restore", nullptr, upload(slurp(db_file(dir_ / "newer")))), "damaged");
 }
 
 TEST_F(CrashSweepTest, ResetKilledAtAnyFileOperationLeavesOldOrNewBooks) {

@@ -141,6 +141,13 @@ TEST_F(SchemaTest, PragmasAreInForce) {
     EXPECT_EQ(db().one_i64("PRAGMA synchronous").value(), 1);
     EXPECT_EQ(db().one_i64("PRAGMA foreign_keys").value(), 1);
     EXPECT_EQ(db().one_i64("PRAGMA busy_timeout").value(), 5000);
+    // The log's checkpoint threshold, also after a commit that held the
+    // checkpoint back.
+    EXPECT_EQ(db().one_i64("PRAGMA wal_autocheckpoint").value(), Db::kCheckpointPages);
+    auto tx = Transaction::begin(db());
+    ASSERT_TRUE(tx.ok());
+    ASSERT_TRUE(tx.value().commit_and_begin().ok());
+    EXPECT_EQ(db().one_i64("PRAGMA wal_autocheckpoint").value(), Db::kCheckpointPages);
 }
 
 TEST_F(SchemaTest, ReopeningChangesNothing) {
@@ -245,6 +252,13 @@ TEST(SchemaProbe, DamagedFileIsReopenedAndKeptWithItsSideFilesSetAside) {
     ASSERT_TRUE(db.ok()) << db.text();
     EXPECT_TRUE(fs::exists(path));
     EXPECT_EQ(db.value()->one_i64("SELECT COUNT(*) FROM sqlite_master WHERE name='donations'").value(), 1);
+    // The stale side file was done away with; its copy is in the backups folder.
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(dir / "backups")) {
+        std::ifstream in(entry.path());
+        kept.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(kept, std::vector<std::string>{"stale"});
     db.value().reset();
     fs::remove_all(dir);
 }

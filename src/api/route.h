@@ -24,7 +24,10 @@ struct Ctx {
     const json& params;
     const json& body;
     const std::vector<UploadFile>& files;
-    Db& db() { return *app.db; }                       // the live connection
+    // The live connection. There is none on books that could not be opened
+    // because they are damaged, and then only the routes that serve such
+    // books run (the router's table says which).
+    Db& db() { return *app.db; }
     const fs::path& root() const { return app.root; }  // the data root
     // A transaction on the live connection that begins on settled books and
     // holds them until it ends.

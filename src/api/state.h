@@ -31,6 +31,8 @@ struct AppState {
     fs::path root;
     std::mutex mu;
     bool poisoned = false;  // set when a request ended by an unexpected fault
+    // None when the books could not be opened because they are damaged,
+    // until a restore opens them again.
     std::unique_ptr<Db> db;
     Desktop* desktop = nullptr;        // desktop services (file manager, dialogs, folders)
     BooksOpener open_books = nullptr;  // how start-up opens the books

@@ -37,10 +37,18 @@ std::string rfc3339_now() {
 
 namespace {
 
+Result<int64_t> file_size_of(const fs::path& path) {
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(path, ec);
+    if (ec) return os_error(ec);
+    return int64_t(size);
+}
+
 Result<Reply> backup_info(Ctx& c) {
     // The size of the books with the pages still waiting in the write-ahead log,
-    // which is what the file measures once they are checkpointed.
-    const double size = double(TRY(c.db().file_size()));
+    // which is what the file measures once they are checkpointed; of books
+    // that could not be opened, the file's size.
+    const double size = double(c.app.db ? TRY(c.db().file_size()) : TRY(file_size_of(c.app.db_path)));
     double size_mb = std::round(double(size) / double(1 << 20) * 100.0) / 100.0;
     fs::path dir = TRY(backup_dir(c.root()));
     return Reply(json{{"backup_directory", dir.string()},

@@ -8,6 +8,7 @@
 
 #include "exchange/restored_books.h"
 #include "exchange/snapshot.h"
+#include "exchange/unopened_books.h"
 #include "exchange/upload.h"
 #include "reports/data_period.h"
 #include "store/errors.h"
@@ -62,9 +63,6 @@ Result<fs::path> empty_books(Ctx& c) {
 
 }  // namespace
 
-const char kDamagedBooks[] =
-    "장부 파일이 손상되어 이 작업을 할 수 없습니다. 시스템 설정 → 복원에서 백업 파일로 장부를 되살려 주세요.";
-
 bool books_damaged(Db& db) {
     auto verdict = db.quick_check();
     return !verdict.ok() || verdict.value() != std::optional<std::string>("ok");
@@ -83,12 +81,27 @@ namespace {
 
 Result<Reply> restore_db(Ctx& c) {
     Upload taken = TRY(take_upload(c, kRestoreUpload));
-    Db& db = c.db();
     fs::path safety;
     {
-        RestoredBooks restored = TRY(build_restored_books(c.app, taken.path(), TRY(db.page_size())));
-        safety = TRY(write_over_live_books(db, restored.db(), c.app.db_path, c.root()));
+        // Books that could not be opened have no page size to read; the
+        // restored books then get the engine's default.
+        int64_t page_size = kUnopenedPageSize;
+        if (c.app.db) page_size = TRY(c.db().page_size());
+        RestoredBooks restored = TRY(build_restored_books(c.app, taken.path(), page_size));
+        if (!c.app.db) {  // books that could not be opened
+            safety = TRY(restore_unopened_books(c.app, restored.db()));
+        } else {
+            Result<fs::path> replaced = write_over_live_books(c.db(), restored.db(), c.app.db_path, c.root());
+            // Books whose first page the engine can no longer read, now that the
+            // program runs, are restored as books that could not be opened.
+            if (!replaced.ok() && replaced.error().damaged_db == c.app.db_path.string()) {
+                c.app.db.reset();
+                replaced = restore_unopened_books(c.app, restored.db());
+            }
+            safety = TRY(std::move(replaced));
+        }
     }  // the scratch books go before the upload's file
+    Db& db = c.db();
     return Reply(json{{"backup_file", safety.string()},
                       {"data_period", data_period(db)},
                       {"message", "Database restored"},

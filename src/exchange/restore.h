@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "api/route.h"
+#include "store/errors.h"
 
 namespace selvane {
 
@@ -13,10 +14,8 @@ namespace selvane {
 // count is 0.
 json table_counts(Db& db, std::initializer_list<const char*> tables);
 
-// The answer to a change of the live books that failed because the engine
-// finds them damaged: its own text means nothing to the staff, and restoring a
-// backup is the way back.
-extern const char kDamagedBooks[];
+// Whether the engine finds the live books damaged (kDamagedBooks, in
+// store/errors.h, is the answer then).
 bool books_damaged(Db& db);
 // The outcome of a change of the live books: kDamagedBooks in place of a
 // failure on damaged books, else as it is.

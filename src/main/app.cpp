@@ -37,7 +37,11 @@ Result<std::unique_ptr<AppState>> setup_app(const std::filesystem::path& root) {
     if (std::filesystem::exists(template_path, ec)) (void)remove_path(template_path);  // failure ignored
     if (std::filesystem::symlink_status(db_path, ec).type() == std::filesystem::file_type::not_found)
         TRY_S(create_empty_file(db_path));
-    auto db = TRY(open_books(db_path.string()));
+    // Books that the engine finds too damaged to open still start the
+    // program, with no live connection: the restore is the way back.
+    auto opened = open_books(db_path.string());
+    if (!opened.ok() && opened.error().damaged_db != db_path.string()) return opened.error();
+    std::unique_ptr<Db> db = opened.ok() ? std::move(opened.value()) : nullptr;
     // Scratch files of backups, downloads and saves that a killed process left.
     for (const char* dir : {".", kBackupsFolder, kExportsFolder, kPhotosFolder, kSealsFolder})
         remove_stale_scratch(root / dir);

@@ -16,7 +16,8 @@ Result<std::filesystem::path> app_root();
 
 // The setup steps on a data root: pin the clock when SELVANE_NOW is set (an
 // unreadable value fails start-up), create it, drop the template file, create an
-// empty database file when missing, open it and build the state.
+// empty database file when missing, open it and build the state. Books that
+// the engine finds damaged at opening leave the state without a connection.
 Result<std::unique_ptr<AppState>> setup_app(const std::filesystem::path& root);
 
 }  // namespace selvane

@@ -21,6 +21,7 @@ namespace {
 enum class Match { Exact, Prefix, PrefixSuffix };
 
 enum class Balances;  // defined beside the route table below
+enum class Unopened;
 
 struct Route {
     std::string method;
@@ -29,32 +30,41 @@ struct Route {
     std::string prefix;   // up to and including the "/" before "{id}"
     std::string suffix;   // after "{id}"
     Balances balances{};  // whether and how the handler reads balances
+    Unopened unopened{};  // whether it serves books that could not be opened
     Handler handler;
 };
 
-// Whether a route reads the cash book's stored balances (or copies the
-// database file, balances and all). Such a route reads them in a transaction
-// that begins on settled books and holds the write lock until it ends, so
-// that another copy of the program cannot mark them stale between the
-// settling and the reading (settle_and_hold); the others run with the mark
-// in place, which keeps entering and importing back-dated records free of
-// recomputations. A restore replaces the books whole, mark and all, and
-// reads none of them.
+// Whether the router reads a route's balances for it. A route that reads the
+// cash book's stored balances (or copies the database file, balances and
+// all) reads them in a transaction that begins on settled books and holds
+// the write lock until it ends, so that another copy of the program cannot
+// mark them stale between the settling and the reading (settle_and_hold);
+// the others run with the mark in place, which keeps entering and importing
+// back-dated records free of recomputations. A restore replaces the books
+// whole, mark and all, and reads none of them.
 enum class Balances {
+    // The router runs the handler as it is. A handler that frames its own
+    // transactions (ATTACH and DETACH, VACUUM or a transaction of its own,
+    // none of which runs inside another) and reads balances asks for such a
+    // transaction itself: settle_and_hold in the books, the state's
+    // settled_transaction elsewhere.
     not_read,
     // The router runs the handler inside one such transaction.
     settle_first,
-    // The handler frames its own transactions (ATTACH and DETACH, VACUUM or
-    // a transaction of its own, none of which runs inside another) and asks
-    // for such a transaction by name: settle_and_hold in the books, the
-    // state's settled_transaction elsewhere.
-    settle_in_handler,
 };
 using enum Balances;
+
+// Whether a route serves books that could not be opened because they are
+// damaged (the state holds no connection then): only the system settings
+// screen's backup information and the restore, the way back; every other
+// route answers kDamagedBooks.
+enum class Unopened { refused, served };
+using enum Unopened;
 
 struct RouteEntry {
     const char* key;  // "METHOD /path"
     Balances balances;
+    Unopened unopened = refused;
 };
 
 // The fixed table of the request channel. Every entry gets its handler from
@@ -89,7 +99,7 @@ const RouteEntry kRouteTable[] = {
     {"GET /api/cashbook", settle_first},
     {"GET /api/cashbook/count", not_read},
     {"GET /api/cashbook/summary", settle_first},
-    {"POST /api/maintenance/recalc-cash", settle_in_handler},
+    {"POST /api/maintenance/recalc-cash", not_read},
     {"GET /api/journal", not_read},
     {"GET /api/journal/{id}/details", not_read},
     {"POST /api/journal", not_read},
@@ -109,12 +119,12 @@ const RouteEntry kRouteTable[] = {
     {"GET /api/tax-receipts/next-serial", not_read},
     {"GET /api/tax-receipts/summary", not_read},
     {"POST /api/tax-receipts", not_read},
-    {"GET /api/backup/info", not_read},
+    {"GET /api/backup/info", not_read, served},
     {"GET /api/backup/download", settle_first},
     {"POST /api/backup/save", settle_first},
-    {"POST /api/backup/restore", not_read},
-    {"POST /api/backup/reset-clean", settle_in_handler},
-    {"POST /api/backup/import-v31", settle_in_handler},
+    {"POST /api/backup/restore", not_read, served},
+    {"POST /api/backup/reset-clean", not_read},
+    {"POST /api/backup/import-v31", not_read},
     {"GET /api/maintenance/consistency", settle_first},
     {"POST /api/export/excel", not_read},
 };
@@ -126,6 +136,7 @@ public:
             std::string k(entry.key);
             Route r;
             r.balances = entry.balances;
+            r.unopened = entry.unopened;
             size_t sp = k.find(' ');
             r.method = k.substr(0, sp);
             r.path = k.substr(sp + 1);
@@ -209,6 +220,17 @@ Result<Reply> run_route(const Route& route, Ctx& ctx) {
     return reply;
 }
 
+// Runs the route on the books as they are: on books that could not be opened
+// only the routes that serve them run; a failure because the engine finds the
+// live books damaged answers kDamagedBooks, which points to the restore,
+// instead of the engine's own text (a damaged upload keeps its own text).
+Result<Reply> serve(const Route& route, Ctx& ctx) {
+    if (!ctx.app.db && route.unopened != served) return damaged_books();
+    Result<Reply> reply = run_route(route, ctx);
+    if (!reply.ok() && reply.error().damaged_db == ctx.app.db_path.string()) return damaged_books();
+    return reply;
+}
+
 std::string normalize_path(const std::string& raw) {
     std::string p = raw.substr(0, raw.find('?'));
     while (!p.empty() && p.back() == '/') p.pop_back();
@@ -268,7 +290,7 @@ Result<Reply> api_request(AppState& app, const ApiRequest& req) {
 
     Ctx ctx{app, id, req.params, req.body, req.files};
     try {
-        return run_route(*route, ctx);
+        return serve(*route, ctx);
     } catch (const std::exception& e) {
         app.poisoned = true;
         return fail(e.what());

@@ -12,6 +12,9 @@ namespace selvane {
 const char kNoRows[] = "Query returned no rows";
 
 namespace {
+// The engine's verdicts on a file it finds damaged or not a database at all.
+bool is_damage(int code) { return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB; }
+
 const char* type_name(int t) {
     switch (t) {
         case SQLITE_NULL:
@@ -173,7 +176,9 @@ Result<std::unique_ptr<Db>> Db::open(const std::string& path, int flags) {
         // A file that cannot be opened is named in the message.
         if (raw && (rc & 0xff) == SQLITE_CANTOPEN) msg += ": " + path;
         sqlite3_close_v2(raw);
-        return fail(msg);
+        Error e = fail(msg);
+        if (is_damage(rc)) e.damaged_db = path;
+        return e;
     }
     sqlite3_extended_result_codes(raw, 1);
     // Wait for a lock held elsewhere from the first statement on, as the
@@ -184,7 +189,13 @@ Result<std::unique_ptr<Db>> Db::open(const std::string& path, int flags) {
 
 Db::~Db() { sqlite3_close_v2(db_); }
 
-Error Db::last_error() const { return fail(sqlite3_errmsg(db_)); }
+Error Db::error_of(int code, std::string text) const {
+    Error e = fail(std::move(text));
+    if (is_damage(code)) e.damaged_db = path_;
+    return e;
+}
+
+Error Db::last_error() const { return error_of(sqlite3_errcode(db_), sqlite3_errmsg(db_)); }
 
 Status Db::exec(std::string_view sql) {
     std::string text(sql);
@@ -193,7 +204,7 @@ Status Db::exec(std::string_view sql) {
     if (rc != SQLITE_OK) {
         std::string t = msg ? msg : sqlite3_errstr(rc);
         sqlite3_free(msg);
-        return fail(t);
+        return error_of(rc, t);
     }
     return {};
 }
@@ -330,6 +341,8 @@ Result<bool> Db::is_attached(std::string_view name) {
     return TRY(one_i64("SELECT COUNT(*) FROM pragma_database_list WHERE name = ?", {std::string(name)})) > 0;
 }
 
+void Db::checkpoint_automatically(bool on) { sqlite3_wal_autocheckpoint(db_, on ? kCheckpointPages : 0); }
+
 int64_t Db::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
 int64_t Db::changes() const { return sqlite3_changes64(db_); }
 bool Db::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
@@ -351,10 +364,9 @@ Status Transaction::commit() {
 }
 
 Status Transaction::commit_and_begin() {
-    constexpr int kEnginesCheckpointPages = 1000;  // the engine's own threshold, which the program keeps
-    sqlite3_wal_autocheckpoint(db_->raw(), 0);
+    db_->checkpoint_automatically(false);
     Status st = commit();
-    sqlite3_wal_autocheckpoint(db_->raw(), kEnginesCheckpointPages);
+    db_->checkpoint_automatically(true);
     TRY_S(st);
     TRY_S(db_->exec("BEGIN IMMEDIATE"));
     open_ = true;

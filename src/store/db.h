@@ -144,18 +144,30 @@ public:
     // (a connection of its own on the file is free to read the books as they
     // were last committed).
     Status replace_from(Db& source, const std::function<Status()>& under_lock);
+    // The log's pages after which a commit checkpoints it: a larger log
+    // between checkpoints lets repeated rewrites of the same cash-book pages
+    // reach the main file once.
+    static constexpr int kCheckpointPages = 10000;
+    // Commits checkpoint the log once it holds kCheckpointPages (on), or
+    // never (off): the one place that sets the connection's threshold.
+    void checkpoint_automatically(bool on);
     // Whether a database is attached under `name`.
     Result<bool> is_attached(std::string_view name);
 
     int64_t last_insert_rowid() const;
     int64_t changes() const;
     bool in_transaction() const;
+    // The engine's text of the last failure; an error that the engine gave
+    // because the file is damaged names the file (Error::damaged_db).
     Error last_error() const;
     sqlite3* raw() const { return db_; }
     const std::string& path() const { return path_; }
 
 private:
     Db(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+    // The text as an error that names this file when the engine's code says
+    // the file is damaged.
+    Error error_of(int code, std::string text) const;
     sqlite3* db_;
     std::string path_;
 };

@@ -5,6 +5,9 @@
 
 namespace selvane {
 
+const char kDamagedBooks[] =
+    "장부 파일이 손상되어 이 작업을 할 수 없습니다. 시스템 설정 → 복원에서 백업 파일로 장부를 되살려 주세요.";
+
 Result<int64_t> parse_i64(std::string_view t) {
     if (t.empty()) return fail("cannot parse integer from empty string");
     bool neg = false;

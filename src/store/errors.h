@@ -25,4 +25,10 @@ inline Error os_error(const std::error_code& ec) { return Error{os_error_text(ec
 // (a trigger that skipped or undid it).
 inline Error no_row_written(std::string_view table) { return Error{"no row was written to " + std::string(table)}; }
 
+// The answer to a request that the live books cannot serve because the
+// engine finds them damaged: its own text means nothing to the staff, and
+// restoring a backup is the way back.
+extern const char kDamagedBooks[];
+inline Error damaged_books() { return Error{kDamagedBooks}; }
+
 }  // namespace selvane

@@ -5,6 +5,7 @@
 
 #include "store/clock.h"
 #include "store/errors.h"
+#include "store/file_hold.h"
 #include "store/os_files.h"
 #include "store/tables.h"
 
@@ -13,10 +14,9 @@ namespace fs = std::filesystem;
 namespace selvane {
 
 // The one connection lives as long as the program: a page cache that holds a
-// book of many years keeps reports and recalculations off the disk, and a
-// larger log between checkpoints lets repeated rewrites of the same cash-book
-// pages reach the main file once.
-const char kConnectionTuning[] = "PRAGMA cache_size=-65536; PRAGMA wal_autocheckpoint=10000;";
+// book of many years keeps reports and recalculations off the disk. (Its
+// automatic checkpoints: Db::checkpoint_automatically.)
+const char kConnectionTuning[] = "PRAGMA cache_size=-65536;";
 
 const char kPragmaBatch[] =
     "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA busy_timeout=5000;";
@@ -248,50 +248,21 @@ Result<std::unique_ptr<Db>> open_with_pragmas(const std::string& path) {
     auto db = TRY(Db::open(path));
     TRY_S(apply_pragmas(*db));
     TRY_S(db->exec(kConnectionTuning));
+    db->checkpoint_automatically(true);
     return db;
 }
 
-// True when no other connection, of this process or another, has the file
-// open: the exclusive lock that the engine itself takes before it removes a
-// write-ahead log can be had.
-bool sole_user(const std::string& path) {
-    auto db = Db::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
-    if (!db.ok()) return false;
-    sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(db.value()->raw(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
-        !file->pMethods)
-        return false;
-    bool alone = file->pMethods->xLock(file, SQLITE_LOCK_SHARED) == SQLITE_OK &&
-                 file->pMethods->xLock(file, SQLITE_LOCK_EXCLUSIVE) == SQLITE_OK;
-    file->pMethods->xUnlock(file, SQLITE_LOCK_NONE);
-    return alone;
-}
-
-// The side files of a damaged database may hold committed work: keep them in
-// the backups folder instead of throwing them away. Nothing is touched while
-// another connection uses them, and a file that cannot be moved stays.
+// The side files of a damaged database are done away with, but the log may
+// hold committed work (another copy of the program may have closed while this
+// one probed): it is written into the file first, and a copy of both is kept
+// in the backups folder. All of it happens while the file has no other user
+// and no other opening can begin to use them, so that no two connections
+// ever write through different logs of the file; when another connection
+// has the file open, they stay as they are.
 void set_aside_side_files(const std::string& path) {
-    fs::path db_path(path);
-    fs::path root = db_path.parent_path().empty() ? fs::path(".") : db_path.parent_path();
-    const std::string stamp = local_stamp();
-    bool checked = false;
-    for (const char* suffix : {kWalSuffix, kShmSuffix}) {
-        fs::path side = side_file(db_path, suffix);
-        std::error_code ec;
-        if (!fs::exists(side, ec)) continue;
-        if (!checked && !sole_user(path)) return;
-        checked = true;
-        if (auto dir = backup_dir(root); dir.ok()) {
-            bool moved = false;
-            for (int n = 0; n < 1000 && !moved; ++n) {
-                std::string name = side.filename().string() + "." + stamp + (n ? "_" + std::to_string(n) : "");
-                fs::path target = dir.value() / name;
-                if (fs::exists(target, ec)) continue;
-                moved = rename_path(side, target).ok();
-                if (!moved) break;
-            }
-        }
-    }
+    std::error_code ec;
+    if (!fs::exists(side_file(path, kWalSuffix), ec) && !fs::exists(side_file(path, kShmSuffix), ec)) return;
+    if (auto hold = FileHold::take(path)) std::move(*hold).settle_log();
 }
 
 }  // namespace

@@ -10,7 +10,12 @@
 namespace selvane {
 
 struct Error {
+    Error() = default;
+    explicit Error(std::string t) : text(std::move(t)) {}
     std::string text;
+    // The database file that the engine found damaged, when that is why
+    // the operation failed; empty otherwise.
+    std::string damaged_db;
 };
 
 inline Error fail(std::string text) { return Error{std::move(text)}; }

@@ -133,16 +133,22 @@ db=$app/enhanced_parish_ledger.db
 start_app "$app"
 wait_schema "$db"
 
-# The page is up once the window shows more than a blank view.
+# wait_page WHAT: the page is up once the window shows more than a blank
+# view; sets colours.
 shot=$tmp/shot.png
-colours=0
-for _ in $(seq 60); do
-    DISPLAY=$display import -window root "$shot" 2>/dev/null || true
-    colours=$(identify -format '%k' "$shot" 2>/dev/null || echo 0)
-    (( colours > 16 )) && break
-    sleep 0.25
-done
-(( colours > 16 )) || fail "the window stayed blank ($colours colours)"
+wait_page() {
+    colours=0
+    for _ in $(seq 60); do
+        kill -0 "$app_pid" 2>/dev/null || fail "$1: the program ended"
+        DISPLAY=$display import -window root "$shot" 2>/dev/null || true
+        colours=$(identify -format '%k' "$shot" 2>/dev/null || echo 0)
+        (( colours > 16 )) && return 0
+        sleep 0.25
+    done
+    fail "$1: the window stayed blank ($colours colours)"
+}
+wait_page "first start"
+first_colours=$colours
 
 if command -v xwininfo >/dev/null; then
     tree=$(DISPLAY=$display xwininfo -root -tree 2>/dev/null || true)
@@ -219,4 +225,21 @@ cp "$exe" "$tmp/no_display/selvane-ledger"
 expect_start_failure no_display -u DISPLAY
 [[ ! -e $tmp/no_display/enhanced_parish_ledger.db ]] || fail "no_display: start-up went on without a window"
 
-echo "window_smoke: ok ($colours colours on screen)"
+# ---- books whose first page is damaged ----------------------------------------
+# The window still opens (the restore is the way back), and start-up leaves the
+# damaged file as it lies.
+damaged=$tmp/damaged
+mkdir "$damaged"
+cp "$db" "$damaged/enhanced_parish_ledger.db"
+printf 'not a database!!' | dd of="$damaged/enhanced_parish_ledger.db" bs=1 seek=0 conv=notrunc status=none
+cp "$damaged/enhanced_parish_ledger.db" "$tmp/damaged.before"
+start_app "$damaged"
+wait_page "damaged books"
+if command -v xwininfo >/dev/null; then
+    DISPLAY=$display xwininfo -root -tree 2>/dev/null | grep -qF "\"$title\"" ||
+        fail "damaged books: no window titled '$title'"
+fi
+close_app "$damaged/enhanced_parish_ledger.db"
+cmp -s "$damaged/enhanced_parish_ledger.db" "$tmp/damaged.before" || fail "damaged books: start-up changed the file"
+
+echo "window_smoke: ok ($first_colours colours on screen)"
