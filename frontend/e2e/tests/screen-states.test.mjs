@@ -205,7 +205,7 @@ describe('screens that show what they name', () => {
     await page.close();
   });
 
-  describe('a failed load keeps each heading with its figures and is shown', () => {
+  describe('a failed load drops the figures of the period left, names the period chosen and is shown', () => {
     const year = YEAR + 40;
     before(async () => {
       await api(own.base, 'POST', '/api/donations', {
@@ -213,44 +213,25 @@ describe('screens that show what they name', () => {
       });
     });
     const answers = { '/api/settings/data-period': dataPeriodOf(year), '/api/donations/': failingYear(year + 1) };
+    const byYear = (page) => choose(page, '연도', `${year + 1}년`);
+    const byFields = async (page) => {
+      await page.getByLabel('시작일').fill(`${year + 1}-01-01`);
+      await page.getByLabel('종료일').fill(`${year + 1}-12-31`);
+    };
 
-    it('monthly summary', async () => {
-      const page = await browser.page('/monthly-summary', { answers });
-      const card = page.locator('.MuiCard-root').filter({ hasText: '총 수입' });
-      await card.filter({ hasText: `${year}년 총 수입` }).filter({ hasText: '70,000원' }).waitFor();
-      await choose(page, '연도', `${year + 1}년`);
-      await page.getByRole('alert').filter({ hasText: `${year + 1}년 월간 집계 조회 실패: database is locked` }).waitFor();
-      const texts = (await card.allInnerTexts()).map((text) => text.split('\n').filter(Boolean));
-      assert.deepEqual(texts, [[`${year}년 총 수입`, '70,000원']]);
-      assert.deepEqual(page.errors, []);
-      await page.close();
-    });
-
-    it('settlement', async () => {
-      const page = await browser.page('/settlement', { answers });
-      const sheet = page.locator('.print-sheet');
-      await sheet.getByText(`${year}년 결산 보고서`).waitFor();
-      await sheet.locator('td', { hasText: '70,000원' }).first().waitFor();
-      await choose(page, '연도', `${year + 1}년`);
-      await page.getByRole('alert').filter({ hasText: '결산 데이터 조회 실패: database is locked' }).waitFor();
-      assert.equal(await sheet.locator('h5').first().innerText(), `${year}년 결산 보고서`);
-      assert.ok((await sheet.innerText()).includes(`기간: ${year}-01-01 ~ ${year}-12-31`));
-      assert.ok((await sheet.innerText()).includes('70,000원'));
-      assert.deepEqual(page.errors, []);
-      await page.close();
-    });
-
-    for (const [path, failure] of [
-      ['/period-summary', '기간별 집계 조회 실패: database is locked'],
-      ['/item-summary', '항목별 집계 조회 실패: database is locked'],
+    for (const { path, change, failure, heading } of [
+      { path: '/monthly-summary', change: byYear, failure: `${year + 1}년 월간 집계 조회 실패: database is locked`, heading: `${year + 1}년 총 수입` },
+      { path: '/settlement', change: byYear, failure: '결산 데이터 조회 실패: database is locked', heading: `${year + 1}년 결산 보고서` },
+      { path: '/period-summary', change: byFields, failure: '기간별 집계 조회 실패: database is locked' },
+      { path: '/item-summary', change: byFields, failure: '항목별 집계 조회 실패: database is locked' },
     ]) {
-      it(`${path}: the figures of the earlier period are dropped`, async () => {
+      it(path, async () => {
         const page = await browser.page(path, { answers });
-        await page.getByText('70,000원').first().waitFor();
-        await page.getByLabel('시작일').fill(`${year + 1}-01-01`);
-        await page.getByLabel('종료일').fill(`${year + 1}-12-31`);
+        await page.getByText('70,000원').filter({ visible: true }).first().waitFor();
+        await change(page);
         await page.getByRole('alert').filter({ hasText: failure }).waitFor();
         await page.getByText('70,000원').first().waitFor({ state: 'detached' });
+        if (heading) await page.getByText(heading, { exact: true }).filter({ visible: true }).first().waitFor();
         assert.deepEqual(page.errors, []);
         await page.close();
       });

@@ -136,7 +136,8 @@ describe('Summary screens', () => {
     assert.deepEqual(await page.getByRole('option').allInnerTexts(), [-2, -1, 0, 1, 2].map((k) => `${YEAR + k}년`));
     await page.getByRole('option', { name: `${YEAR + 1}년` }).click();
     await page.getByText(`${YEAR + 1}년 총 수입`).waitFor();
-    await page.locator('[data-month-card="3"]').getByText('400,000원').waitFor({ state: 'detached' });
+    // The month cards come back with the chosen year's answer, never with the year left.
+    await page.locator('[data-month-card="12"]').waitFor();
     assert.equal(page.requests.filter((r) => r.path === '/api/donations/' || r.path === '/api/expenses/').length, 48);
     assert.deepEqual((await page.locator('[data-month-card="3"]').innerText()).split('\n').filter(Boolean), ['3월', '수입', '0원', '지출', '0원', '순액', '0원']);
     assert.deepEqual(page.errors, []);
