@@ -119,7 +119,10 @@ class Desktop:
         for d in (home, runtime):
             os.makedirs(d, mode=0o700)
         read, write = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
+        # -noreset: a server resets when its last client leaves, and a client that connects meanwhile is
+        # turned away; xdotool's short connections would race the program's start.
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x900x24", "-nolisten", "tcp",
+                                      "-noreset"],
                                      pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as pipe:
