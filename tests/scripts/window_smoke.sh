@@ -53,7 +53,9 @@ fail() {
 
 # A private X server on a free display number.
 mkdir -m 700 "$tmp/runtime" "$tmp/home"
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.err" &
+# -noreset: a server resets when its last client leaves and turns away a client
+# that connects meanwhile, so a short-lived tool would race a start of the program.
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.err" &
 xvfb_pid=$!
 for _ in $(seq 100); do [[ -s $tmp/display ]] && break; sleep 0.1; done
 [[ -s $tmp/display ]] || fail "Xvfb did not start"
