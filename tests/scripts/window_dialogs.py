@@ -25,138 +25,29 @@ Needs the system python3 with GObject introspection for Atspi, xdotool, xprop
 and ImageMagick's import.
 """
 import os
-import re
 import sqlite3
-import subprocess
 import sys
-import time
 
-import gi
+from window_atspi import NAMED, TITLE, Atspi, Failure, descendants, run, states, wait_for, windows
+from window_atspi import Window as MainWindow
 
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, GLib  # noqa: E402
-
-TITLE = "셀바네(Selvane) 교회재정 프로그램"
 MENU = "시스템설정"
 TEST_DATA = "테스트 데이터 생성"
 RESET = "DB 초기화"
 RESET_WORD = "초기화"
 TEST_DATA_QUESTION = "테스트용 더미 데이터를 생성할까요?"  # how the page's question begins
 RESET_QUESTION = "현재 V4 데이터베이스를 깨끗한 기본 DB로 초기화합니다."
-NAMED = f"^{re.escape(TITLE)}$"  # the pattern xdotool finds the program's windows by
-BOUND = 30  # seconds any one awaited thing may take
 
 
-class Failure(Exception):
-    pass
-
-
-def run(*args):
-    return subprocess.run([str(a) for a in args], capture_output=True, text=True).stdout.strip()
-
-
-def wait_for(what, probe, seconds=BOUND):
-    until = time.monotonic() + seconds
-    while True:
-        found = probe()
-        if found:
-            return found
-        if time.monotonic() > until:
-            raise Failure(f"{what}: not within {seconds} s")
-        time.sleep(0.1)
-
-
-def program():
-    desktop = Atspi.get_desktop(0)
-    for k in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(k)
-        if app and app.get_name() == "com.selvane.parish.ledger":
-            return app
-    return None
-
-
-def descendants(node, depth=0):
-    """The tree under node; parts that go away while it is walked are left out."""
-    if node is None or depth > 60:
-        return
-    yield node
-    try:
-        children = [node.get_child_at_index(k) for k in range(node.get_child_count())]
-    except GLib.Error:
-        return
-    for child in children:
-        yield from descendants(child, depth + 1)
-
-
-def states(node):
-    s = node.get_state_set()
-    return {name for name, state in (("showing", Atspi.StateType.SHOWING), ("enabled", Atspi.StateType.ENABLED),
-                                     ("modal", Atspi.StateType.MODAL)) if s.contains(state)}
-
-
-def label(node):
-    """The element's name as read: a button's icon stands in it as a zero-width space."""
-    return node.get_name().replace("\u200b", "").strip()
-
-
-def find(root, role, name):
-    """An enabled element of `role` named `name` under root, or None."""
-    for node in descendants(root):
-        try:
-            if node.get_role_name() == role and label(node) == name and "enabled" in states(node):
-                return node
-        except GLib.Error:
-            continue  # gone while walked
-    return None
-
-
-def extents(node):
-    e = node.get_extents(Atspi.CoordType.SCREEN)
-    return e.x, e.y, e.width, e.height
-
-
-def settled(node):
-    """The element's extents once it has stopped moving (the page scrolls smoothly)."""
-    last = [None]
-
-    def still():
-        now = extents(node)
-        same, last[0] = now == last[0], now
-        return now if same else None
-
-    return wait_for("an element to stop moving", lambda: (time.sleep(0.2), still())[1])
-
-
-class Window:
+class Window(MainWindow):
     def __init__(self, db, shots):
+        super().__init__()
         self.db = db
         self.shots = shots
-        ids = wait_for("the main window", lambda: run("xdotool", "search", "--onlyvisible", "--name", NAMED).split())
-        self.id = ids[0]
-        self.frame = wait_for("the main window's accessible frame",
-                              lambda: find(program(), "frame", TITLE) if program() else None)
 
     def members(self):
         with sqlite3.connect(self.db, timeout=10) as con:
             return con.execute("SELECT count(*) FROM members").fetchone()[0]
-
-    def press(self, name, across):
-        """Brings the page's button `name` into view with the mouse wheel and clicks it `across` its width
-        (0 to 1). The page takes quick presses at one spot for one gesture, which runs once: each of the
-        test's buttons is pressed at a spot of its own, wherever the page has scrolled it to."""
-        button = wait_for(f"the button {name}", lambda: find(self.frame, "push button", name))
-        height = extents(self.frame)[3]
-        at = settled(button)
-        for _ in range(40):
-            x, y, w, h = at
-            if y >= 0 and y + h <= height:
-                break
-            run("xdotool", "mousemove", x + w // 2, height // 2, "click", "5" if y + h > height else "4")
-            wait_for(f"the button {name} to scroll", lambda: extents(button) != at)
-            at = settled(button)
-        else:
-            raise Failure(f"the button {name} stays out of view at {at}")
-        run("xdotool", "mousemove", x + int(w * across), y + h // 2, "click", "1")
 
     def dialog(self, question, buttons, entry):
         """Waits for the program's dialog asking `question` (its first line) and checks it; returns its X id."""
@@ -173,9 +64,7 @@ class Window:
         # Among the program's windows only: the page waits for the answer, so
         # its own elements answer nobody meanwhile.
         def shown():
-            app = program()
-            windows = [app.get_child_at_index(k) for k in range(app.get_child_count())] if app else []
-            return next((n for n in windows if n and n.get_role_name() in ("alert", "dialog")
+            return next((n for n in windows() if n.get_role_name() in ("alert", "dialog")
                          and "showing" in states(n)), None)
 
         node = wait_for("its accessible", shown)

@@ -13,11 +13,18 @@ that
   - every listed row (entry number, donor) is on the paper exactly once,
   - the receipt is one sheet and carries the whole church address.
 
-The window has its start size, 1180 x 760, so the menu and the buttons are
-clicked where that layout puts them.
+The menu's entries, the print buttons, the receipt's member field and the
+print dialog's printer and button are found by role and name through the
+accessibility bus (window_atspi.py), so no layout is assumed. Each print waits,
+up to a bound, until the screen shows its data (the list's rows, the
+receipt's total) and its print button reads "인쇄" and has stopped moving;
+each print is made once, and a failure says what was not found or what the
+PDF lacked.
 
 Usage: window_print.py --ledger build/selvane-ledger --bridge build/selvane-bridge [--keep]
-Needs Xvfb, xdotool and poppler's pdfinfo and pdftotext. Standard library only.
+Runs on the session bus in DBUS_SESSION_BUS_ADDRESS (window_print.sh starts a
+private one). Needs Xvfb, xdotool, poppler's pdfinfo and pdftotext, and the
+system python3 with GObject introspection for Atspi.
 """
 import argparse
 import json
@@ -28,26 +35,24 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
-TITLE = "셀바네(Selvane) 교회재정 프로그램"
+from window_atspi import Failure, Window, click, find, find_all, run, settled, text, wait_for, windows
+
 NOW = "2026-12-31 10:00:00"
 YEAR = 2026
 LONG = " 주일 예배 후 선교와 구제를 위하여 드린 감사의 마음을 담은 헌금이며 다음 달에도 계속 드릴 예정임"
 ADDRESS = "서울특별시 종로구 세종대로 175 은혜빌딩 3층"
 OFFERINGS = 40
 EXPENSES = 37
+MEMBER = "영수교인"  # gave the first offering, so the receipt has one
 
-# Where the start-size layout puts what the test clicks, in window coordinates.
-MENU_X = 88
-MENU_Y = {"offerings": 254, "journal": 350, "receipt": 440}  # the receipt's entry after the menu is scrolled down
-PRINT_BUTTON = {"offerings": (841, 173), "journal": (1003, 93), "receipt": (1106, 235)}
-RECEIPT_MEMBER_FIELD = (390, 168)
-RECEIPT_FIRST_MEMBER = (300, 255)
-
-
-class Failure(Exception):
-    pass
+# What the test presses and reads, by the names the screen and the print dialog give them.
+MENU = {"journal": "분개장", "offerings": "헌금관리", "receipt": "연말정산"}
+PRINT = "인쇄"  # the print button once it is ready ("인쇄 준비중" until then)
+MEMBER_FIELD = "교인 선택"
+RECEIPT_TOTAL = "합계: 10,000원 / 1건"  # the receipt's total once the member's offerings are loaded
+PRINT_DIALOG = "Print"
+PRINTER = "Print to File"
 
 
 def two(n):
@@ -114,77 +119,79 @@ class Desktop:
         for d in (home, runtime):
             os.makedirs(d, mode=0o700)
         read, write = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
-                                     pass_fds=(write,), stderr=subprocess.DEVNULL)
+        # -noreset: a server resets when its last client leaves, and a client that connects meanwhile is
+        # turned away; xdotool's short connections would race the program's start.
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x900x24", "-nolisten", "tcp",
+                                      "-noreset"],
+                                     pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as pipe:
             number = pipe.readline().strip()
         if not number:
             raise Failure("Xvfb did not start")
-        self.env = dict(os.environ, DISPLAY=f":{number}", HOME=home, XDG_RUNTIME_DIR=runtime,
-                        XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(home, "cache"),
-                        XDG_CONFIG_HOME=os.path.join(home, "config"), GSETTINGS_BACKEND="memory",
-                        SELVANE_NOW=NOW, TZ="Asia/Seoul", LANG="C.UTF-8", LANGUAGE="")
-        self.env.pop("WAYLAND_DISPLAY", None)
-        self.home = home
+        # xdotool and the accessibility bus's client in this process find the window on this display.
+        os.environ["DISPLAY"] = f":{number}"
+        env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime,
+                   XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(home, "cache"),
+                   XDG_CONFIG_HOME=os.path.join(home, "config"), GSETTINGS_BACKEND="memory",
+                   SELVANE_NOW=NOW, TZ="Asia/Seoul", LANG="C.UTF-8", LANGUAGE="")
+        env.pop("WAYLAND_DISPLAY", None)
+        # Where the print dialog's file printer may put its output.pdf.
+        self.outputs = [os.path.join(d, "output.pdf") for d in (self.app, home, os.path.join(home, "Documents"))]
         shutil.copy(ledger, os.path.join(self.app, "selvane-ledger"))
         self.log = open(os.path.join(tmp, "ledger.err"), "wb")
-        self.proc = subprocess.Popen(["./selvane-ledger"], cwd=self.app, env=self.env, stdout=self.log,
+        self.proc = subprocess.Popen(["./selvane-ledger"], cwd=self.app, env=env, stdout=self.log,
                                      stderr=self.log, start_new_session=True)
-        self.window = self.find(f"^{re.escape(TITLE)}$", 30)
-        time.sleep(4)  # the first screen's requests
+        self.window = None
 
-    def xdotool(self, *args):
-        return subprocess.run(["xdotool", *map(str, args)], env=self.env, capture_output=True, text=True).stdout
-
-    def find(self, name, seconds):
-        """The id of the window named `name` (a pattern), waiting up to `seconds`."""
-        until = time.time() + seconds
-        while time.time() < until:
+    def wait_window(self):
+        """Waits for the program's window and its accessible frame."""
+        try:
+            self.window = Window()
+        except Failure:
             if self.proc.poll() is not None:
-                raise Failure(f"the program ended with status {self.proc.returncode}")
-            found = self.xdotool("search", "--name", name).split()
-            if found:
-                return found[0]
-            time.sleep(0.25)
-        raise Failure(f"no window named {name} within {seconds} s")
+                raise Failure(f"the program ended with status {self.proc.returncode}") from None
+            raise
 
-    def click(self, x, y, pause=1.0):
-        self.xdotool("mousemove", "--window", self.window, x, y, "click", "1")
-        time.sleep(pause)
+    def cells(self, keys):
+        """The table cells on the screen that hold one of keys."""
+        return [node for node in find_all(self.window.frame, "table cell", lambda name: True) if text(node) in keys]
 
-    def key(self, name):
-        self.xdotool("windowfocus", "--sync", self.window)
-        self.xdotool("key", name)
-        time.sleep(0.3)
+    def open(self, screen):
+        self.window.press(MENU[screen])
 
-    def scroll_menu_down(self):
-        self.xdotool("mousemove", "--window", self.window, MENU_X, 500)
-        for _ in range(10):
-            self.xdotool("click", "5")
-        time.sleep(1)
-
-    def print_to_file(self, button):
-        """Clicks the print button, prints to a file in the GTK dialog; returns the PDF's path."""
-        outputs = [os.path.join(d, "output.pdf") for d in (self.app, self.home, os.path.join(self.home, "Documents"))]
-        for path in outputs:
+    def print_to_file(self, what):
+        """Presses the screen's print button once it reads 인쇄, prints to a file in the GTK print dialog and
+        returns the PDF's path once the file is whole and the dialog is gone."""
+        for path in self.outputs:
             if os.path.exists(path):
                 os.remove(path)
-        self.click(*button, pause=0.5)
-        dialog = self.find("^Print$", 30)
-        # No window manager here: give the dialog the keyboard, choose the file printer, print.
-        self.xdotool("windowfocus", "--sync", dialog)
-        self.xdotool("key", "Down")
-        time.sleep(0.3)
-        self.xdotool("key", "Return")
-        until = time.time() + 60
-        while time.time() < until:
-            for path in outputs:
-                if os.path.exists(path) and os.path.getsize(path) > 0 and not self.xdotool("search", "--name", "^Print$"):
-                    time.sleep(1)  # the file is written before the dialog's operation ends
-                    return path
-            time.sleep(0.25)
-        raise Failure("the print dialog wrote no PDF file")
+        self.window.press(PRINT)
+        xid = wait_for(f"{what}: the print dialog", lambda: run("xdotool", "search", "--name", f"^{PRINT_DIALOG}$"))
+        # The dialog's own elements: the page waits for its print meanwhile, so only the program's windows are asked.
+        dialog = wait_for(f"{what}: the print dialog's accessible",
+                          lambda: next((n for n in windows() if n.get_role_name() == "dialog"
+                                        and n.get_name() == PRINT_DIALOG), None))
+        self.window.press_node(wait_for(f"{what}: the printer {PRINTER!r} in the print dialog",
+                                        lambda: find(dialog, "table cell", PRINTER)), f"the printer {PRINTER!r}")
+        button = wait_for(f"{what}: the print dialog's button {PRINT_DIALOG!r} enabled",
+                          lambda: find(dialog, "push button", PRINT_DIALOG))
+        x, y, w, h = settled(button)
+        click(x + w // 2, y + h // 2)
+
+        def written():
+            if run("xdotool", "search", "--name", f"^{PRINT_DIALOG}$") == xid:
+                return None
+            for path in self.outputs:
+                # The file printer writes the PDF's end last.
+                if os.path.exists(path):
+                    with open(path, "rb") as f:
+                        f.seek(max(0, os.path.getsize(path) - 16))
+                        if f.read().rstrip().endswith(b"%%EOF"):
+                            return path
+            return None
+
+        return wait_for(f"{what}: a whole PDF file from the print dialog (at {' or '.join(self.outputs)})", written, 60)
 
     def close(self):
         if self.proc.poll() is None:
@@ -211,34 +218,34 @@ def pdf_pages(path):
 
 
 def check_footers(name, pages):
-    for k, text in enumerate(pages, 1):
-        footers = re.findall(r"(\d+)\s*/\s*(\d+)", text)
+    for k, page in enumerate(pages, 1):
+        footers = re.findall(r"(\d+)\s*/\s*(\d+)", page)
         if not footers or tuple(map(int, footers[-1])) != (k, len(pages)):
             raise Failure(f"{name}: page {k} of {len(pages)} ends in {footers[-1] if footers else 'no footer'}")
 
 
 def check_once(name, pages, keys):
-    text = "\n".join(pages)
-    wrong = {key: text.count(key) for key in keys if text.count(key) != 1}
+    paper = "\n".join(pages)
+    wrong = {key: paper.count(key) for key in keys if paper.count(key) != 1}
     if wrong:
         raise Failure(f"{name}: rows not printed exactly once: {wrong}")
 
 
-def print_checked(desktop, open_screen, button, check, attempts=3):
-    """Opens the screen, prints it and checks the PDF. A busy machine may print
-    before the screen has loaded its rows, so a failed check is tried again
-    with longer waits; a print that loses rows or adds sheets fails every time."""
-    for attempt in range(attempts):
-        wait = 4 * 2 ** attempt
-        try:
-            open_screen(wait)
-            check(pdf_pages(desktop.print_to_file(button)))
-            return
-        except Failure as failure:
-            if attempt == attempts - 1:
-                raise
-            print(f"window_print: attempt {attempt + 1} failed ({failure}); again after {wait} s", file=sys.stderr)
-            time.sleep(wait)
+def shown(desktop, screen, keys):
+    """Opens the list screen and waits until its table holds rows of the books."""
+    desktop.open(screen)
+    wait_for(f"{screen}: the screen's rows", lambda: desktop.cells(keys))
+
+
+def member_chosen(desktop):
+    """Opens the receipt screen, chooses the member and waits until the receipt's total is shown."""
+    desktop.open("receipt")
+    desktop.window.press(MEMBER_FIELD, role="combo box")
+    member = wait_for(f"receipt: the member {MEMBER} in the list of {MEMBER_FIELD}",
+                      lambda: find(desktop.window.frame, "list item", lambda name: name.startswith(MEMBER)))
+    desktop.window.press_node(member, f"the member {MEMBER}")
+    wait_for(f"receipt: the total {RECEIPT_TOTAL!r}",
+             lambda: any(text(n) == RECEIPT_TOTAL for n in find_all(desktop.window.frame, "paragraph", lambda name: True)))
 
 
 def main():
@@ -255,6 +262,7 @@ def main():
         if len(entries) != OFFERINGS + EXPENSES:
             raise Failure(f"{len(entries)} journal entries, expected {OFFERINGS + EXPENSES}")
         desktop = Desktop(os.path.abspath(args.ledger), tmp)
+        desktop.wait_window()
 
         def journal(pages):
             check_footers("journal", pages)
@@ -272,18 +280,15 @@ def main():
             if "".join(ADDRESS.split()) not in "".join(pages[0].split()):
                 raise Failure(f"receipt: the church address is not whole:\n{pages[0]}")
 
-        def choose_member(wait):
-            desktop.key("Escape")  # the print confirmation of an earlier attempt
-            desktop.click(*RECEIPT_MEMBER_FIELD)
-            desktop.click(*RECEIPT_FIRST_MEMBER, pause=wait)
-
-        print_checked(desktop, lambda wait: desktop.click(MENU_X, MENU_Y["journal"], pause=wait),
-                      PRINT_BUTTON["journal"], journal)
-        print_checked(desktop, lambda wait: desktop.click(MENU_X, MENU_Y["offerings"], pause=wait),
-                      PRINT_BUTTON["offerings"], offerings)
-        desktop.scroll_menu_down()
-        desktop.click(MENU_X, MENU_Y["receipt"], pause=3)
-        print_checked(desktop, choose_member, PRINT_BUTTON["receipt"], receipt)
+        # Each print: how its screen comes to show its data, and what its paper must hold.
+        prints = [
+            ("journal", lambda: shown(desktop, "journal", entries), journal),
+            ("offerings", lambda: shown(desktop, "offerings", donors), offerings),
+            ("receipt", lambda: member_chosen(desktop), receipt),
+        ]
+        for what, show, check in prints:
+            show()
+            check(pdf_pages(desktop.print_to_file(what)))
         print("window_print: ok (journal, offerings and receipt printed from the window)")
     except Failure as failure:
         print(f"window_print: FAIL: {failure}", file=sys.stderr)

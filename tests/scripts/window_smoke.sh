@@ -29,28 +29,8 @@ tmp=$(mktemp -d)
 xvfb_pid=
 app_pid=
 
-stop() {  # stop PID [signal]: ask, wait a little, then insist
-    local pid=$1
-    [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null || return 0
-    kill -"${2:-TERM}" "$pid" 2>/dev/null || true
-    for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null || true
-}
-
-bus_pid=
-# stop_bus: the private session bus, if one was started, and what it started
-# (the accessibility bus and its registry), deepest first.
-stop_bus() {
-    [[ -n $bus_pid ]] || return 0
-    local pids=() queue=("$bus_pid") p
-    while ((${#queue[@]})); do
-        p=${queue[0]}
-        queue=("${queue[@]:1}" $(pgrep -P "$p" || true))
-        pids=("$p" "${pids[@]}")
-    done
-    for p in "${pids[@]}"; do stop "$p"; done
-    bus_pid=
-}
+# stop, start_bus, stop_bus, atspi_python
+source "$here/tests/scripts/window_session.sh"
 
 cleanup() {
     stop_bus
@@ -73,7 +53,9 @@ fail() {
 
 # A private X server on a free display number.
 mkdir -m 700 "$tmp/runtime" "$tmp/home"
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.err" &
+# -noreset: a server resets when its last client leaves and turns away a client
+# that connects meanwhile, so a short-lived tool would race a start of the program.
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.err" &
 xvfb_pid=$!
 for _ in $(seq 100); do [[ -s $tmp/display ]] && break; sleep 0.1; done
 [[ -s $tmp/display ]] || fail "Xvfb did not start"
@@ -173,22 +155,15 @@ close_app "$up/_up_/enhanced_parish_ledger.db"
 # find the page's buttons and the dialogs through the accessibility bus.
 # SHOTS=DIR keeps a screenshot of each dialog there.
 page_questions() {
-    local tool py= bus_address helper
-    for tool in xdotool xprop dbus-daemon; do
+    local tool py helper
+    for tool in xdotool xprop; do
         command -v "$tool" >/dev/null || fail "questions: $tool is not installed"
     done
-    for py in python3 /usr/bin/python3; do
-        "$py" -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null && break
-        py=
-    done
-    [[ -n $py ]] || fail "questions: no python3 with GObject introspection for Atspi"
+    py=$(atspi_python) || fail "questions: no python3 with GObject introspection for Atspi"
 
     local dir=$tmp/questions
     mkdir "$dir"
-    dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$tmp/bus.address" 4>"$tmp/bus.pid" ||
-        fail "questions: no session bus"
-    bus_pid=$(head -n1 "$tmp/bus.pid")
-    bus_address=$(head -n1 "$tmp/bus.address")
+    start_bus "$tmp" || fail "questions: no session bus"
     DBUS_SESSION_BUS_ADDRESS=$bus_address start_app "$dir"
     wait_schema "$dir/enhanced_parish_ledger.db"
     helper=0
