@@ -1,5 +1,6 @@
 import { act, renderHook } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
+import { gestures } from './gestures';
 import { actionGuard, useAction, useFormSubmit, type Phase } from './useAction';
 
 /** A promise with its resolve and reject at hand. */
@@ -80,6 +81,15 @@ describe('useFormSubmit', () => {
     expect(result.current.busy).toBe(false);
     await act(() => send());
     expect(sends).toBe(2);
+  });
+
+  it('closing the dialog is an action of the press that closed it', () => {
+    const { rerender } = renderHook(({ open }) => useFormSubmit(open), { initialProps: { open: true } });
+    const spot = { x: 400, y: 300 };
+    // 취소 pressed twice: the second press lands on what the closed dialog uncovers.
+    expect(gestures.press(spot, 1000)).toBe(false);
+    rerender({ open: false });
+    expect(gestures.press(spot, 1100)).toBe(true);
   });
 
   it('leaves a form opened anew ready when the submit of the opening before ends late', async () => {

@@ -6,7 +6,7 @@
 // answers `false` did nothing (its question declined, its form refused, its file
 // dialog cancelled): the mark is taken back and the next press acts at once.
 // So is a failure that reaches the guard.
-import { useLayoutEffect, useState } from 'react';
+import { useLayoutEffect, useRef, useState } from 'react';
 import { gestures, type Gestures } from './gestures';
 
 /** ready: the next call runs; sending: a call runs; spent: a form that saved, until it opens again. */
@@ -86,13 +86,21 @@ export interface FormSubmit {
   submit: <A extends unknown[]>(action: (...args: A) => Promise<boolean>) => (...args: A) => Promise<boolean | undefined>;
 }
 
-/** A dialog's form: one submit per opening; a refused or failed submit leaves it ready at once. */
+/**
+ * A dialog's form: one submit per opening; a refused or failed submit leaves it
+ * ready at once. Closing the dialog (its save, 취소, Esc, the backdrop) is an
+ * action of the press that closed it: the rest of that gesture lands on nothing
+ * the dialog uncovers.
+ */
 export function useFormSubmit(open: boolean): FormSubmit {
   const [phase, setPhase] = useState<Phase>('ready');
   const [guard] = useState(() => actionGuard(setPhase));
+  const wasOpen = useRef(open);
   // Before the opened dialog is drawn, so it never shows a spent form's buttons.
   useLayoutEffect(() => {
     if (open) guard.rearm();
+    else if (wasOpen.current) gestures.acted();
+    wasOpen.current = open;
   }, [open, guard]);
   return {
     busy: phase !== 'ready',

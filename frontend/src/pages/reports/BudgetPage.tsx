@@ -121,7 +121,8 @@ export default function BudgetPage() {
         notes: edit?.notes ?? '',
       });
       setMessage({ severity: 'success', text: '예산을 저장했습니다.' });
-      void load(selectedYear);
+      // The buttons stay off until the overview shows what was saved, so no press saves its edits again.
+      await load(selectedYear);
     } catch (error) {
       setMessage({ severity: 'error', text: errorDetail(error) || '예산 저장에 실패했습니다.' });
     }
@@ -144,7 +145,7 @@ export default function BudgetPage() {
         ),
       );
       setMessage({ severity: 'success', text: `${changed.length}개 예산을 저장했습니다.` });
-      void load(selectedYear);
+      await load(selectedYear);
     } catch (error) {
       setMessage({ severity: 'error', text: errorDetail(error) || '전체 저장 중 오류가 발생했습니다.' });
     }
@@ -158,7 +159,7 @@ export default function BudgetPage() {
       const gone = row.budget_id;
       setRows((shown) => shown.map((other) => (other.budget_id === gone ? { ...other, budget_id: null } : other)));
       setMessage({ severity: 'success', text: '예산을 삭제했습니다.' });
-      void load(selectedYear);
+      await load(selectedYear);
     } catch (error) {
       setMessage({ severity: 'error', text: errorDetail(error) || '예산 삭제에 실패했습니다.' });
     }
