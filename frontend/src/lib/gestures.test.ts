@@ -5,7 +5,8 @@ import { actionGuard } from './useAction';
 // A page with buttons at one spot, as after a save: 등록 (an action, answered at
 // once) and the opener that gets focus back, or moves under the pointer, once the
 // dialog is gone; 삭제, whose question is declined, so it does nothing; and 질문,
-// whose question is answered at `answerAt` on the page's clock. The browser's own part is played here: a press is pointerdown,
+// whose question is answered at `answerAt` on the page's clock; and 백업, whose
+// reply comes when the test says so. The browser's own part is played here: a press is pointerdown,
 // mousedown, pointerup, mouseup and a click; Enter activates on its keydown, Space
 // on its keyup, unless the key's event was cancelled.
 function page() {
@@ -13,14 +14,15 @@ function page() {
   const stopListening = hand.listen(document);
   const guard = actionGuard(() => undefined, hand);
   const counts = { submits: 0, opens: 0, declined: 0, asked: 0 };
-  const clock = { answerAt: 0 };
-  const [submit, opener, decline, question] = [0, 1, 2, 3].map(() => document.createElement('button'));
+  const clock = { answerAt: 0, reply: () => undefined as void };
+  const [submit, opener, decline, question, slow] = [0, 1, 2, 3, 4].map(() => document.createElement('button'));
+  slow.addEventListener('click', () => void guard.run(() => new Promise<void>((resolve) => (clock.reply = resolve)))());
   question.addEventListener('click', () => void guard.run(() => hand.ask(() => (counts.asked += 1), () => clock.answerAt))());
   submit.addEventListener('click', () => void guard.run(() => (counts.submits += 1))());
   opener.addEventListener('click', () => (counts.opens += 1));
   decline.addEventListener('click', () => void guard.run(() => ((counts.declined += 1), false))());
-  document.body.append(submit, opener, decline, question);
-  const targets = { submit, opener, decline, question, text: document.body };
+  document.body.append(submit, opener, decline, question, slow);
+  const targets = { submit, opener, decline, question, slow, text: document.body };
   const at = <E extends Event>(event: E, timeStamp: number) => {
     Object.defineProperty(event, 'timeStamp', { value: timeStamp });
     return event;
@@ -134,6 +136,18 @@ describe('the presses of a gesture that has acted', () => {
       submits: 0,
       opens: 1,
       asked: 1,
+    },
+    {
+      name: 'a press at the spot while the action runs, however late, and the burst that goes on after its reply',
+      steps: [
+        (p) => p.press('slow', 0),
+        (p) => p.press('opener', 3000),
+        (p) => p.clock.reply(),
+        ...burst(3040, 3400, 40, (t) => (p) => p.press('opener', t)),
+        (p) => p.press('opener', 3400 + GESTURE_SPAN_MS + 100),
+      ],
+      submits: 0,
+      opens: 1,
     },
   ])('$name', async ({ steps, submits, opens, declined = 0, asked = 0 }) => {
     for (const step of steps) {

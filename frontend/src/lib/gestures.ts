@@ -32,6 +32,16 @@ interface Gesture {
   /** The time stamp of its newest press. */
   last: number;
   acted: boolean;
+  /** Its actions still running: a press at its spot meanwhile goes on the gesture, however late. */
+  running: number;
+}
+
+/** What an action that marked its gesture says of itself later. */
+export interface Act {
+  /** It did nothing after all: the gesture's next press acts. */
+  undo: () => void;
+  /** It has ended. */
+  end: () => void;
 }
 
 // What follows a pointer press, up to its click; a key's release.
@@ -52,27 +62,36 @@ export class Gestures {
    */
   press(spot: Spot, timeStamp: number): boolean {
     const going = this.gesture;
-    if (going && timeStamp - going.last <= GESTURE_SPAN_MS && sameSpot(going.spot, spot)) {
+    if (going && (going.running > 0 || timeStamp - going.last <= GESTURE_SPAN_MS) && sameSpot(going.spot, spot)) {
       going.spot = spot;
       going.last = timeStamp;
       return going.acted;
     }
-    this.gesture = { spot, last: timeStamp, acted: false };
+    this.gesture = { spot, last: timeStamp, acted: false, running: 0 };
     return false;
   }
 
   /**
    * An action runs: the gesture of the newest press has acted, and its later
-   * presses are stopped. Answers how to take that back when the action did
-   * nothing after all (a question declined, a form refused), so that the next
-   * press acts however soon it follows.
+   * presses are stopped; until the action ends, so are the presses at its spot
+   * however late they come (the button refuses them anyway). Answers how to say
+   * that it ended, or that it did nothing after all (a question declined, a
+   * form refused), so that the next press acts however soon it follows.
    */
-  acted(): () => void {
+  acted(): Act {
     const going = this.gesture;
-    if (!going) return () => undefined;
+    if (!going) return { undo: () => undefined, end: () => undefined };
     going.acted = true;
-    return () => {
-      going.acted = false;
+    going.running += 1;
+    let ended = false;
+    return {
+      undo: () => {
+        going.acted = false;
+      },
+      end: () => {
+        if (!ended) going.running -= 1;
+        ended = true;
+      },
     };
   }
 

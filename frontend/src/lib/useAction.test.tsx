@@ -16,7 +16,7 @@ function pending<T>() {
 
 /** The page's gestures as the guard sees them: how many presses are marked as having acted. */
 function hand() {
-  const marks = { count: 0, acted: () => ((marks.count += 1), () => void (marks.count -= 1)) };
+  const marks = { count: 0, acted: () => ((marks.count += 1), { undo: () => void (marks.count -= 1), end: () => undefined }) };
   return marks;
 }
 

@@ -43,18 +43,19 @@ export function actionGuard(onPhase: (phase: Phase) => void = () => undefined, h
       async (...args) => {
         if (phase !== 'ready') return undefined;
         move('sending');
-        const undo = hand.acted();
+        const act = hand.acted();
         const openedAs = opening;
         const end = (next: Phase) => {
+          act.end();
           if (openedAs === opening) move(next);
         };
         try {
           const result = await action(...args);
-          if (result === false) undo();
+          if (result === false) act.undo();
           end(spends?.(result) ? 'spent' : 'ready');
           return result;
         } catch (failure) {
-          undo();
+          act.undo();
           end('ready');
           throw failure;
         }
