@@ -21,7 +21,8 @@ function page() {
   submit.addEventListener('click', () => void guard.run(() => (counts.submits += 1))());
   opener.addEventListener('click', () => (counts.opens += 1));
   decline.addEventListener('click', () => void guard.run(() => ((counts.declined += 1), false))());
-  document.body.append(submit, opener, decline, question, slow);
+  const field = Object.assign(document.createElement('input'), { type: 'text' });
+  document.body.append(submit, opener, decline, question, slow, field);
   const targets = { submit, opener, decline, question, slow, text: document.body };
   const at = <E extends Event>(event: E, timeStamp: number) => {
     Object.defineProperty(event, 'timeStamp', { value: timeStamp });
@@ -50,6 +51,7 @@ function page() {
       if (target.dispatchEvent(up) && key === ' ') target.click();
     },
     script: (on: keyof typeof targets) => targets[on].click(),
+    type: () => field.dispatchEvent(new Event('input', { bubbles: true })),
   };
 }
 
@@ -116,6 +118,12 @@ describe('the presses of a gesture that has acted', () => {
       name: 'a press that ran nothing, then the press that acts, then one more',
       steps: [(p) => p.press('text', 0), (p) => p.press('submit', 100), (p) => p.press('opener', 200)],
       submits: 1,
+      opens: 0,
+    },
+    {
+      name: 'a press that acted, text typed, then the same button at once',
+      steps: [(p) => p.press('submit', 0), (p) => p.type(), (p) => p.press('submit', 100)],
+      submits: 2,
       opens: 0,
     },
     {

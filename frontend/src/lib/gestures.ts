@@ -8,7 +8,7 @@
 // Presses are followed by the input events' own time stamps, press to press:
 // the time the input happened, not the time a listener ran, so a page that
 // stalls between two presses does not split them. A press at another spot, a
-// press after a pause longer than a double-click's span, another key, and an
+// press after a pause longer than a double-click's span, another key, typed text, and an
 // activation without a press (assistive technology, `element.click()`) are not
 // part of an acting gesture and act as usual. A modal question that an action
 // asks (a confirmation box, a prompt) holds the page while the hand answers it:
@@ -44,6 +44,14 @@ export interface Act {
   end: () => void;
 }
 
+// Typing in these parts two presses: a hand that typed in between did not press twice in one go.
+const TYPED_INPUTS = new Set(['text', 'search', 'number', 'email', 'tel', 'url', 'password', 'date', 'month', 'week', 'time', 'datetime-local']);
+
+const isTyping = (target: EventTarget | null) =>
+  target instanceof HTMLTextAreaElement ||
+  (target instanceof HTMLInputElement && TYPED_INPUTS.has(target.type)) ||
+  (target instanceof HTMLElement && target.isContentEditable);
+
 // What follows a pointer press, up to its click; a key's release.
 const POINTER_FOLLOWERS = ['pointerup', 'mousedown', 'mouseup', 'click', 'dblclick', 'auxclick'] as const;
 
@@ -69,6 +77,11 @@ export class Gestures {
     }
     this.gesture = { spot, last: timeStamp, acted: false, running: 0 };
     return false;
+  }
+
+  /** Text was typed: the next press begins a new gesture. */
+  typed() {
+    this.gesture = undefined;
   }
 
   /**
@@ -133,8 +146,12 @@ export class Gestures {
     const onKeyUp = (event: KeyboardEvent) => {
       if (this.keysStopped.delete(event.key)) stop(event);
     };
+    const onInput = (event: Event) => {
+      if (isTyping(event.target)) this.typed();
+    };
     const listeners: [string, (event: never) => void][] = [
       ['pointerdown', onPointerDown],
+      ['input', onInput],
       ...POINTER_FOLLOWERS.map((type): [string, (event: MouseEvent) => void] => [type, onPointerFollower]),
       ['keydown', onKeyDown],
       ['keyup', onKeyUp],

@@ -1,6 +1,6 @@
 import { act, renderHook } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import { gestures } from './gestures';
+import { GESTURE_SPAN_MS, gestures } from './gestures';
 import { actionGuard, useAction, useFormSubmit, type Phase } from './useAction';
 
 /** A promise with its resolve and reject at hand. */
@@ -90,6 +90,8 @@ describe('useFormSubmit', () => {
     expect(gestures.press(spot, 1000)).toBe(false);
     rerender({ open: false });
     expect(gestures.press(spot, 1100)).toBe(true);
+    // A deliberate press at the same spot after the span acts again.
+    expect(gestures.press(spot, 1100 + GESTURE_SPAN_MS + 100)).toBe(false);
   });
 
   it('leaves a form opened anew ready when the submit of the opening before ends late', async () => {

@@ -100,7 +100,8 @@ export function useFormSubmit(open: boolean): FormSubmit {
   // Before the opened dialog is drawn, so it never shows a spent form's buttons.
   useLayoutEffect(() => {
     if (open) guard.rearm();
-    else if (wasOpen.current) gestures.acted();
+    // Closing acts at once and is over: the gesture holds its later presses only as long as it goes on.
+    else if (wasOpen.current) gestures.acted().end();
     wasOpen.current = open;
   }, [open, guard]);
   return {
