@@ -506,8 +506,8 @@ export const EXCHANGE = () => [
       return page.getByRole('button', { name: 'V3.1 DB 파일 선택' });
     },
     questions: 1,
-    failure: 'V3.1 DB 가져오기 실패: file is not a database',
-    answered: (page) => page.getByText('V3.1 DB 가져오기 실패: file is not a database').waitFor(),
+    failure: "V3.1 DB 가져오기 실패: The uploaded file is damaged or is not this program's books: file is not a database",
+    answered: (page) => page.getByText("V3.1 DB 가져오기 실패: The uploaded file is damaged or is not this program's books: file is not a database").waitFor(),
     stored: async () => (await rowsOf('/api/members')).filter((r) => r.name === `${TAG}영수`).length,
   },
   {

@@ -107,7 +107,7 @@ describe('system settings screen', () => {
       page.getByRole('button', { name: 'V3.1 DB 파일 선택' }).click(),
     ]);
     await chooser.setFiles(junk);
-    await page.getByText('V3.1 DB 가져오기 실패: file is not a database').waitFor();
+    await page.getByText("V3.1 DB 가져오기 실패: The uploaded file is damaged or is not this program's books: file is not a database").waitFor();
 
     answers.push(true);
     await page.getByRole('button', { name: '테스트 데이터 생성' }).click();

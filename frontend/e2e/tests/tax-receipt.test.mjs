@@ -3,7 +3,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { BASE, api, assertA4, countPrints, launch, leafAccount, readPdf } from '../support.mjs';
+import { BASE, api, assertA4, countPrints, handPause, launch, leafAccount, readPdf } from '../support.mjs';
 
 describe('donation receipt screen', () => {
   let browser;
@@ -71,7 +71,9 @@ describe('donation receipt screen', () => {
     const unsaved = await api(BASE, 'GET', '/api/tax-receipts/next-serial', { params: { year, member_id: memberId } });
     assert.equal(unsaved.reused, false);
 
-    // Second print: confirmed, so the number is stored and shown again.
+    // Second print: confirmed, so the number is stored and shown again. The hand that
+    // answered the question presses 인쇄 again only after a pause.
+    await handPause(page);
     await print.click();
     await page.waitForFunction(() => window.printCalls === 2);
     await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
