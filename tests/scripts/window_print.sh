@@ -15,7 +15,7 @@ for tool in Xvfb xdotool pdfinfo pdftotext; do
   command -v "$tool" >/dev/null || { echo "window_print: $tool is not installed" >&2; exit 1; }
 done
 # stop, start_bus, stop_bus, atspi_python
-source tests/scripts/window_session.sh
+source tests/scripts/lib/window_session.sh
 py=$(atspi_python) || { echo "window_print: no python3 with GObject introspection for Atspi" >&2; exit 1; }
 busdir=$(mktemp -d)
 trap 'stop_bus; rm -rf "$busdir"' EXIT

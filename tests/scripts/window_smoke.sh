@@ -30,7 +30,7 @@ xvfb_pid=
 app_pid=
 
 # stop, start_bus, stop_bus, atspi_python
-source "$here/tests/scripts/window_session.sh"
+source "$here/tests/scripts/lib/window_session.sh"
 
 cleanup() {
     stop_bus
