@@ -34,12 +34,30 @@ async function burst(page, { x, y }, ms) {
   }
 }
 
-/** Enter pressed twice, 60 ms apart, on the focused button. */
+/**
+ * Enter pressed twice, 60 ms apart, on the focused button, as a keyboard sends it:
+ * each key event carries the moment the key moved, however busy the page is when
+ * it comes to handle it (`page.keyboard` waits for the page to take each key
+ * before it sends the next, so a stalled page would stamp the second one late).
+ */
 async function doubleEnter(page, target) {
   await target.focus();
-  await page.keyboard.press('Enter');
-  await sleep(60);
-  await page.keyboard.press('Enter');
+  const keyboard = await page.context().newCDPSession(page);
+  const start = Date.now() / 1000;
+  const key = (type, after) =>
+    keyboard.send('Input.dispatchKeyEvent', {
+      type,
+      key: 'Enter',
+      code: 'Enter',
+      windowsVirtualKeyCode: 13,
+      ...(type === 'keyDown' ? { text: '\r' } : {}),
+      timestamp: start + after,
+    });
+  try {
+    await Promise.all([key('keyDown', 0), key('keyUp', 0.03), key('keyDown', 0.06), key('keyUp', 0.09)]);
+  } finally {
+    await keyboard.detach();
+  }
 }
 
 const PRESSES = [

@@ -106,6 +106,10 @@ const bySearch = async (page, year) => {
 };
 const byYear = (label) => (page, year) => choose(page, label, `${year}년`);
 const pickMember = (page) => choose(page, /교인 선택/, new RegExp(`${TAG}교인`));
+const byBudgetYear = async (page, year) => {
+  await page.getByLabel('회계연도').fill(String(year));
+  await page.getByRole('button', { name: '조회' }).click();
+};
 
 /**
  * The screens: where they open, what they show while loading, the figure of a
@@ -131,6 +135,7 @@ const SCREENS = [
   { name: '항목별집계', path: '/item-summary', loading: '데이터를 불러오는 중...', change: byFields },
   { name: '월간집계', path: '/monthly-summary', loading: '불러오는 중...', cards: true, change: byYear('연도') },
   { name: '결산', path: '/settlement', loading: '불러오는 중...', cards: true, change: byYear('연도') },
+  { name: '예산관리', path: '/budget', loading: '데이터를 불러오는 중...', cards: true, change: byBudgetYear },
   { name: '보고서', path: '/reports', loading: '데이터를 불러오는 중...', cards: true, change: byYear('연도') },
   // Its years run back from the default year.
   { name: '연말정산', path: '/tax-receipt', loading: '합계: 불러오는 중...', change: byYear('과세연도'), first: pickMember, years: [NEW, OLD] },

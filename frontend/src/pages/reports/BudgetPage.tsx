@@ -1,6 +1,6 @@
 // 예산 관리: the plans of one fiscal year against the actual offerings and
 // expenses, edited in place and saved row by row or all at once.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import Alert, { type AlertColor } from '@mui/material/Alert';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
@@ -18,6 +18,7 @@ import PrintButton from '../../components/print/PrintButton';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
 import { errorDetail } from '../../lib/errors';
 import { useAction } from '../../lib/useAction';
+import { useLoad } from '../../lib/useLoad';
 import {
   changedRows,
   editsAfterReload,
@@ -44,50 +45,63 @@ interface Message {
 // The year the UI started in: the screen opens on it until the data period says otherwise.
 const START_YEAR = new Date().getFullYear();
 
+/** A year's overview as the screen shows it: every part present. */
+interface Overview {
+  rows: BudgetRow[];
+  summary: BudgetSummary;
+  monthly: BudgetMonth[];
+}
+
+const NO_OVERVIEW: Overview = { rows: [], summary: {}, monthly: [] };
+
+async function readOverview(year: number): Promise<Overview> {
+  const data = await fetchBudgets(year);
+  return {
+    rows: Array.isArray(data?.rows) ? data.rows : [],
+    summary: data?.summary && typeof data.summary === 'object' ? data.summary : {},
+    monthly: Array.isArray(data?.monthly) ? data.monthly : [],
+  };
+}
+
 export default function BudgetPage() {
   const [selectedYear, setSelectedYear] = useState(START_YEAR);
   const [yearText, setYearText] = useState(String(START_YEAR));
   const [filter, setFilter] = useState<TypeFilter>('all');
-  const [rows, setRows] = useState<BudgetRow[]>([]);
-  const [summary, setSummary] = useState<BudgetSummary>({});
-  const [monthly, setMonthly] = useState<BudgetMonth[]>([]);
   const [edits, setEdits] = useState<BudgetEdits>({});
-  const [loading, setLoading] = useState(false);
   const { busy: saving, guard } = useAction();
   const [message, setMessage] = useState<Message | null>(null);
-  const latest = useRef(0);
+  // Only the selected year's overview is shown, and only its newest load.
+  const overview = useLoad(selectedYear, readOverview, NO_OVERVIEW, '예산 정보 로드 실패:');
+  const { rows, summary, monthly } = overview.data;
+  const { loading, patch } = overview;
+  // No figures of the selected year have come yet (a reload keeps those shown).
+  const figuresComing = overview.key === null;
   // The rows on screen and their year: the edits were typed against these.
-  const shownRows = useRef<{ year: number | null; rows: BudgetRow[] }>({ year: null, rows: [] });
+  const shownRows = useRef<{ year: number | null; rows: readonly BudgetRow[] }>({ year: null, rows: [] });
+  // The edits that the saves before a reload sent: the reload's figures stand for them.
+  const sentBeforeReload = useRef<BudgetEdits>({});
 
   // A load of the year on screen keeps the plans and notes typed but not yet
-  // saved (`saved`: the edits that the saves before it sent); another year starts afresh.
-  const load = useCallback(async (year: number, saved: BudgetEdits = {}) => {
-    const ticket = ++latest.current;
-    setLoading(true);
-    try {
-      const data = await fetchBudgets(year);
-      if (ticket !== latest.current) return;
-      const loaded = Array.isArray(data?.rows) ? data.rows : [];
-      const before = shownRows.current;
-      shownRows.current = { year, rows: loaded };
-      setRows(loaded);
-      setSummary(data?.summary && typeof data.summary === 'object' ? data.summary : {});
-      setMonthly(Array.isArray(data?.monthly) ? data.monthly : []);
-      setEdits((current) =>
-        before.year === year ? editsAfterReload(before.rows, current, loaded, saved) : editsFromRows(loaded),
-      );
-    } catch (error) {
-      if (ticket === latest.current) {
-        setMessage({ severity: 'error', text: errorDetail(error) || '예산 정보를 불러오지 못했습니다.' });
-      }
-    } finally {
-      if (ticket === latest.current) setLoading(false);
-    }
-  }, []);
+  // saved; another year starts afresh. Before the new rows are drawn.
+  useLayoutEffect(() => {
+    const year = overview.key;
+    if (year === null || shownRows.current.rows === rows) return;
+    const before = shownRows.current;
+    const sent = sentBeforeReload.current;
+    sentBeforeReload.current = {};
+    shownRows.current = { year, rows };
+    setEdits((current) => (before.year === year ? editsAfterReload(before.rows, current, rows, sent) : editsFromRows(rows)));
+  }, [overview.key, rows]);
 
   useEffect(() => {
-    void load(selectedYear);
-  }, [selectedYear, load]);
+    if (overview.error) setMessage({ severity: 'error', text: errorDetail(overview.error) || '예산 정보를 불러오지 못했습니다.' });
+  }, [overview.error]);
+
+  // Loads the year on screen again; `sent`: the edits that the saves before it sent.
+  const reload = (sent: BudgetEdits = {}) => {
+    sentBeforeReload.current = { ...sentBeforeReload.current, ...sent };
+    return overview.reload();
+  };
 
   useOpeningPeriod((period) => {
     const recommended = Number(period?.recommended_year);
@@ -131,7 +145,7 @@ export default function BudgetPage() {
       });
       setMessage({ severity: 'success', text: '예산을 저장했습니다.' });
       // The buttons stay off until the overview shows what was saved, so no press saves its edits again.
-      await load(selectedYear, { [row.account_id]: edit });
+      await reload({ [row.account_id]: edit });
     } catch (error) {
       setMessage({ severity: 'error', text: errorDetail(error) || '예산 저장에 실패했습니다.' });
     }
@@ -154,7 +168,7 @@ export default function BudgetPage() {
         ),
       );
       setMessage({ severity: 'success', text: `${changed.length}개 예산을 저장했습니다.` });
-      await load(selectedYear, Object.fromEntries(changed.map((row) => [row.account_id, edits[row.account_id]])));
+      await reload(Object.fromEntries(changed.map((row) => [row.account_id, edits[row.account_id]])));
     } catch (error) {
       setMessage({ severity: 'error', text: errorDetail(error) || '전체 저장 중 오류가 발생했습니다.' });
     }
@@ -166,9 +180,9 @@ export default function BudgetPage() {
       await deleteBudget(row.budget_id);
       // The row shows at once that its plan is gone, before the reload draws.
       const gone = row.budget_id;
-      setRows((shown) => shown.map((other) => (other.budget_id === gone ? { ...other, budget_id: null } : other)));
+      patch((shown) => ({ ...shown, rows: shown.rows.map((other) => (other.budget_id === gone ? { ...other, budget_id: null } : other)) }));
       setMessage({ severity: 'success', text: '예산을 삭제했습니다.' });
-      await load(selectedYear);
+      await reload();
     } catch (error) {
       setMessage({ severity: 'error', text: errorDetail(error) || '예산 삭제에 실패했습니다.' });
     }
@@ -216,24 +230,28 @@ export default function BudgetPage() {
 
       <Grid container spacing={2} sx={{ mb: 2 }}>
         <BudgetStatCard
+          loading={figuresComing}
           title="수입 예산"
           value={summary.income_budget}
           note={`실적 ${formatWon(summary.income_actual)} / ${formatPercent(summary.income_rate)}`}
           color="success.main"
         />
         <BudgetStatCard
+          loading={figuresComing}
           title="지출 예산"
           value={summary.expense_budget}
           note={`실적 ${formatWon(summary.expense_actual)} / ${formatPercent(summary.expense_rate)}`}
           color="error.main"
         />
         <BudgetStatCard
+          loading={figuresComing}
           title="예산 잔액"
           value={summary.net_budget}
           note={`실제 잔액 ${formatWon(summary.net_actual)}`}
           color={netBudget >= 0 ? 'primary.main' : 'error.main'}
         />
         <BudgetStatCard
+          loading={figuresComing}
           title="변경 항목"
           value={changed.length}
           format={(v) => `${v}개`}
@@ -257,7 +275,7 @@ export default function BudgetPage() {
               <MenuItem value="expense">지출</MenuItem>
             </Select>
           </FormControl>
-          <Button variant="outlined" startIcon={<RefreshIcon />} disabled={loading} onClick={() => void load(selectedYear)}>
+          <Button variant="outlined" startIcon={<RefreshIcon />} disabled={loading} onClick={() => void reload()}>
             새로고침
           </Button>
         </Box>

@@ -16,6 +16,7 @@ import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
 import type { BudgetRow } from '../../api/budgets';
 import { BREAK_WORDS } from '../../components/cellWrap';
+import { LOADING_TEXT } from '../../components/loadingTexts';
 import { formatPercent, formatWon, typeLabel, varianceLabel, type BudgetEdit, type BudgetEdits } from './budgetForm';
 
 // A row's 저장 and 삭제 are the last cell of the row itself, so they stand
@@ -51,8 +52,9 @@ export interface BudgetPlanTableProps {
 export default function BudgetPlanTable({ rows, edits, unsaved, loading, saving, onEdit, onSave, onDelete }: BudgetPlanTableProps) {
   if (loading) {
     return (
-      <Box sx={{ display: 'flex', justifyContent: 'center', py: 4 }}>
+      <Box sx={{ display: 'flex', flexDirection: 'column', alignItems: 'center', gap: 1, py: 4 }}>
         <CircularProgress />
+        <Typography color="text.secondary">{LOADING_TEXT}</Typography>
       </Box>
     );
   }

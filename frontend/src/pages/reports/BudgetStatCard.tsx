@@ -4,10 +4,19 @@ import CardContent from '@mui/material/CardContent';
 import Grid from '@mui/material/Grid';
 import Typography from '@mui/material/Typography';
 import OneLineText from '../../components/OneLineText';
+import { figureText } from '../../components/loadingTexts';
 import { formatWon } from './budgetForm';
 
-export default function BudgetStatCard(props: { title: string; value: unknown; note: string; color: string; format?: (v: unknown) => string }) {
-  const { title, value, note, color, format = formatWon } = props;
+export default function BudgetStatCard(props: {
+  title: string;
+  value: unknown;
+  note: string;
+  color: string;
+  format?: (v: unknown) => string;
+  /** The year's figures have not come yet. */
+  loading?: boolean;
+}) {
+  const { title, value, note, color, format = formatWon, loading = false } = props;
   return (
     <Grid size={{ xs: 12, md: 3 }}>
       <Card variant="outlined" sx={{ height: '100%' }}>
@@ -16,7 +25,7 @@ export default function BudgetStatCard(props: { title: string; value: unknown; n
             {title}
           </Typography>
           <OneLineText variant="h5" sx={{ fontWeight: 700, color, my: 0.5 }}>
-            {format(value)}
+            {figureText(loading, format(value))}
           </OneLineText>
           <Typography variant="caption" color="text.secondary">
             {note}
