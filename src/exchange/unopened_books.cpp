@@ -12,19 +12,19 @@ namespace selvane {
 
 namespace {
 
-// The restored books as one file's bytes, read from a snapshot of them.
-Result<std::string> bytes_of(Db& restored, const fs::path& root) {
-    const fs::path scratch = scratch_path(root, kSnapshotScratch);
-    TRY_S(copy_database(restored, scratch));
-    auto bytes = read_file(scratch);
-    remove_db_files(scratch);
-    return bytes;
-}
+// The restored books as one database file, a snapshot of them in a scratch
+// file of the data root, which the hold copies over the live file page by
+// page; removed, with its side files, when it goes out of scope.
+struct RestoredFile {
+    fs::path path;
+    ~RestoredFile() { remove_db_files(path); }
+};
 
 }  // namespace
 
 Result<fs::path> restore_unopened_books(AppState& app, Db& restored) {
-    const std::string bytes = TRY(bytes_of(restored, app.root));
+    const RestoredFile source{scratch_path(app.root, kSnapshotScratch)};
+    TRY_S(copy_database(restored, source.path));
     const int64_t page_size = TRY(restored.page_size());
     const fs::path dir = TRY(backup_dir(app.root));
     fs::path safety;
@@ -36,9 +36,12 @@ Result<fs::path> restore_unopened_books(AppState& app, Db& restored) {
         });
         if (!hold) return fail("database is locked");
         safety = TRY(free_name(dir, kBeforeRestorePrefix + local_stamp()));
-        TRY_S(write_file_replacing(safety, TRY(hold->read())));
+        // A piece at a time, however large the damaged books are.
+        TRY_S(write_file_replacing(safety, [&hold](FileWriter& out) {
+            return hold->read([&out](const std::string& piece) { return out.write(piece); });
+        }));
         hold->set_aside_side_files();
-        TRY_S(hold->write_over(bytes, page_size));
+        TRY_S(hold->write_over(source.path, page_size));
     }
     if (!app.open_books) return fail("books opener not set");
     app.db = TRY(app.open_books(app.db_path.string()));

@@ -21,8 +21,8 @@ Status file_status(int rc) {
     return fail(sqlite3_errstr(rc));
 }
 
-// The most bytes one read takes: the engine's file layer reads and writes at
-// most a page of the largest size at a time.
+// The most bytes one read takes, and the largest page: the engine's file
+// layer reads and writes at most a page of the largest size at a time.
 constexpr int64_t kChunk = 65536;
 
 }  // namespace
@@ -96,41 +96,50 @@ void FileHold::settle_log() && {
     db_.reset();
 }
 
-Result<std::string> FileHold::read() const {
+Status FileHold::read(const std::function<Status(const std::string&)>& take) const {
     sqlite3_int64 size = 0;
     TRY_S(file_status(file_->pMethods->xFileSize(file_, &size)));
-    if (uint64_t(size) > kWholeFileLimit) return fail(too_large_text(uint64_t(size), kWholeFileLimit));
-    std::string bytes(size_t(size), '\0');
+    std::string piece;
     for (int64_t at = 0; at < size; at += kChunk) {
-        const int n = int(std::min<int64_t>(kChunk, size - at));
-        TRY_S(file_status(file_->pMethods->xRead(file_, bytes.data() + at, n, at)));
+        piece.resize(size_t(std::min<int64_t>(kChunk, size - at)));
+        TRY_S(file_status(file_->pMethods->xRead(file_, piece.data(), int(piece.size()), at)));
+        TRY_S(take(piece));
     }
-    return bytes;
+    return {};
 }
 
-Status FileHold::write_over(const std::string& bytes, int64_t page_size) const {
-    const int64_t size = int64_t(bytes.size());
-    if (page_size < 512 || page_size > kChunk || size < page_size || size % page_size)
-        return fail("not a whole database file");
-    // Page by page, as the engine writes.
-    auto write = [&](const char* data, int64_t n, int64_t at) -> Status {
-        for (int64_t done = 0; done < n; done += page_size)
-            TRY_S(file_status(
-                file_->pMethods->xWrite(file_, data + done, int(std::min(page_size, n - done)), at + done)));
-        return {};
+Status FileHold::write_over(const fs::path& source, int64_t page_size) const {
+    FileReader in = TRY(FileReader::open(source));
+    const int64_t size = in.size();
+    constexpr char kNotWhole[] = "not a whole database file";
+    if (page_size < 512 || page_size > kChunk || size < page_size || size % page_size) return fail(kNotWhole);
+    // The source's next page; one that ends early is no whole file.
+    auto next_page = [&]() -> Result<std::string> {
+        std::string page = TRY(in.read(size_t(page_size)));
+        if (int64_t(page.size()) != page_size) return fail(kNotWhole);
+        return page;
+    };
+    auto write = [&](const char* data, int64_t n, int64_t at) {
+        return file_status(file_->pMethods->xWrite(file_, data, int(n), at));
     };
     auto sync = [&] { return file_status(file_->pMethods->xSync(file_, SQLITE_SYNC_NORMAL)); };
+    // The first page waits in memory for the end; the others go one by one,
+    // as the engine writes them.
+    const std::string first = TRY(next_page());
     // No header: the file is no database until the header is written last,
     // in one write, with every other byte in place.
     constexpr int64_t kHeader = 100;
     const std::string no_header(kHeader, '\0');
     TRY_S(write(no_header.data(), kHeader, 0));
     TRY_S(sync());
-    TRY_S(write(bytes.data() + page_size, size - page_size, page_size));
+    for (int64_t at = page_size; at < size; at += page_size) {
+        const std::string page = TRY(next_page());
+        TRY_S(write(page.data(), page_size, at));
+    }
     TRY_S(file_status(file_->pMethods->xTruncate(file_, size)));
-    TRY_S(write(bytes.data() + kHeader, page_size - kHeader, kHeader));
+    TRY_S(write(first.data() + kHeader, page_size - kHeader, kHeader));
     TRY_S(sync());
-    TRY_S(write(bytes.data(), kHeader, 0));
+    TRY_S(write(first.data(), kHeader, 0));
     return sync();
 }
 

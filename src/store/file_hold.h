@@ -3,6 +3,8 @@
 // it.
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,13 +47,16 @@ public:
     // have left committed work in the log: it stays in the books. A log that
     // cannot be read stays as it is.
     void settle_log() &&;
-    // The file's bytes as they lie on the disk.
-    Result<std::string> read() const;
-    // Writes `bytes` (a whole database file of pages of `page_size`) over the
-    // file and syncs it. The header goes first and comes back last: until
-    // then the file is no database at all, so that an end in between leaves
-    // it damaged, never a mix of old and new pages that could pass for books.
-    Status write_over(const std::string& bytes, int64_t page_size) const;
+    // The file's bytes as they lie on the disk, handed to `take` in order, a
+    // piece of at most 64 KiB at a time: the memory it needs does not grow
+    // with the file. The first failure of `take` ends it and is the result.
+    Status read(const std::function<Status(const std::string&)>& take) const;
+    // Writes the database file at `source` (whole pages of `page_size`) over
+    // the file, page by page as it reads them, and syncs it. The header goes
+    // first and comes back last: until then the file is no database at all,
+    // so that an end in between leaves it damaged, never a mix of old and
+    // new pages that could pass for books.
+    Status write_over(const std::filesystem::path& source, int64_t page_size) const;
 
 private:
     FileHold(std::unique_ptr<Db> db, sqlite3_file* file) : db_(std::move(db)), file_(file) {}

@@ -135,11 +135,15 @@ Status FileWriter::close() {
 }
 
 Status write_file_replacing(const fs::path& path, const std::string& bytes) {
+    return write_file_replacing(path, [&bytes](FileWriter& out) { return out.write(bytes); });
+}
+
+Status write_file_replacing(const fs::path& path, const std::function<Status(FileWriter&)>& fill) {
     const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     const fs::path tmp = scratch_path(dir, kPartScratch);
     Status st = [&]() -> Status {
         FileWriter out = TRY(FileWriter::create(tmp, true));
-        TRY_S(out.write(bytes));
+        TRY_S(fill(out));
         TRY_S(out.sync());
         return out.close();
     }();
@@ -150,6 +154,44 @@ Status write_file_replacing(const fs::path& path, const std::string& bytes) {
     }
     // The new name lasts once the call returns.
     return sync_path(dir);
+}
+
+Result<FileReader> FileReader::open(const fs::path& path) {
+    // As read_file opens a file: never waiting on a FIFO, the type checked
+    // on the opened descriptor.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return os_error(errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        int e = errno;
+        ::close(fd);
+        return os_error(e);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return os_error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    }
+    return FileReader(fd, int64_t(st.st_size));
+}
+
+FileReader::~FileReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Result<std::string> FileReader::read(size_t n) {
+    std::string out(n, '\0');
+    size_t done = 0;
+    while (done < n) {
+        ssize_t got = ::read(fd_, out.data() + done, n - done);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return os_error(errno);
+        }
+        if (got == 0) break;
+        done += size_t(got);
+    }
+    out.resize(done);
+    return out;
 }
 
 Result<std::string> read_file(const fs::path& path, ReadOptions options) {

@@ -1,5 +1,6 @@
 // The one seam to the operating system's files that every feature shares:
-// the replacing writer, the whole-file reader, a file open for writing,
+// the replacing writer, the whole-file reader, files open for writing and
+// for reading piece by piece,
 // renames, removals and syncs with the OS texts, scratch names and the side
 // files of a database, and the fault points that crash tests use to stop the process at
 // one chosen file operation. File names live in store/filenames.h.
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "store/filenames.h"
@@ -40,11 +42,39 @@ private:
     int fd_ = -1;
 };
 
+// A regular file open for reading from its start, piece by piece; closed
+// when it goes out of scope.
+class FileReader {
+public:
+    // Anything but a regular file is refused as read_file refuses it; the OS
+    // text on failure.
+    static Result<FileReader> open(const fs::path& path);
+    FileReader(FileReader&& other) noexcept : fd_(other.fd_), size_(other.size_) { other.fd_ = -1; }
+    FileReader& operator=(FileReader&&) = delete;
+    FileReader(const FileReader&) = delete;
+    ~FileReader();
+
+    // The file's size when it was opened.
+    int64_t size() const { return size_; }
+    // The next n bytes, retrying interrupted reads; fewer only at the end of
+    // the file (none there).
+    Result<std::string> read(size_t n);
+
+private:
+    FileReader(int fd, int64_t size) : fd_(fd), size_(size) {}
+    int fd_ = -1;
+    int64_t size_ = 0;
+};
+
 // The one replacing writer: writes a scratch file beside the target (never
 // through a link at the scratch name), syncs it, renames it over the target
 // and syncs the folder. The target is never half written, a link at its
 // name is replaced, not followed, and no scratch file stays on failure.
 Status write_file_replacing(const fs::path& path, const std::string& bytes);
+// The same with the bytes that `fill` writes into the scratch file, as many
+// pieces as it likes, so that a file of any size passes through a piece at
+// a time.
+Status write_file_replacing(const fs::path& path, const std::function<Status(FileWriter&)>& fill);
 
 // The most a whole-file read takes into memory: 512 MiB.
 constexpr size_t kWholeFileLimit = size_t(512) << 20;

@@ -1,0 +1,76 @@
+// Damaged books of any size can be rescued: a restore over books that do not
+// open copies them into the backups folder and writes the restored books
+// over them a piece at a time, with memory that does not grow with them.
+#include <fstream>
+#include <string>
+
+#include "support/big_books_support.h"
+#include "support/exchange_support.h"
+
+namespace selvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const json kWholeBook = {{"start_date", "1900-01-01"}, {"end_date", "2999-12-31"}};
+
+class BigBooksTest : public AppFixture {
+protected:
+    fs::path live() const { return root_ / kDbFileName; }
+
+    // The figures a restore must bring back.
+    json figures() {
+        return {{"donations", ok("GET", "/api/donations/count", kWholeBook)},
+                {"expenses", ok("GET", "/api/expenses/count", kWholeBook)},
+                {"cash", ok("GET", "/api/cashbook/summary", kWholeBook)},
+                {"consistency", ok("GET", "/api/maintenance/consistency")}};
+    }
+};
+
+TEST_F(BigBooksTest, DamagedBooksLargerThanAnyWholeReadAreRestoredInMemoryThatDoesNotGrowWithThem) {
+    struct Case {
+        const char* name;
+        int64_t at;         // where the damage lies on the first page
+        std::string bytes;  // what a disk fault wrote there
+    };
+    const Case cases[] = {
+        {"damaged header", 0, "not a database!!"},
+        {"damaged schema page", 100, std::string(8, '\xff')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app_.reset();
+        fs::remove_all(root_);
+        root_ = make_temp_dir("big-books");
+        reopen();
+        ASSERT_NO_FATAL_FAILURE(seed_books(db()));
+        const fs::path saved = ok("POST", "/api/backup/save")["saved_path"].get<std::string>();
+        const json backed_up = figures();
+
+        // The books as the program left them, grown past any whole read and
+        // damaged on their first page.
+        app_.reset();
+        std::string head = slurp(live());
+        head.replace(size_t(c.at), c.bytes.size(), c.bytes);
+        write_sparse(live(), head, kBigBooks);
+        ASSERT_NO_FATAL_FAILURE(reopen());
+        ASSERT_EQ(app_->db, nullptr);
+
+        const json files = upload(slurp(saved));
+        const MemoryGrowth growth;
+        ASSERT_TRUE(growth.peak_reset());
+        const Result<json> restored = call("POST", "/api/backup/restore", nullptr, nullptr, files);
+        EXPECT_LT(growth.bytes(), kCopyMemoryBound);
+        ASSERT_TRUE(restored.ok()) << restored.text();
+
+        ASSERT_NE(app_->db, nullptr);
+        EXPECT_EQ(figures(), backed_up);
+        EXPECT_LT(int64_t(fs::file_size(live())), int64_t(1) << 20);
+        // The safety copy holds every byte of the damaged books.
+        EXPECT_TRUE(holds_head_then_zeros(restored.value()["backup_file"].get<std::string>(), head, kBigBooks));
+        if (HasFailure()) break;
+    }
+}
+
+}  // namespace
+}  // namespace selvane::testing
