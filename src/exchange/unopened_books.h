@@ -18,9 +18,10 @@ inline constexpr int64_t kUnopenedPageSize = 4096;
 // Writes the checked restored books over the live file while no other
 // connection uses it or can begin to (a FileHold, waited for within the busy
 // time): first the safety copy of the damaged file as it lies on the disk
-// and its side files into the backups folder, then the restored books. Then
-// opens them as the live books. Returns the safety copy. An end in between
-// leaves the file damaged (the restore can be repeated) or restored.
+// and its side files into the backups folder, then the restored books, both
+// a piece at a time, so that books of any size pass with the same memory.
+// Then opens them as the live books. Returns the safety copy. An end in
+// between leaves the file damaged (the restore can be repeated) or restored.
 Result<std::filesystem::path> restore_unopened_books(AppState& app, Db& restored);
 
 }  // namespace selvane
