@@ -432,20 +432,24 @@ TEST_F(RestoreTest, RestoreLandsOnlyValuesTheBooksCanCount) {
         const json shown_before = figures();
         auto r = call("POST", "/api/backup/restore", nullptr, nullptr, changed(c.tampering));
         if (!c.refused.empty()) {
-            ASSERT_FALSE(r.ok());
-            EXPECT_EQ(r.text(), c.refused);
+            EXPECT_FALSE(r.ok()) << "restored";
+            if (!r.ok()) EXPECT_EQ(r.text(), c.refused);
             EXPECT_EQ(fingerprint(db()), before);
             EXPECT_EQ(figures(), shown_before);
             continue;
         }
-        ASSERT_TRUE(r.ok()) << r.text();
+        EXPECT_TRUE(r.ok()) << r.text();
+        if (!r.ok()) continue;
         EXPECT_EQ(figures(), expected);
         EXPECT_EQ(count(db(), "donations WHERE typeof(amount) <> 'real'"), 0);
         EXPECT_EQ(count(db(), "cash_book WHERE typeof(income_amount) <> 'real'"), 0);
-        const int64_t added = post("/api/donations/", "2024-03-11", 3000, "박새신");
-        EXPECT_EQ(count(db(), "cash_book WHERE reference_type = 'donation' AND reference_id = " +
-                                  std::to_string(added) + " AND income_amount = 3000"),
-                  1);
+        auto added = call("POST", "/api/donations/", nullptr,
+                          {{"donation_date", "2024-03-11"}, {"account_id", 1}, {"amount", 3000}, {"donor_name", "박새신"}});
+        EXPECT_TRUE(added.ok()) << added.text();
+        if (added.ok())
+            EXPECT_EQ(count(db(), "cash_book WHERE reference_type = 'donation' AND income_amount = 3000 AND "
+                                  "reference_id = " + std::to_string(added.value()["id"].get<int64_t>())),
+                      1);
     }
     fs::remove_all(work);
 }
@@ -573,13 +577,14 @@ TEST_F(RestoreTest, ResetAndImportClearVirtualTablesAndRowsTheyEmpty) {
             const std::vector<std::string> schema_before = schema_lines(db());
             auto r = call("POST", route.path, nullptr, nullptr, route.uploads ? upload(v31_bytes) : json(nullptr));
             if (!c.refused.empty()) {
-                ASSERT_FALSE(r.ok());
-                EXPECT_EQ(r.text(), c.refused);
+                EXPECT_FALSE(r.ok()) << "went on";
+                if (!r.ok()) EXPECT_EQ(r.text(), c.refused);
                 EXPECT_EQ(fingerprint(db()), before);
                 EXPECT_EQ(schema_lines(db()), schema_before);
                 continue;
             }
-            ASSERT_TRUE(r.ok()) << r.text();
+            EXPECT_TRUE(r.ok()) << r.text();
+            if (!r.ok()) continue;
             EXPECT_EQ(schema_lines(db()), fresh);
             EXPECT_EQ(count(db(), "members"), route.uploads ? 2 : 0);
             // The books take a member and an offering as ever.
