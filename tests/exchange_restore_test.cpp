@@ -260,7 +260,7 @@ TEST_F(RestoreTest, RestoredBooksHoldOnlyTheProgramsOwnSchema) {
         {"a file in UTF-16", "", "", "", "utf-16"},
         {"a file of an older version without some columns and tables", "", "",
          "account_structure=3 budget_plan=0 members=2 journal_entries=1 journal_details=1 donations=3 expenses=2 "
-         "cash_book=0 church_settings=2 member_annual_donations=0 donation_receipts=0 system_settings=0 "
+         "cash_book=5 church_settings=2 member_annual_donations=0 donation_receipts=0 system_settings=0 "
          "members:최옛날,정옛날",
          "older"},
         {"an offering without an amount",
@@ -341,6 +341,119 @@ TEST_F(RestoreTest, RestoredBooksHoldOnlyTheProgramsOwnSchema) {
     fs::remove_all(work);
 }
 
+// A backup changed by hand in one offering, its journal lines and its
+// cash-book row alike, in a counter, or without its cash book: the restore
+// either refuses it with a text that names the value and leaves the books as
+// they were, or lands every amount as a number, so that every screen shows
+// what it shows for the backup holding those numbers, and takes a new
+// offering.
+TEST_F(RestoreTest, RestoreLandsOnlyValuesTheBooksCanCount) {
+    ok("POST", "/api/backup/reset-clean");
+    auto post = [&](const char* path, const char* day, double amount, const char* party) {
+        return ok("POST", path, nullptr,
+                  {{std::string(path).find("donation") != std::string::npos ? "donation_date" : "expense_date", day},
+                   {"account_id", std::string(path).find("donation") != std::string::npos ? 1 : 2},
+                   {"amount", amount},
+                   {"donor_name", party},
+                   {"description", party}})["id"]
+            .get<int64_t>();
+    };
+    // Posted in day order, offerings first, as a rebuilt cash book posts them.
+    const int64_t gift = post("/api/donations/", "2024-03-03", 1000, "김철수");
+    post("/api/donations/", "2024-03-10", 25000, "이영희");
+    post("/api/expenses/", "2024-03-05", 7000, "전기요금");
+    const std::string saved = backup_bytes();
+    const json period = {{"start_date", "2024-01-01"}, {"end_date", "2024-12-31"}, {"year", 2024}};
+    // What the screens show of the books.
+    auto figures = [&] {
+        json out = json::object();
+        for (const char* path : {"/api/donations", "/api/expenses", "/api/cashbook", "/api/cashbook/summary",
+                                 "/api/journal", "/api/reports/dashboard", "/api/reports/period",
+                                 "/api/maintenance/consistency", "/api/settings/data-period"})
+            out[path] = ok("GET", path, period);
+        return out;
+    };
+    const int64_t journal = db().one_i64("SELECT journal_id FROM donations WHERE id = ?", {gift}).value();
+    // The offering's amount as `value` (an SQL literal) wherever it is booked.
+    auto booked_as = [&](const std::string& value) {
+        const std::string g = std::to_string(gift), j = std::to_string(journal);
+        return "UPDATE donations SET amount = " + value + " WHERE id = " + g +
+               "; UPDATE journal_entries SET total_amount = " + value + " WHERE id = " + j +
+               "; UPDATE journal_details SET debit_amount = " + value + " WHERE journal_id = " + j +
+               " AND debit_amount > 0; UPDATE journal_details SET credit_amount = " + value +
+               " WHERE journal_id = " + j + " AND credit_amount > 0; UPDATE cash_book SET income_amount = " + value +
+               " WHERE reference_type = 'donation' AND reference_id = " + g + ";";
+    };
+    const std::string kNoAmount =
+        "The uploaded database cannot be restored: cash_book row 1, column income_amount, holds a value that is not "
+        "an amount";
+    struct Case {
+        const char* what;
+        std::string tampering;  // run on a copy of the backup
+        std::string refused;    // the refusal, or empty when the restore lands
+        std::string as = "";    // the backup it then equals: tampered with this instead
+    };
+    const Case cases[] = {
+        {"a blob of the digits", booked_as("CAST('1000' AS BLOB)"), kNoAmount},
+        {"a text that reads as no amount", booked_as("'천원'"), kNoAmount},
+        {"a text with a thousands comma", booked_as("'1,000'"), "", booked_as("1000")},
+        {"a text with the sign of won and a blank between the groups", booked_as("'1 000원'"), "",
+         booked_as("1000")},
+        {"a text in exponent form", booked_as("'1e3'"), "", booked_as("1000")},
+        {"a text with a leading blank", booked_as("' 500'"), "", booked_as("500")},
+        {"the offerings' counter at the largest integer",
+         "UPDATE sqlite_sequence SET seq = 9223372036854775807 WHERE name = 'donations';",
+         "The uploaded database cannot be restored: the counter of donations stands at 9223372036854775807, after "
+         "which no new id can be handed out"},
+        {"a file without its cash book", "DROP TABLE cash_book;", "", "SELECT 1;"},
+    };
+    fs::path work = make_temp_dir("value-cases");
+    // The upload of the backup changed by `tampering`.
+    auto changed = [&](const std::string& tampering) {
+        fs::path file = work / "upload.db";
+        for (const char* side : {"", "-wal", "-shm", "-journal"}) fs::remove(file.string() + side);
+        spit(file, saved);
+        {
+            auto tampered = Db::open(file.string());
+            EXPECT_TRUE(tampered.ok());
+            sql(*tampered.value(), tampering);
+        }
+        return upload(slurp(file));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ok("POST", "/api/backup/restore", nullptr, nullptr, upload(saved));
+        json expected = figures();
+        if (c.refused.empty()) {
+            ok("POST", "/api/backup/restore", nullptr, nullptr, changed(c.as));
+            expected = figures();
+        }
+        const std::string before = fingerprint(db());
+        const json shown_before = figures();
+        auto r = call("POST", "/api/backup/restore", nullptr, nullptr, changed(c.tampering));
+        if (!c.refused.empty()) {
+            EXPECT_FALSE(r.ok()) << "restored";
+            if (!r.ok()) EXPECT_EQ(r.text(), c.refused);
+            EXPECT_EQ(fingerprint(db()), before);
+            EXPECT_EQ(figures(), shown_before);
+            continue;
+        }
+        EXPECT_TRUE(r.ok()) << r.text();
+        if (!r.ok()) continue;
+        EXPECT_EQ(figures(), expected);
+        EXPECT_EQ(count(db(), "donations WHERE typeof(amount) <> 'real'"), 0);
+        EXPECT_EQ(count(db(), "cash_book WHERE typeof(income_amount) <> 'real'"), 0);
+        auto added = call("POST", "/api/donations/", nullptr,
+                          {{"donation_date", "2024-03-11"}, {"account_id", 1}, {"amount", 3000}, {"donor_name", "박새신"}});
+        EXPECT_TRUE(added.ok()) << added.text();
+        if (added.ok())
+            EXPECT_EQ(count(db(), "cash_book WHERE reference_type = 'donation' AND income_amount = 3000 AND "
+                                  "reference_id = " + std::to_string(added.value()["id"].get<int64_t>())),
+                      1);
+    }
+    fs::remove_all(work);
+}
+
 // Objects the program does not make, already in the live file (an older
 // build let them in), are dropped by a reset and by an import, and objects
 // under the program's names in another form are made again by its own
@@ -403,6 +516,86 @@ TEST_F(RestoreTest, ResetAndImportLeaveOnlyTheProgramsOwnSchema) {
         EXPECT_EQ(count(db(), "members"), 0);
     }
     EXPECT_EQ(count(db(), "donations"), 5);  // the three imported and the two new ones
+}
+
+// Live books that hold full-text or r-tree tables (whose shadow tables go
+// with them), or the program's tables in another form with rows the
+// program's form cannot take: a reset and an import bring them back to the
+// program's own schema, and a table that the step empties is emptied, never
+// refused for its rows; a kept row that does not fit is refused in words of
+// the program's own, and the books stay as they were.
+TEST_F(RestoreTest, ResetAndImportClearVirtualTablesAndRowsTheyEmpty) {
+    const std::vector<std::string> fresh = fresh_schema();
+    const std::string saved = backup_bytes();
+    fs::path v31 = root_ / "v31.db";
+    make_v31(v31);
+    const std::string v31_bytes = slurp(v31);
+    fs::remove(v31);
+    const std::string kMembersWithoutCode =
+        "ALTER TABLE members RENAME TO m_old; CREATE TABLE members (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "member_code TEXT, name TEXT); INSERT INTO members (id, member_code, name) SELECT id, member_code, name "
+        "FROM m_old; DROP TABLE m_old; INSERT INTO members (name) VALUES ('코드없음');";
+    const std::string kSettingsWithoutKey =
+        "ALTER TABLE system_settings RENAME TO s_old; CREATE TABLE system_settings (id INTEGER PRIMARY KEY, "
+        "setting_key TEXT, setting_value TEXT); INSERT INTO system_settings SELECT * FROM s_old; DROP TABLE s_old; "
+        "INSERT INTO system_settings (id, setting_value) VALUES (42, 'x');";
+    const std::string kRefusedRow =
+        "The books cannot be brought back to this program's form: the row with id 42 of system_settings does not "
+        "fit this program's form of the table (a value it requires is missing, one that must be unique is "
+        "repeated, or its id is not a whole number)";
+    struct Case {
+        const char* what;
+        std::string live;     // run on the live books first
+        std::string refused;  // the refusal, or empty when the step goes on
+    };
+    const Case cases[] = {
+        {"a full-text table of the newer kind",
+         "CREATE VIRTUAL TABLE notes_fts USING fts5(body); INSERT INTO notes_fts VALUES ('감사헌금');", ""},
+        {"a full-text table of the older kind",
+         "CREATE VIRTUAL TABLE memo_fts USING fts4(body); INSERT INTO memo_fts VALUES ('건축헌금');", ""},
+        {"an r-tree", "CREATE VIRTUAL TABLE places USING rtree(id, x0, x1); INSERT INTO places VALUES (1, 0, 1);", ""},
+        {"all three and a trigger on a shadow table",
+         "CREATE VIRTUAL TABLE notes_fts USING fts5(body); CREATE VIRTUAL TABLE memo_fts USING fts4(body); "
+         "CREATE VIRTUAL TABLE places USING rtree(id, x0, x1); CREATE TRIGGER t AFTER INSERT ON notes_fts_data "
+         "BEGIN SELECT 1; END;",
+         ""},
+        {"members in another form with a member without a code", kMembersWithoutCode, ""},
+        {"a kept table in another form with a row without its key", kSettingsWithoutKey, kRefusedRow},
+    };
+    struct Route {
+        const char* what;
+        const char* path;
+        bool uploads;
+    };
+    const Route routes[] = {{"reset", "/api/backup/reset-clean", false}, {"import", "/api/backup/import-v31", true}};
+    for (const Route& route : routes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(route.what) + ": " + c.what);
+            ok("POST", "/api/backup/restore", nullptr, nullptr, upload(saved));
+            sql(db(), c.live);
+            const std::string before = fingerprint(db());
+            const std::vector<std::string> schema_before = schema_lines(db());
+            auto r = call("POST", route.path, nullptr, nullptr, route.uploads ? upload(v31_bytes) : json(nullptr));
+            if (!c.refused.empty()) {
+                EXPECT_FALSE(r.ok()) << "went on";
+                if (!r.ok()) EXPECT_EQ(r.text(), c.refused);
+                EXPECT_EQ(fingerprint(db()), before);
+                EXPECT_EQ(schema_lines(db()), schema_before);
+                continue;
+            }
+            EXPECT_TRUE(r.ok()) << r.text();
+            if (!r.ok()) continue;
+            EXPECT_EQ(schema_lines(db()), fresh);
+            EXPECT_EQ(count(db(), "members"), route.uploads ? 2 : 0);
+            // The books take a member and an offering as ever.
+            ok("POST", "/api/members/", nullptr, {{"name", "새교인"}});
+            const int64_t account =
+                db().one_i64("SELECT id FROM account_structure WHERE account_type = 'income' ORDER BY id LIMIT 1")
+                    .value();
+            ok("POST", "/api/donations/", nullptr,
+               {{"donation_date", "2025-02-02"}, {"account_id", account}, {"amount", 1000}});
+        }
+    }
 }
 
 // The UI reads the chosen file with read_file_as_base64 and uploads it. A
@@ -549,7 +742,12 @@ TEST_F(RestoreTest, OlderFileGainsTheCurrentSchema) {
     json r = ok("POST", "/api/backup/restore", nullptr, nullptr, upload(slurp(old)));
     EXPECT_EQ(r["success"], true);
     EXPECT_EQ(count(db(), "members"), 2);
-    EXPECT_EQ(count(db(), "cash_book"), 0);
+    // Its offerings and expenses get the cash-book rows the program posts.
+    EXPECT_EQ(count(db(), "cash_book"), 5);
+    const json checks = ok("GET", "/api/maintenance/consistency")["checks"];
+    for (const char* check : {"donations_without_cash_book", "expenses_without_cash_book", "cash_donation_refs_missing",
+                              "cash_expense_refs_missing", "cash_balance_mismatch"})
+        EXPECT_EQ(checks[check], 0) << check;
     EXPECT_EQ(count(db(), "donation_receipts"), 0);
     auto cols = db().one_i64(
         "SELECT COUNT(*) FROM pragma_table_info('members') WHERE name IN ('photo_path', 'resident_number')");

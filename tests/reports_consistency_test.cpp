@@ -6,15 +6,18 @@ namespace selvane::testing {
 namespace {
 
 const char* const kCheckNames[] = {
+    "amounts_not_numbers",
     "cash_balance_mismatch",
     "cash_donation_refs_missing",
     "cash_expense_refs_missing",
     "donation_journal_amount_mismatch",
     "donations_without_account",
     "donations_without_journal",
+    "donations_without_cash_book",
     "donations_without_member",
     "expense_journal_amount_mismatch",
     "expenses_without_account",
+    "expenses_without_cash_book",
     "expenses_without_journal",
     "journal_details_without_account",
     "journal_details_without_journal",
@@ -79,9 +82,11 @@ protected:
         return db().one_i64(std::string("SELECT journal_id FROM ") + table + " WHERE id=?", {id}).value();
     }
 
-    void expect_only(const json& r, const std::string& check) {
-        for (const char* name : kCheckNames) EXPECT_EQ(r["checks"][name], name == check ? 1 : 0) << name;
-        EXPECT_EQ(r["issue_count"], 1) << check;
+    // `check` counts one, and `also` (when given) one, every other check none.
+    void expect_only(const json& r, const std::string& check, const std::string& also = "") {
+        for (const char* name : kCheckNames)
+            EXPECT_EQ(r["checks"][name], name == check || name == also ? 1 : 0) << name;
+        EXPECT_EQ(r["issue_count"], also.empty() ? 1 : 2) << check;
         EXPECT_EQ(r["ok"], false) << check;
     }
 
@@ -90,7 +95,7 @@ protected:
 
 TEST_F(ConsistencyTest, EmptyBooksAreInOrder) {
     json r = report();
-    ASSERT_EQ(r["checks"].size(), 13u);
+    ASSERT_EQ(r["checks"].size(), std::size(kCheckNames));
     for (const char* name : kCheckNames) EXPECT_EQ(r["checks"][name], 0) << name;
     EXPECT_EQ(r["counts"], json({{"cash_book", 0}, {"donations", 0}, {"expenses", 0}, {"journal_entries", 0}}));
     EXPECT_EQ(r["issue_count"], 0);
@@ -109,6 +114,7 @@ TEST_F(ConsistencyTest, EachCheckFiresOnceAndClearsWhenRepaired) {
     struct Case {
         std::string check, damage, repair;
         SqlParams params;
+        std::string also = "";  // a second check that the same damage counts
     } cases[] = {
         {"donations_without_account",
          "UPDATE donations SET account_id=999 WHERE id=?1",
@@ -141,11 +147,27 @@ TEST_F(ConsistencyTest, EachCheckFiresOnceAndClearsWhenRepaired) {
         {"cash_donation_refs_missing",
          "UPDATE cash_book SET reference_id=999 WHERE reference_type='donation' AND reference_id=?1",
          "UPDATE cash_book SET reference_id=?1 WHERE reference_type='donation' AND reference_id=999",
-         {d2}},
+         {d2},
+         "donations_without_cash_book"},
         {"cash_expense_refs_missing",
          "UPDATE cash_book SET reference_id=NULL WHERE reference_type='expense' AND reference_id=?1",
          "UPDATE cash_book SET reference_id=?1 WHERE reference_type='expense'",
+         {e1},
+         "expenses_without_cash_book"},
+        {"donations_without_cash_book",
+         "UPDATE cash_book SET reference_type='gift' WHERE reference_type='donation' AND reference_id=?1",
+         "UPDATE cash_book SET reference_type='donation' WHERE reference_type='gift' AND reference_id=?1",
+         {d1}},
+        {"expenses_without_cash_book",
+         "UPDATE cash_book SET reference_type='cost' WHERE reference_type='expense' AND reference_id=?1",
+         "UPDATE cash_book SET reference_type='expense' WHERE reference_type='cost' AND reference_id=?1",
          {e1}},
+        // An amount as a blob of its digits: every sum reads it as the number,
+        // but it is no number.
+        {"amounts_not_numbers",
+         "UPDATE cash_book SET balance=CAST('100' AS BLOB) WHERE reference_type='donation' AND reference_id=?1",
+         "UPDATE cash_book SET balance=100 WHERE reference_type='donation' AND reference_id=?1",
+         {d1}},
         {"unbalanced_journals",
          "UPDATE journal_details SET credit_amount=credit_amount-1 WHERE id=?1",
          "UPDATE journal_details SET credit_amount=credit_amount+1 WHERE id=?1",
@@ -165,7 +187,7 @@ TEST_F(ConsistencyTest, EachCheckFiresOnceAndClearsWhenRepaired) {
     };
     for (const Case& c : cases) {
         outside(c.damage, c.params);
-        expect_only(report(), c.check);
+        expect_only(report(), c.check, c.also);
         outside(c.repair, c.params);
         EXPECT_EQ(report()["issue_count"], 0) << "after repairing " << c.check;
     }
@@ -265,7 +287,7 @@ TEST_F(ConsistencyTest, InactiveMembersAndAccountsStillMatch) {
 namespace selvane::testing {
 namespace {
 
-// The thirteen checks as plain statements, the way the audit defines them.
+// The checks as plain statements, the way the audit defines them.
 const std::pair<const char*, const char*> kDefinitions[] = {
     {"donations_without_account",
      "SELECT COUNT(*) FROM donations d WHERE NOT EXISTS(SELECT 1 FROM account_structure a WHERE a.id=d.account_id)"},
@@ -307,6 +329,20 @@ const std::pair<const char*, const char*> kDefinitions[] = {
      "SELECT COUNT(*) FROM (SELECT balance, SUM(COALESCE(income_amount,0)-COALESCE(expense_amount,0)) OVER (ORDER BY "
      "substr(transaction_date,1,10), id ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) expected FROM cash_book) "
      "WHERE ABS(COALESCE(balance,0)-expected)>0.01"},
+    {"donations_without_cash_book",
+     "SELECT COUNT(*) FROM donations d WHERE NOT EXISTS(SELECT 1 FROM cash_book c WHERE c.reference_type='donation' "
+     "AND c.reference_id=d.id)"},
+    {"expenses_without_cash_book",
+     "SELECT COUNT(*) FROM expenses e WHERE NOT EXISTS(SELECT 1 FROM cash_book c WHERE c.reference_type='expense' "
+     "AND c.reference_id=e.id)"},
+    {"amounts_not_numbers",
+     "SELECT (SELECT COUNT(*) FROM donations WHERE typeof(amount) IN ('text','blob')) + (SELECT COUNT(*) FROM "
+     "expenses WHERE typeof(amount) IN ('text','blob')) + (SELECT COUNT(*) FROM journal_entries WHERE "
+     "typeof(total_amount) IN ('text','blob')) + (SELECT COUNT(*) FROM journal_details WHERE typeof(debit_amount) "
+     "IN ('text','blob')) + (SELECT COUNT(*) FROM journal_details WHERE typeof(credit_amount) IN ('text','blob')) + "
+     "(SELECT COUNT(*) FROM cash_book WHERE typeof(income_amount) IN ('text','blob')) + (SELECT COUNT(*) FROM "
+     "cash_book WHERE typeof(expense_amount) IN ('text','blob')) + (SELECT COUNT(*) FROM cash_book WHERE "
+     "typeof(balance) IN ('text','blob'))"},
 };
 
 TEST_F(ConsistencyTest, AgreesWithTheDefinitionsOnDisorderlyBooks) {

@@ -25,6 +25,11 @@ using BooksOpener = Result<std::unique_ptr<Db>> (*)(const std::string& path);
 // transactions; set by start-up.
 using SettledTransaction = Result<Transaction> (*)(Db& db);
 
+// Gives every offering and expense of books that came without a cash book
+// its cash-book row, inside the caller's transaction (the books'
+// rebuild_cash_book); set by start-up.
+using CashBookRebuild = Status (*)(Db& db);
+
 // Paths and the single live connection behind its mutex.
 struct AppState {
     fs::path db_path;
@@ -37,6 +42,7 @@ struct AppState {
     Desktop* desktop = nullptr;        // desktop services (file manager, dialogs, folders)
     BooksOpener open_books = nullptr;  // how start-up opens the books
     SettledTransaction settled_transaction = nullptr;
+    CashBookRebuild rebuild_cash_book = nullptr;
 };
 
 }  // namespace selvane

@@ -7,6 +7,7 @@
 #include "books/posting.h"
 #include "books/records.h"
 #include "store/dates.h"
+#include "store/tables.h"
 
 namespace selvane {
 
@@ -27,6 +28,19 @@ Result<RecordInput> read_input(const RecordKind& kind, const json& body, bool am
     return in;
 }
 
+// The cash-book row of a record; its reference and entry are filled in later.
+CashRow cash_row_for(const RecordKind& kind, const RecordInput& in, const std::string& party) {
+    CashRow cash;
+    cash.date = in.day;
+    cash.type = kind.entry_type;
+    cash.description = std::string(kind.title) + "(" + in.method + ") - " + party;
+    // The counter account stands for the money itself: debited, it comes in.
+    const bool account_debited = kind.account_side == Side::debit;
+    cash.income = account_debited ? 0 : in.amount;
+    cash.expense = account_debited ? in.amount : 0;
+    return cash;
+}
+
 Result<Posting> posting_for(Db& db, const RecordKind& kind, const RecordInput& in, const std::string& party) {
     Posting p;
     p.record_table = kind.book.table;
@@ -37,12 +51,7 @@ Result<Posting> posting_for(Db& db, const RecordKind& kind, const RecordInput& i
     bool account_debited = kind.account_side == Side::debit;
     p.debit_line = {{"account_id", account_debited ? in.account_id : counter}, {"debit_amount", in.amount}};
     p.credit_line = {{"account_id", account_debited ? counter : in.account_id}, {"credit_amount", in.amount}};
-    p.cash.date = in.day;
-    p.cash.type = kind.entry_type;
-    p.cash.description = std::string(kind.title) + "(" + in.method + ") - " + party;
-    // The counter account stands for the money itself: debited, it comes in.
-    p.cash.income = account_debited ? 0 : in.amount;
-    p.cash.expense = account_debited ? in.amount : 0;
+    p.cash = cash_row_for(kind, in, party);
     return p;
 }
 
@@ -109,6 +118,22 @@ Result<json> delete_record(Db& db, const RecordKind& kind, int64_t id) {
     if (old.journal_id) TRY_S(delete_entry(db, *old.journal_id));
     TRY_S(tx.commit());
     return json{{"message", kind.deleted}};
+}
+
+Status post_cash_rows(Db& db, const RecordKind& kind) {
+    const std::string table = kind.book.table;
+    Stmt st = TRY(db.prepare("SELECT id, " + std::string(kind.book.date_column) + ", amount, payment_method, " +
+                             kind.party_column + ", journal_id FROM " + table + " " +
+                             book_order(kind.book, BookOrder::oldest_first)));
+    while (TRY(st.step())) {
+        RecordInput in{.day = st.as_text(1), .amount = st.as_f64(2), .method = pay(st.opt_text(3))};
+        CashRow cash = cash_row_for(kind, in, st.as_text(4));
+        cash.reference_type = kind.reference_type;
+        cash.reference_id = st.as_i64(0);
+        cash.journal_id = st.opt_i64(5);
+        TRY_S(add_cash(db, cash));
+    }
+    return {};
 }
 
 }  // namespace selvane

@@ -42,6 +42,7 @@ struct RecordKind {
                                            // counter account, of the entry and of the cash-book row
     Side account_side;                     // the chosen account's line; the counter account takes the other
     const char* reference_type;            // "donation"
+    const char* party_column;              // the column that keeps the party of the texts
     const char* title;                     // the entry reads "<title> - <party>",
                                            // the cash-book row "<title>(<method>) - <party>"
     const char* not_found;
@@ -55,5 +56,8 @@ struct RecordKind {
 Result<json> add_record(Db& db, const RecordKind& kind, const json& body);
 Result<json> update_record(Db& db, const RecordKind& kind, int64_t id, const json& body);
 Result<json> delete_record(Db& db, const RecordKind& kind, int64_t id);
+// Inside the caller's transaction, gives every stored record of the kind the
+// cash-book row its save posts, for books that came without their cash book.
+Status post_cash_rows(Db& db, const RecordKind& kind);
 
 }  // namespace selvane

@@ -24,7 +24,7 @@ Status insert_row(Db& db, const CashRow& row, double balance) {
                       "expense_amount, balance, reference_type, reference_id, journal_id) "
                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
                       {row.date, row.type, row.description, row.income, row.expense, balance, row.reference_type,
-                       row.reference_id, row.journal_id}));
+                       row.reference_id, sql_opt(row.journal_id)}));
     return {};
 }
 

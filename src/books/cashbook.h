@@ -30,7 +30,7 @@ struct CashRow {
     double expense = 0;
     std::string reference_type;
     int64_t reference_id = 0;
-    int64_t journal_id = 0;
+    std::optional<int64_t> journal_id;  // none for an imported record without entry
 };
 
 // The system_settings key of the mark.

@@ -38,6 +38,7 @@ constexpr RecordKind kDonation{.book = kDonations,
                                .entry_type = "income",
                                .account_side = Side::credit,
                                .reference_type = "donation",
+                               .party_column = "donor_name",
                                .title = "Donation income",
                                .not_found = "Donation not found",
                                .created = "Donation created",
@@ -52,6 +53,8 @@ Result<json> add_donation(Db& db, const json& body) { return add_record(db, kDon
 Result<json> update_donation(Db& db, int64_t id, const json& body) { return update_record(db, kDonation, id, body); }
 
 Result<json> delete_donation(Db& db, int64_t id) { return delete_record(db, kDonation, id); }
+
+Status post_donation_cash_rows(Db& db) { return post_cash_rows(db, kDonation); }
 
 Result<json> donation_rows_limited(Db& db, const std::string& start, const std::string& end,
                                    std::optional<int64_t> member_id, std::optional<Paging> paging) {

@@ -39,6 +39,7 @@ constexpr RecordKind kExpense{.book = kExpenses,
                               .entry_type = "expense",
                               .account_side = Side::debit,
                               .reference_type = "expense",
+                              .party_column = "description",
                               .title = "Expense",
                               .not_found = "Expense not found",
                               .created = "Expense created",
@@ -53,6 +54,8 @@ Result<json> add_expense(Db& db, const json& body) { return add_record(db, kExpe
 Result<json> update_expense(Db& db, int64_t id, const json& body) { return update_record(db, kExpense, id, body); }
 
 Result<json> delete_expense(Db& db, int64_t id) { return delete_record(db, kExpense, id); }
+
+Status post_expense_cash_rows(Db& db) { return post_cash_rows(db, kExpense); }
 
 Result<json> expense_rows_limited(Db& db, const std::string& start, const std::string& end,
                                   std::optional<Paging> paging) {

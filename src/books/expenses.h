@@ -20,6 +20,8 @@ using json = nlohmann::json;
 Result<json> add_expense(Db& db, const json& body);
 Result<json> update_expense(Db& db, int64_t id, const json& body);
 Result<json> delete_expense(Db& db, int64_t id);
+// Every stored expense's cash-book row, as its save posts it.
+Status post_expense_cash_rows(Db& db);
 Result<json> expense_rows_limited(Db& db, const std::string& start, const std::string& end,
                                   std::optional<Paging> paging);
 

@@ -171,13 +171,7 @@ Result<fs::path> replace_books(Ctx& c, const std::vector<Copy>& copies) {
     // On settled books: the mark is the replaced book's, and the imported
     // balances are taken as they are.
     auto tx = TRY(c.settled_transaction());
-    TRY_S(keep_only_own_schema(db));
-    std::string names;
-    for (const char* t : kEmptied) {
-        TRY(db.run(std::string("DELETE FROM main.") + t));
-        names += std::string(names.empty() ? "" : ",") + "'" + t + "'";
-    }
-    TRY(db.run("DELETE FROM main.sqlite_sequence WHERE name IN (" + names + ")"));
+    TRY_S(empty_own_tables(db, kEmptied));
     for (const Copy& copy : copies) TRY(db.run(copy_sql(copy)));
     repair_counters(db);
     fs::path safety = TRY(safety_copy(c.app.db_path, c.root(), kBeforeImportPrefix));

@@ -49,13 +49,7 @@ const char* const kResetTables[] = {"journal_details",   "journal_entries", "cas
 Result<fs::path> empty_books(Ctx& c) {
     Db& db = c.db();
     auto tx = TRY(c.settled_transaction());
-    TRY_S(keep_only_own_schema(db));
-    std::string names;
-    for (const char* t : kResetTables) {
-        TRY(db.run(std::string("DELETE FROM ") + t));
-        names += std::string(names.empty() ? "" : ",") + "'" + t + "'";
-    }
-    TRY(db.run("DELETE FROM sqlite_sequence WHERE name IN (" + names + ")"));
+    TRY_S(empty_own_tables(db, kResetTables));
     fs::path safety = TRY(safety_copy(c.app.db_path, c.root(), kBeforeResetPrefix));
     TRY_S(tx.commit());
     return safety;

@@ -17,8 +17,11 @@ RestoredBooks::~RestoredBooks() {
 
 namespace {
 
-// Fills the new book at `path` from `upload` in one transaction.
-Status fill_from(Db& upload, const fs::path& path, int64_t page_size) {
+const std::string kCannotRestore = "The uploaded database cannot be restored: ";
+
+// Fills the new book at `path` from `upload` in one transaction; an upload
+// without a cash book gets its rows as the program posts them.
+Status fill_from(AppState& app, Db& upload, const fs::path& path, int64_t page_size) {
     auto book = TRY(create_own_book(path.string(), page_size));
     auto tx = TRY(Transaction::begin(*book));
     // The counters first, so they stand as the upload keeps them, in its
@@ -27,8 +30,15 @@ Status fill_from(Db& upload, const fs::path& path, int64_t page_size) {
     for (const std::string& table : TRY(own_tables())) {
         auto copied = copy_own_rows(upload, *book, table);
         if (!copied.ok())
-            return fail("The uploaded database cannot be restored: a row of " + table +
-                        " does not fit this program's books (" + copied.text() + ")");
+            return fail(kCannotRestore + "a row of " + table + " does not fit this program's books (" +
+                        copied.text() + ")");
+        if (Status landed = land_amounts(*book, table); !landed.ok())
+            return fail(kCannotRestore + landed.text());
+    }
+    if (Status counted = check_counters(*book); !counted.ok()) return fail(kCannotRestore + counted.text());
+    if (!TRY(upload.has_table("cash_book"))) {
+        if (!app.rebuild_cash_book) return fail("cash book rebuild not set");
+        TRY_S(app.rebuild_cash_book(*book));
     }
     return tx.commit();
 }
@@ -46,7 +56,7 @@ Result<RestoredBooks> build_restored_books(AppState& app, const fs::path& upload
         // The tables that every file of this program, old or new, holds.
         TRY_S(check_tables(
             source, {"account_structure", "members", "journal_entries", "journal_details", "donations", "expenses"}));
-        TRY_S(fill_from(source, books.path(), page_size));
+        TRY_S(fill_from(app, source, books.path(), page_size));
     }
     // The repairs and the settling of an opening, then the check that
     // nothing but the program's own schema is there.

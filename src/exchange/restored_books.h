@@ -40,7 +40,11 @@ private:
 // and opened through its opener. Uses nothing of the live books. The upload's
 // refusals (upload.h); a row that the program's schema cannot take: "The
 // uploaded database cannot be restored: a row of <table> does not fit this
-// program's books (<the engine's text>)".
+// program's books (<the engine's text>)"; an amount that is no number, or a
+// counter that can hand out no new id: "The uploaded database cannot be
+// restored: " and the text of land_amounts or check_counters (own_schema.h).
+// Every amount lands as a number, and an upload without a cash book gets the
+// rows the program posts for its offerings and expenses.
 Result<RestoredBooks> build_restored_books(AppState& app, const fs::path& upload, int64_t page_size);
 
 }  // namespace selvane

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
+#include "books/cash_rebuild.h"
 #include "books/cashbook.h"
 #include "main/open_books.h"
 #include "platform/desktop.h"
@@ -51,6 +52,7 @@ Result<std::unique_ptr<AppState>> setup_app(const std::filesystem::path& root) {
     app->db = std::move(db);
     app->open_books = open_books;
     app->settled_transaction = settle_and_hold;
+    app->rebuild_cash_book = rebuild_cash_book;
     return app;
 }
 

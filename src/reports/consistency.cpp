@@ -1,5 +1,7 @@
 #include "reports/consistency.h"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "reports/ledger_scans.h"
@@ -59,7 +61,33 @@ const Probe kProbes[] = {
     {"SELECT COUNT(*) FROM cash_book WHERE reference_type='expense' "
      "AND (reference_id IS NULL OR reference_id NOT IN (SELECT id FROM expenses))",
      {"cash_expense_refs_missing"}},
+    // Every record owns its cash-book row (the reference index serves both).
+    {"SELECT COUNT(*) FROM donations d WHERE NOT EXISTS(SELECT 1 FROM cash_book c "
+     "WHERE c.reference_type='donation' AND c.reference_id=d.id)",
+     {"donations_without_cash_book"}},
+    {"SELECT COUNT(*) FROM expenses e WHERE NOT EXISTS(SELECT 1 FROM cash_book c "
+     "WHERE c.reference_type='expense' AND c.reference_id=e.id)",
+     {"expenses_without_cash_book"}},
 };
+
+// The amounts of the books, each of which must be a number (NULL counts 0).
+const std::pair<const char*, const char*> kAmounts[] = {
+    {"donations", "amount"},          {"expenses", "amount"},
+    {"journal_entries", "total_amount"}, {"journal_details", "debit_amount"},
+    {"journal_details", "credit_amount"}, {"cash_book", "income_amount"},
+    {"cash_book", "expense_amount"},  {"cash_book", "balance"},
+};
+
+// One statement that counts the stored amounts that are not numbers: a
+// text, a blob, or a number without end.
+std::string amounts_not_numbers_sql() {
+    std::string sql = "SELECT 0";
+    for (auto [table, column] : kAmounts)
+        sql += std::string(" + (SELECT COUNT(*) FROM ") + table + " WHERE typeof(" + column +
+               ") NOT IN ('integer','real','null') OR " + column +
+               " NOT BETWEEN -1.7976931348623157e308 AND 1.7976931348623157e308)";
+    return sql;
+}
 
 constexpr const char* kCountedTables[] = {"donations", "expenses", "journal_entries", "cash_book"};
 
@@ -84,6 +112,8 @@ Result<json> consistency_report(Db& db) {
     json checks = json::object();
     int64_t issues = 0;
     for (const Probe& p : kProbes) TRY_S(run_probe(db, p, checks, issues));
+    static const std::string kAmountsSql = amounts_not_numbers_sql();
+    TRY_S(run_probe(db, Probe{kAmountsSql.c_str(), {"amounts_not_numbers"}}, checks, issues));
     for (auto [name, scan] : {std::pair{"unbalanced_journals", &unbalanced_journals},
                               std::pair{"cash_balance_mismatch", &cash_balance_mismatches}}) {
         const int64_t n = TRY(scan(db));

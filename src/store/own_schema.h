@@ -7,6 +7,7 @@
 // file's text.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,16 @@ Status check_own_schema(Db& db);
 // index and table the program does not make is dropped, an object under one
 // of the program's names with another definition is made again by the
 // program's definition (a table keeps its rows, in the columns both have, and
-// its counter), and a missing one is made.
-Status keep_only_own_schema(Db& db);
+// its counter; one of `emptied`, which the caller empties anyway, is made
+// again without them), and a missing one is made. A kept row that the
+// program's form cannot take is refused with a text that names it.
+Status keep_only_own_schema(Db& db, const std::vector<std::string>& emptied = {});
+
+// Empties the program's tables `tables`, and their counters, on books brought
+// back to the program's own schema first (keep_only_own_schema), inside the
+// caller's transaction and with foreign-key checks off: the one emptying of
+// the books that the reset and the version 3.1 import share.
+Status empty_own_tables(Db& db, std::span<const char* const> tables);
 
 // A new, empty book at path: UTF-8, pages of page_size bytes, the program's
 // schema; without a journal or syncs while this connection fills it, so the
@@ -53,6 +62,19 @@ Result<std::unique_ptr<Db>> create_own_book(const std::string& path, int64_t pag
 // columns as the engine matches names, without regard to letter case.
 // A table that `from` lacks copies nothing. Returns the rows copied.
 Result<int64_t> copy_own_rows(Db& from, Db& to, const std::string& table);
+
+// Makes every amount of the program's table `table` in db a number: the
+// columns the program declares REAL. A number is kept (NULL too, which the
+// books count as 0); a text that reads as an amount (text_amount) becomes
+// that number; anything else (a blob, another text, a number without end)
+// fails with "<table> row <id>, column <column>, holds a value that is not
+// an amount". Inside the caller's transaction.
+Status land_amounts(Db& db, const std::string& table);
+
+// Succeeds when every counter of db's program tables can still hand out a
+// new id; else fails with "the counter of <table> stands at <seq>, after
+// which no new id can be handed out".
+Status check_counters(Db& db);
 
 // Raises each counter of `to`'s program tables to at least the one `from`
 // keeps for the same table, so no id `from` ever handed out is handed out
