@@ -156,8 +156,8 @@ describe('offerings screen', () => {
     await page.getByRole('alert').filter({ hasText: '엑셀 파일을 저장했습니다.' }).waitFor();
     assert.match(saved[0].body.filename, /^헌금관리_\d{4}-\d{2}-\d{2}\.xlsx$/);
     const sheet = savedRows(saved[0].body);
-    assert.deepEqual(sheet[0], ['날짜', '성명', '항목', '금액', '메모']);
-    assert.ok(sheet.some((r) => JSON.stringify(r) === JSON.stringify([`${year}-06-01`, `방문${tag}`, item, 7000, '내보내기'])));
+    assert.deepEqual(sheet[0], ['날짜', '성명', '항목', '금액', '메모', '계정코드']);
+    assert.ok(sheet.some((r) => JSON.stringify(r) === JSON.stringify([`${year}-06-01`, `방문${tag}`, item, 7000, '내보내기', gift.account_code])));
 
     await page.getByRole('button', { name: '인쇄' }).click({ timeout: 10000 });
     await page.waitForFunction(() => window.printCalls === 1, null, { timeout: 10000 });
@@ -184,9 +184,9 @@ describe('offerings screen', () => {
       await bar.innerText(),
       [
         '업로드 완료: 성공 2개, 실패 2개',
-        `행 2: "김${tag}" 동명이인 2명 — 교인번호(교인번호 열) 또는 전화번호(전화번호 열)를 추가하면 정확히 연결됩니다. 이름만 저장합니다.`,
-        `행 3: 항목 "없는항목${tag}" 찾을 수 없음`,
-        '행 4: donation_date must be YYYY-MM-DD',
+        `행 3: "김${tag}" 동명이인 2명 — 교인번호(교인번호 열) 또는 전화번호(전화번호 열)를 추가하면 정확히 연결됩니다. 이름만 저장합니다.`,
+        `행 4: 항목 "없는항목${tag}" 찾을 수 없음`,
+        '행 5: donation_date must be YYYY-MM-DD',
       ].join('\n'),
     );
     const stored = await api(BASE, 'GET', '/api/donations', { params: { start_date: `${year}-07-01`, end_date: `${year}-07-02` } });

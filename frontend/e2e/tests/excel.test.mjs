@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
-import { BASE, account, answerSave, api, dataPeriodOf, fixturePath, freshYear, launch, okReply, readWorkbook, storedPeriod, TODAY, xlsxFile } from '../support.mjs';
+import { BASE, account, answerSave, api, dataPeriodOf, fixturePath, freshYear, launch, okReply, readWorkbook, savedRows, storedPeriod, TODAY, xlsxFile } from '../support.mjs';
 
 const tag = `${process.pid}${Date.now() % 100000}`;
 const YEAR = await freshYear(1600, 100);
@@ -153,6 +153,75 @@ describe('Excel export and import in the browser', () => {
     }
   });
 
+  // 기타 stands under two 관 of each kind and two members share a name: nothing comes back in the other 기타
+  // or with the other member; a namesake is kept by name, with the warning, and a unique name keeps its member.
+  it('brings every record back in its own account and with its own member where names repeat', async () => {
+    const chart = async (type, first, second) => {
+      const under = async (name) => {
+        const gwan = await account(BASE, type, `${name}${tag}`);
+        const body = { account_type: type, level: 2, parent_id: gwan.id, account_code: `${gwan.account_code}01`, account_name: `기타${tag}` };
+        return { ...(await api(BASE, 'POST', '/api/accounts', { body })), ...body };
+      };
+      return [await under(first), await under(second)];
+    };
+    const [purpose, misc] = await chart('income', '목적헌금', '잡수입');
+    const [mission, office] = await chart('expense', '선교비', '행정비');
+    const namesake = `동명${tag}`;
+    const members = [];
+    for (const [name, phone] of [[namesake, '010-1000-0001'], [namesake, '010-1000-0002'], [`유일${tag}`, '010-1000-0003']]) {
+      members.push({ ...(await api(BASE, 'POST', '/api/members', { body: { name, phone } })), name });
+    }
+    const offering = (year, item, day, amount, member) =>
+      api(BASE, 'POST', '/api/donations', { body: { donation_date: `${year}-09-${day}`, account_id: item.id, amount, member_id: member.id, donor_name: member.name } });
+    const expense = (year, item, day, amount) =>
+      api(BASE, 'POST', '/api/expenses', { body: { expense_date: `${year}-09-${day}`, account_id: item.id, amount, vendor_name: '문구점' } });
+    const offerings = (year) => [offering(year, misc, '03', 80000, members[1]), offering(year, purpose, '04', 30000, members[2]), offering(year, purpose, '05', 20000, members[0])];
+    const expenses = (year) => [expense(year, office, '06', 5000), expense(year, mission, '07', 7000)];
+    const screens = [
+      { path: '/settlement', seed: (year) => [...offerings(year), ...expenses(year)], rows: 5, done: '엑셀 불러오기 완료: 성공 5건, 실패 0건',
+        open: (year) => browser.page('/settlement', { answers: { '/api/settings/data-period': dataPeriodOf(year) } }),
+        shown: (page) => page.locator('.print-sheet tr', { hasText: `기타${tag}` }).nth(1).waitFor() },
+      { path: '/donations', seed: offerings, rows: 3, done: '업로드 완료: 성공 3개, 실패 0개',
+        open: (year) => browser.page('/donations', { scripts: [storedPeriod('donation', { start: `${year}-01-01`, end: `${year}-12-31` })] }),
+        shown: (page) => page.locator('.data-table tbody tr', { hasText: `기타${tag}` }).nth(2).waitFor() },
+      { path: '/expenses', seed: expenses, rows: 2, done: '업로드 완료: 성공 2개, 실패 0개',
+        open: (year) => browser.page('/expenses', { scripts: [storedPeriod('expense', { start: `${year}-01-01`, end: `${year}-12-31` })] }),
+        shown: (page) => page.locator('.data-table tbody tr', { hasText: `기타${tag}` }).nth(1).waitFor() },
+    ];
+    for (const screen of screens) {
+      const year = await freshYear(1600, 100);
+      await Promise.all(screen.seed(year));
+      const params = { start_date: `${year}-01-01`, end_date: `${year}-12-31` };
+      const records = async () => {
+        const [given, spent] = await Promise.all([api(BASE, 'GET', '/api/donations', { params }), api(BASE, 'GET', '/api/expenses', { params })]);
+        return [...given.map((row) => ['수입', row.account_id, row.amount, row.member_id, row.donor_name]), ...spent.map((row) => ['지출', row.account_id, row.amount])];
+      };
+      const before = await records();
+      const page = await screen.open(year);
+      await screen.shown(page);
+      const saved = await answerSave(page);
+      await page.getByRole('button', { name: '엑셀 내보내기' }).click();
+      await page.getByRole('alert').filter({ hasText: '엑셀 파일을 저장했습니다.' }).waitFor();
+      await page.getByRole('button', { name: '엑셀 불러오기' }).click();
+      await page.setInputFiles('input[type=file]', { name: saved[0].body.filename, mimeType: 'application/octet-stream', buffer: Buffer.from(saved[0].body.content_base64, 'base64') });
+      await page.getByText(`미리보기 (총 ${screen.rows}개 행)`).waitFor();
+      await page.getByRole('button', { name: '불러오기', exact: true }).click();
+      const bar = page.getByRole('alert').filter({ hasText: screen.done });
+      await bar.waitFor();
+      // The namesakes' offerings come back by name only, each with the warning of its row in the workbook.
+      const namesakeRows = savedRows(saved[0].body).flatMap((row, k) => (row.includes(namesake) ? [k + 1] : []));
+      assert.deepEqual(
+        (await bar.innerText()).split('\n').slice(1),
+        namesakeRows.map((n) => `행 ${n}: "${namesake}" 동명이인 2명 — 교인번호(교인번호 열) 또는 전화번호(전화번호 열)를 추가하면 정확히 연결됩니다. 이름만 저장합니다.`),
+        screen.path,
+      );
+      const keptByName = (record) => (record[0] === '수입' && record[4] === namesake ? [...record.slice(0, 3), null, namesake] : record);
+      assert.deepEqual((await records()).sort(), [...before, ...before.map(keptByName)].sort(), screen.path);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    }
+  });
+
   it('stores each imported amount whole or refuses its row, on the offerings and the expenses screens', async () => {
     const screens = [
       {
@@ -198,7 +267,8 @@ describe('Excel export and import in the browser', () => {
       assert.deepEqual(stored, whole, screen.path);
       const [counts, ...warnings] = (await bar.innerText()).split('\n');
       assert.equal(counts, `업로드 완료: 성공 ${stored.length}개, 실패 ${AMOUNT_CELLS.length - stored.length}개`, screen.path);
-      assert.deepEqual(warnings, refused.slice(0, 3).map((n) => `행 ${n}: 잘못된 금액`), screen.path);
+      // Row k of the cells stands in sheet row k + 1, under the header.
+      assert.deepEqual(warnings, refused.slice(0, 3).map((k) => `행 ${k + 1}: 잘못된 금액`), screen.path);
       assert.deepEqual(page.errors, []);
       await page.close();
     }

@@ -101,9 +101,9 @@ describe('expenses screen', () => {
     await page.getByRole('alert').filter({ hasText: '엑셀 파일을 저장했습니다.' }).waitFor();
     assert.match(saved[0].body.filename, /^지출관리_\d{4}-\d{2}-\d{2}\.xlsx$/);
     const sheet = savedRows(saved[0].body);
-    assert.deepEqual(sheet[0], ['날짜', '부서', '항목', '금액', '메모']);
+    assert.deepEqual(sheet[0], ['날짜', '부서', '항목', '금액', '메모', '계정코드']);
     const mine = sheet.filter((r) => r[1] === `선교부${tag}`);
-    assert.deepEqual(mine, [[`${year}-05-01`, `선교부${tag}`, `지출${tag}`, 4500, '회의비']]);
+    assert.deepEqual(mine, [[`${year}-05-01`, `선교부${tag}`, `지출${tag}`, 4500, '회의비', spend.account_code]]);
 
     // Back in: the exported row (with its date moved) plus a row without 메모 and one naming an income account.
     const rows = [
@@ -118,7 +118,7 @@ describe('expenses screen', () => {
     await page.getByRole('button', { name: '불러오기', exact: true }).click();
     const bar = page.getByRole('alert').filter({ hasText: '업로드 완료' });
     await bar.waitFor();
-    assert.equal(await bar.innerText(), `업로드 완료: 성공 2개, 실패 1개\n행 3: 항목 "수입${tag}" 찾을 수 없음`);
+    assert.equal(await bar.innerText(), `업로드 완료: 성공 2개, 실패 1개\n행 4: 항목 "수입${tag}" 찾을 수 없음`);
     const stored = (await api(BASE, 'GET', '/api/expenses', { params: { start_date: `${year}-06-01`, end_date: `${year}-06-30` } }))
       .filter((e) => e.account_id === spend.id)
       .sort((a, b) => a.amount - b.amount);

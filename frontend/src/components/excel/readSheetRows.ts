@@ -1,6 +1,30 @@
 import * as XLSX from '@e965/xlsx';
+import { textOf } from '../../lib/rows';
 
 export type SheetRow = Record<string, unknown>;
+
+// The row of the sheet each read row stands in, counted from 1 as the
+// spreadsheet program shows it; kept beside the rows so that their keys stay
+// the header's texts alone.
+const SHEET_ROW_NUMBERS = new WeakMap<SheetRow, number>();
+
+/**
+ * The sheet row (from 1) that `row`, the `index`-th of the rows handed over,
+ * was read from; for a row not read from a sheet, the place it would have under
+ * a header in row 1.
+ */
+export function sheetRowNumber(row: SheetRow, index: number): number {
+  return SHEET_ROW_NUMBERS.get(row) ?? index + 2;
+}
+
+/** The first of the named cells that holds something, as text, else empty text. */
+export function firstCell(row: SheetRow, ...names: string[]): string {
+  for (const name of names) {
+    const text = textOf(row[name]);
+    if (text !== '') return text;
+  }
+  return '';
+}
 
 /**
  * The keys of the header row's columns: each cell's text, a repeated text with
@@ -51,7 +75,8 @@ function headerRow(sheet: XLSX.WorkSheet, range: XLSX.Range, required: readonly 
 
 /**
  * Rows of the workbook's first sheet below its header row, keyed by the header
- * texts; a cell left empty, or under an empty header cell, gives no key.
+ * texts; a cell left empty, or under an empty header cell, gives no key. Each
+ * row's place in the sheet is told by `sheetRowNumber`.
  */
 export function readSheetRows(bytes: ArrayBuffer | Uint8Array, required: readonly string[] = []): SheetRow[] {
   const book = XLSX.read(bytes, { type: 'array' });
@@ -63,7 +88,12 @@ export function readSheetRows(bytes: ArrayBuffer | Uint8Array, required: readonl
   const header = headerKeys(sheet, range, top).map((key) => key ?? NO_HEADING);
   const below = { s: { r: top + 1, c: range.s.c }, e: range.e };
   const rows = XLSX.utils.sheet_to_json<SheetRow>(sheet, { header, range: below, raw: true, blankrows: false });
-  for (const row of rows) delete row[NO_HEADING];
+  for (const row of rows) {
+    delete row[NO_HEADING];
+    // The reader marks each row with its sheet row, counted from 0.
+    const at = (row as { __rowNum__?: unknown }).__rowNum__;
+    if (typeof at === 'number') SHEET_ROW_NUMBERS.set(row, at + 1);
+  }
   return rows;
 }
 

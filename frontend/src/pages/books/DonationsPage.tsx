@@ -2,7 +2,7 @@
 import type { SheetRow } from '../../components/excel/readSheetRows';
 import EntryListScreen, { groupedAmount } from './entryListScreen';
 import DonationFormDialog from './DonationFormDialog';
-import { importDonationRows, type ImportMember } from './donationImport';
+import { importDonationRows } from './donationImport';
 import { runImport } from './entryImport';
 import { exportColumns, listColumns, printColumns } from './entryColumns';
 import { listAccounts } from '../../api/accounts';
@@ -21,7 +21,7 @@ function importDonations(rows: SheetRow[]) {
   return runImport(
     async () => {
       const [members, accounts] = await Promise.all([listMembers(), listAccounts('income')]);
-      return { members: members as ImportMember[], accounts };
+      return { members, accounts };
     },
     ({ members, accounts }) =>
       importDonationRows(rows, members, accounts, (body) => DONATIONS.add(body as DonationSaveBody)),

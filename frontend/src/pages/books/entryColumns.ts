@@ -1,6 +1,7 @@
 // The columns of the offerings and expenses lists: the date, the screen's own
 // party column, the item, the amount and the memo.
 import type { ExportColumn } from '../../components/excel/exportWorkbook';
+import { ACCOUNT_CODE_COLUMN } from '../../components/excel/importLinks';
 import { printedColumns, type A4Column } from '../../components/print/A4PrintDocument';
 
 /** The screen's party column, e.g. { id: 'member_name', label: '성명' }. */
@@ -29,7 +30,10 @@ export function printColumns(party: PartyColumn): A4Column[] {
   return printedColumns(listColumns(party), { ...PRINT_WIDTHS, [party.id]: PARTY_PRINT_WIDTH });
 }
 
-/** The columns of the exported workbook. */
+/**
+ * The columns of the exported workbook; the last, the account's code, lets the
+ * import find the same account again where several bear its name.
+ */
 export function exportColumns(party: PartyColumn): ExportColumn[] {
   return [
     { id: 'date', label: '날짜' },
@@ -37,5 +41,6 @@ export function exportColumns(party: PartyColumn): ExportColumn[] {
     { id: 'item_name', label: '항목' },
     { id: 'amount', label: '금액', format: 'currency' },
     { id: 'memo', label: '메모' },
+    { id: 'account_code', label: ACCOUNT_CODE_COLUMN },
   ];
 }

@@ -2,13 +2,16 @@
 // into the body to post (or refused with its warning), then posted one by one,
 // and the counts are summed up for the message bar.
 import type { AlertColor } from '@mui/material/Alert';
-import type { SheetRow } from '../../components/excel/readSheetRows';
-import type { AccountRow } from '../../api/accounts';
+import { firstCell, sheetRowNumber, type SheetRow } from '../../components/excel/readSheetRows';
+import {
+  accountChoices,
+  linkAccount,
+  rowAccountCode,
+  type AccountLink,
+  type ImportAccount,
+} from '../../components/excel/importLinks';
 import { replyDetail } from '../../lib/errors';
-import { firstCell, importAmount } from './importCells';
-
-/** What the imports read of an account of the chart. */
-export type AccountListRow = Pick<AccountRow, 'id' | 'account_name'>;
+import { importAmount } from './importCells';
 
 export interface ImportTally {
   successes: number;
@@ -32,34 +35,44 @@ export function postFailureWarning(n: number, error: unknown): string {
   return `행 ${n}: ${replyDetail(error) || '업로드 실패'}`;
 }
 
-/** The first account of the list whose name is the row's "항목" (else "계정") cell. */
-export function findAccountByName<T extends { account_name: string | null }>(
-  accounts: readonly T[],
-  row: SheetRow,
-): { item: string; account: T | undefined } {
-  const item = firstCell(row, '항목', '계정');
-  return { item, account: accounts.find((account) => account.account_name === item) };
+/** Why a row's account cannot be taken, as the warning after "행 {n}: " says it. */
+function accountRefusal(link: Exclude<AccountLink<ImportAccount>, { kind: 'found' }>, item: string, accounts: readonly ImportAccount[]) {
+  switch (link.kind) {
+    case 'unknown-name':
+      return `항목 "${item}" 찾을 수 없음`;
+    case 'unknown-code':
+      return `계정코드 "${link.code}" 찾을 수 없음`;
+    case 'other-name':
+      return `계정코드 "${link.code}"(${link.account.account_name}) — 항목 "${item}" 불일치`;
+    case 'namesakes':
+      return `항목 "${item}" 같은 이름 계정 ${link.candidates.length}개: ${accountChoices(link.candidates, accounts)} — 계정코드(계정코드 열)를 추가하면 정확히 연결됩니다.`;
+  }
 }
 
 /** What a row reads as: the body to post, or the warning of a refused row. */
 export type ImportRowReading = { body: Record<string, unknown> } | { failure: string };
 
-/** The row's account (by its item name) and amount, or why the row is refused. */
+/**
+ * The row's account (by its 계정코드, else by its "항목" or "계정" name) and
+ * amount, or why the row is refused.
+ */
 export function accountAndAmount(
-  accounts: readonly AccountListRow[],
+  accounts: readonly ImportAccount[],
   row: SheetRow,
   n: number,
-): { account: AccountListRow; amount: number } | { failure: string } {
-  const { item, account } = findAccountByName(accounts, row);
-  if (!account) return { failure: `행 ${n}: 항목 "${item}" 찾을 수 없음` };
+): { account: ImportAccount; amount: number } | { failure: string } {
+  const item = firstCell(row, '항목', '계정');
+  const link = linkAccount(accounts, item, rowAccountCode(row));
+  if (link.kind !== 'found') return { failure: `행 ${n}: ${accountRefusal(link, item, accounts)}` };
   const amount = importAmount(row['금액']);
   if (amount === null) return { failure: `행 ${n}: 잘못된 금액` };
-  return { account, amount };
+  return { account: link.account, amount };
 }
 
 /**
  * Posts every row `read` accepts; `warn` adds a warning that does not refuse
- * the row. Returns the counts and warnings.
+ * the row. A row's number n in the texts is its row in the sheet. Returns the
+ * counts and warnings.
  */
 export async function postImportRows(
   rows: readonly SheetRow[],
@@ -68,7 +81,7 @@ export async function postImportRows(
 ): Promise<ImportTally> {
   const tally = newTally();
   for (const [index, row] of rows.entries()) {
-    const n = index + 1;
+    const n = sheetRowNumber(row, index);
     const reading = read(row, n, (text) => tally.warnings.push(text));
     if ('failure' in reading) {
       tally.warnings.push(reading.failure);

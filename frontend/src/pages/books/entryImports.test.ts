@@ -1,7 +1,10 @@
 // @vitest-environment node
+import * as XLSX from '@e965/xlsx';
 import { describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../../lib/api';
-import { importDonationRows, type ImportMember } from './donationImport';
+import type { ImportAccount, ImportMember } from '../../components/excel/importLinks';
+import { readSheetRows } from '../../components/excel/readSheetRows';
+import { importDonationRows } from './donationImport';
 import { importExpenseRows } from './expenseImport';
 import { runImport } from './entryImport';
 import { listOf } from '../../api/replies';
@@ -11,12 +14,22 @@ const MEMBERS: ImportMember[] = [
   { id: 2, name: '김철수', member_code: 'M0002', phone: '010-9999-0000' },
   { id: 3, name: '홍길동', member_code: 'M0003', phone: null },
 ];
-const INCOME = [
-  { id: 10, account_name: '십일조' },
-  { id: 11, account_name: '주일헌금' },
-  { id: 12, account_name: '십일조' },
+// 기타 stands under both 목적헌금 and 잡수입.
+const INCOME: ImportAccount[] = [
+  { id: 10, account_code: '110101', account_name: '십일조', parent_id: null },
+  { id: 11, account_code: '110201', account_name: '주일헌금', parent_id: null },
+  { id: 12, account_code: '130000', account_name: '목적헌금', parent_id: null },
+  { id: 13, account_code: '130100', account_name: '기타', parent_id: 12 },
+  { id: 14, account_code: '140000', account_name: '잡수입', parent_id: null },
+  { id: 15, account_code: '140100', account_name: '기타', parent_id: 14 },
 ];
-const EXPENSE = [{ id: 20, account_name: '교육비' }];
+const EXPENSE: ImportAccount[] = [
+  { id: 20, account_code: '210101', account_name: '교육비', parent_id: null },
+  { id: 21, account_code: '220000', account_name: '선교비', parent_id: null },
+  { id: 22, account_code: '220100', account_name: '기타', parent_id: 21 },
+  { id: 23, account_code: '230000', account_name: '관리비', parent_id: null },
+  { id: 24, account_code: '230100', account_name: '기타', parent_id: 23 },
+];
 
 function recorder(fail: (body: Record<string, unknown>) => string | null = () => null) {
   const bodies: Record<string, unknown>[] = [];
@@ -74,7 +87,7 @@ describe('offering import', () => {
       successes: 1,
       failures: 0,
       warnings: [
-        '행 1: "김철수" 동명이인 2명 — 교인번호(교인번호 열) 또는 전화번호(전화번호 열)를 추가하면 정확히 연결됩니다. 이름만 저장합니다.',
+        '행 2: "김철수" 동명이인 2명 — 교인번호(교인번호 열) 또는 전화번호(전화번호 열)를 추가하면 정확히 연결됩니다. 이름만 저장합니다.',
       ],
     });
   });
@@ -96,7 +109,7 @@ describe('offering import', () => {
     expect(tally).toEqual({
       successes: 1,
       failures: 4,
-      warnings: ['행 1: 성명 누락', '행 2: 항목 "감사헌금" 찾을 수 없음', '행 3: 잘못된 금액', '행 4: invalid donation_date'],
+      warnings: ['행 2: 성명 누락', '행 3: 항목 "감사헌금" 찾을 수 없음', '행 4: 잘못된 금액', '행 5: invalid donation_date'],
     });
     expect(bodies).toHaveLength(2);
   });
@@ -104,7 +117,7 @@ describe('offering import', () => {
   it('uses the fallback text when the server gives none', async () => {
     const { post } = recorder(() => '');
     const tally = await importDonationRows([{ 성명: '홍길동', 항목: '십일조', 금액: 1 }], MEMBERS, INCOME, post);
-    expect(tally.warnings).toEqual(['행 1: 업로드 실패']);
+    expect(tally.warnings).toEqual(['행 2: 업로드 실패']);
   });
 });
 
@@ -138,7 +151,7 @@ describe('expense import', () => {
       EXPENSE,
       post,
     );
-    expect(tally).toEqual({ successes: 0, failures: 2, warnings: ['행 1: 항목 "십일조" 찾을 수 없음', '행 2: 잘못된 금액'] });
+    expect(tally).toEqual({ successes: 0, failures: 2, warnings: ['행 2: 항목 "십일조" 찾을 수 없음', '행 3: 잘못된 금액'] });
     expect(bodies).toHaveLength(0);
   });
 });
@@ -156,7 +169,7 @@ describe('amount cells on both imports', () => {
     ['삼천원', null],
   ];
   const posted = CELLS.flatMap(([, amount]) => (amount === null ? [] : [amount]));
-  const refused = CELLS.flatMap(([, amount], k) => (amount === null ? [`행 ${k + 1}: 잘못된 금액`] : []));
+  const refused = CELLS.flatMap(([, amount], k) => (amount === null ? [`행 ${k + 2}: 잘못된 금액`] : []));
 
   type Post = (body: Record<string, unknown>) => Promise<unknown>;
   const IMPORTS: [string, (rows: Record<string, unknown>[], post: Post) => Promise<unknown>][] = [
@@ -169,6 +182,60 @@ describe('amount cells on both imports', () => {
     const tally = await importRows(CELLS.map(([cell]) => ({ 날짜: '2024-03-05', 금액: cell })), post);
     expect(bodies.map((body) => body.amount)).toEqual(posted);
     expect(tally).toEqual({ successes: posted.length, failures: refused.length, warnings: refused });
+  });
+});
+
+describe('accounts of one name on both imports', () => {
+  type Post = (body: Record<string, unknown>) => Promise<unknown>;
+  // Each import over the same rows: 기타 alone, with either code, a code alone, a code no account has, a code of another name.
+  const IMPORTS: [string, (rows: Record<string, unknown>[], post: Post) => Promise<unknown>, string, string, string][] = [
+    ['offerings', (rows, post) => importDonationRows(rows.map((row) => ({ ...row, 성명: '홍길동' })), MEMBERS, INCOME, post), '130100', '140100', '목적헌금/기타(130100), 잡수입/기타(140100)'],
+    ['expenses', (rows, post) => importExpenseRows(rows, EXPENSE, post), '220100', '230100', '선교비/기타(220100), 관리비/기타(230100)'],
+  ];
+
+  it.each(IMPORTS)('%s book a name two accounts bear only by its code', async (_, importRows, first, second, choices) => {
+    const { bodies, post } = recorder();
+    const row = (cells: Record<string, unknown>) => ({ 날짜: '2024-03-05', 금액: 1000, ...cells });
+    const tally = await importRows(
+      [
+        row({ 항목: '기타' }),
+        row({ 항목: '기타', 계정코드: second }),
+        row({ 항목: '기타', 계정코드: first }),
+        row({ 계정코드: second }),
+        row({ 항목: '기타', 계정코드: '999999' }),
+        row({ 항목: '교육비', 계정코드: second }),
+      ],
+      post,
+    );
+    const idOf = (code: string) => [...INCOME, ...EXPENSE].find((account) => account.account_code === code)?.id;
+    expect(bodies.map((body) => body.account_id)).toEqual([idOf(second), idOf(first), idOf(second)]);
+    expect(tally).toEqual({
+      successes: 3,
+      failures: 3,
+      warnings: [
+        `행 2: 항목 "기타" 같은 이름 계정 2개: ${choices} — 계정코드(계정코드 열)를 추가하면 정확히 연결됩니다.`,
+        '행 6: 계정코드 "999999" 찾을 수 없음',
+        `행 7: 계정코드 "${second}"(기타) — 항목 "교육비" 불일치`,
+      ],
+    });
+  });
+
+  it('numbers a refused row by its row in the sheet, below a title block and past empty rows', async () => {
+    // Rows 1 to 3 hold a title, a subtitle and an empty row; row 4 the header; row 6 is empty.
+    const sheet = XLSX.utils.aoa_to_sheet([
+      ['지출'],
+      ['2024년'],
+      [],
+      ['날짜', '항목', '금액'],
+      ['2024-03-05', '교육비', 1000],
+      [],
+      ['2024-03-06', '기타', 2000],
+    ]);
+    const book = XLSX.utils.book_new();
+    XLSX.utils.book_append_sheet(book, sheet, '지출');
+    const bytes = new Uint8Array(XLSX.write(book, { bookType: 'xlsx', type: 'array' }) as ArrayBuffer);
+    const tally = await importExpenseRows(readSheetRows(bytes, ['날짜', '항목', '금액']), EXPENSE, recorder().post);
+    expect(tally.warnings).toEqual([`행 7: 항목 "기타" 같은 이름 계정 2개: 선교비/기타(220100), 관리비/기타(230100) — 계정코드(계정코드 열)를 추가하면 정확히 연결됩니다.`]);
   });
 });
 

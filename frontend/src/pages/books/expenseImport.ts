@@ -1,14 +1,14 @@
-// Expenses from a workbook: each row is linked to an expense account by name,
-// then posted one by one.
-import type { SheetRow } from '../../components/excel/readSheetRows';
+// Expenses from a workbook: each row is linked to an expense account (by code,
+// else by a unique name), then posted one by one.
+import { firstCell, type SheetRow } from '../../components/excel/readSheetRows';
+import type { ImportAccount } from '../../components/excel/importLinks';
 import { DEFAULT_PAYMENT_METHOD } from '../../api/entries';
-import { firstCell } from './importCells';
-import { accountAndAmount, postImportRows, type AccountListRow, type ImportTally } from './entryImport';
+import { accountAndAmount, postImportRows, type ImportTally } from './entryImport';
 
 /** Posts every acceptable row; returns the counts and warnings. */
 export function importExpenseRows(
   rows: readonly SheetRow[],
-  accounts: readonly AccountListRow[],
+  accounts: readonly ImportAccount[],
   post: (body: Record<string, unknown>) => Promise<unknown>,
 ): Promise<ImportTally> {
   return postImportRows(rows, post, (row, n) => {

@@ -1,16 +1,4 @@
-// Reading the cells of an imported sheet row: the first filled one of several
-// columns, and an amount read whole or not at all.
-import type { SheetRow } from '../../components/excel/readSheetRows';
-import { textOf } from '../../lib/rows';
-
-/** The first of the named cells that holds something, else empty text. */
-export function firstCell(row: SheetRow, ...names: string[]): string {
-  for (const name of names) {
-    const text = textOf(row[name]);
-    if (text !== '') return text;
-  }
-  return '';
-}
+// Reading the amount of an imported sheet row: whole or not at all.
 
 // A text amount: an optional sign, then the digits, either in one run or in
 // groups of three after the first (1 to 3) digits, each group set off by one

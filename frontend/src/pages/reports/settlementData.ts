@@ -3,6 +3,7 @@
 // and the rows of its transaction export. Everything is computed here from
 // the raw offering and expense lists.
 import type { ExportColumn } from '../../components/excel/exportWorkbook';
+import { ACCOUNT_CODE_COLUMN } from '../../components/excel/importLinks';
 import { formatWonOrZero } from '../../lib/format';
 import { sortNewestFirst } from '../../lib/sort';
 import type { DonationRow } from '../../api/donations';
@@ -137,13 +138,17 @@ export const SETTLEMENT_EXPORT_COLUMNS: readonly ExportColumn[] = [
   { id: 'description', label: '내역', excelWidth: 24 },
   { id: 'payment_method', label: '납입/지급방법', excelWidth: 16 },
   { id: 'memo', label: '메모', excelWidth: 24 },
+  { id: 'account_code', label: ACCOUNT_CODE_COLUMN, excelWidth: 14 },
 ];
 
 const present = (value: unknown) => value !== undefined && value !== null && value !== '';
 const either = (first: unknown, second: unknown, fallback: unknown = '') =>
   present(first) ? first : present(second) ? second : fallback;
 
-/** Every offering, then every expense, as rows of the export (headers the import reads back). */
+/**
+ * Every offering, then every expense, as rows of the export (headers the import
+ * reads back; the account's code beside its name finds the same account again).
+ */
 export function settlementExportRows(
   offerings: readonly Partial<DonationRow>[],
   expenses: readonly Partial<ExpenseRow>[],
@@ -158,6 +163,7 @@ export function settlementExportRows(
       description: either(row.worship_service, undefined),
       payment_method: either(row.payment_method, undefined, 'cash'),
       memo: either(row.memo, undefined),
+      account_code: row.account_code,
     })),
     ...expenses.map((row) => ({
       type: '지출',
@@ -168,6 +174,7 @@ export function settlementExportRows(
       description: either(row.description, undefined),
       payment_method: either(row.payment_method, undefined, 'cash'),
       memo: either(row.memo, undefined),
+      account_code: row.account_code,
     })),
   ];
 }

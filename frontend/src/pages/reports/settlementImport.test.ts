@@ -1,14 +1,40 @@
 import { describe, expect, it } from 'vitest';
 import { ApiError } from '../../lib/api';
-import { importDay, importNotice, importSettlementRows, strippedAmount, type SettlementImportCalls } from './settlementImport';
+import { buildExportWorkbook } from '../../components/excel/exportWorkbook';
+import { readSheetRows } from '../../components/excel/readSheetRows';
+import { SETTLEMENT_EXPORT_COLUMNS, settlementExportRows } from './settlementData';
+import {
+  SETTLEMENT_IMPORT_COLUMNS,
+  importDay,
+  importNotice,
+  importSettlementRows,
+  strippedAmount,
+  type SettlementImportCalls,
+} from './settlementImport';
 
+// 기타 stands under 목적헌금 and 잡수입, and under 선교비 and 행정비; two members are named 김철수.
 const INCOME = [
-  { id: 11, account_name: '감사헌금', level: 2 },
-  { id: 12, account_name: '감사헌금', level: 3 },
-  { id: 13, account_name: '십일조', level: 3 },
+  { id: 12, account_code: '110301', account_name: '감사헌금', parent_id: null },
+  { id: 13, account_code: '110101', account_name: '십일조', parent_id: null },
+  { id: 14, account_code: '130000', account_name: '목적헌금', parent_id: null },
+  { id: 15, account_code: '130100', account_name: '기타', parent_id: 14 },
+  { id: 16, account_code: '140000', account_name: '잡수입', parent_id: null },
+  { id: 17, account_code: '140100', account_name: '기타', parent_id: 16 },
 ];
-const EXPENSE = [{ id: 21, account_name: '관리비', level: 3 }];
-const MEMBERS = [{ id: 7, name: '김교인' }];
+const EXPENSE = [
+  { id: 21, account_code: '210101', account_name: '관리비', parent_id: null },
+  { id: 22, account_code: '220000', account_name: '선교비', parent_id: null },
+  { id: 23, account_code: '220100', account_name: '기타', parent_id: 22 },
+  { id: 24, account_code: '230000', account_name: '행정비', parent_id: null },
+  { id: 25, account_code: '230100', account_name: '기타', parent_id: 24 },
+];
+const MEMBERS = [
+  { id: 7, name: '김교인', member_code: 'M0007', phone: '' },
+  { id: 8, name: '김철수', member_code: 'M0008', phone: '010-1111-2222' },
+  { id: 9, name: '김철수', member_code: 'M0009', phone: '010-3333-4444' },
+];
+const NAMESAKES = (n: number) =>
+  `행 ${n}: "김철수" 동명이인 2명 — 교인번호(교인번호 열) 또는 전화번호(전화번호 열)를 추가하면 정확히 연결됩니다. 이름만 저장합니다.`;
 
 /** Calls that answer the lists above and record each add under the path its book posts to. */
 function fakeClient(refuse: (body: any) => string | null = () => null, listFailure?: string) {
@@ -32,7 +58,7 @@ function fakeClient(refuse: (body: any) => string | null = () => null, listFailu
 }
 
 describe('importSettlementRows', () => {
-  it('books offerings and expenses by the words of 구분, preferring 목 accounts', async () => {
+  it('books offerings and expenses by the words of 구분', async () => {
     const { client, posts } = fakeClient();
     const result = await importSettlementRows(
       [
@@ -42,7 +68,7 @@ describe('importSettlementRows', () => {
       ],
       client,
     );
-    expect(result).toEqual({ ok: 3, failed: 0, failures: [] });
+    expect(result).toEqual({ ok: 3, failed: 0, notes: [] });
     expect(posts).toEqual([
       {
         path: '/api/donations/',
@@ -83,7 +109,7 @@ describe('importSettlementRows', () => {
       client,
     );
     expect(result.ok).toBe(1);
-    expect(result.failures).toEqual([
+    expect(result.notes).toEqual([
       '구분은 수입 또는 지출이어야 합니다.',
       '3행: 날짜, 계정, 금액을 확인하십시오.',
       '4행: 날짜, 계정, 금액을 확인하십시오.',
@@ -94,7 +120,7 @@ describe('importSettlementRows', () => {
     expect(posts).toHaveLength(1);
     const notice = importNotice(result);
     expect(notice.severity).toBe('warning');
-    expect(notice.text.split('\n')).toEqual(['엑셀 불러오기 완료: 성공 1건, 실패 6건', ...result.failures.slice(0, 5)]);
+    expect(notice.text.split('\n')).toEqual(['엑셀 불러오기 완료: 성공 1건, 실패 6건', ...result.notes.slice(0, 5)]);
   });
 
   it('sends nothing when a list cannot be loaded', async () => {
@@ -105,11 +131,79 @@ describe('importSettlementRows', () => {
     expect(posts).toEqual([]);
   });
 
-  it('a clean import is a success notice without failure lines', () => {
-    expect(importNotice({ ok: 2, failed: 0, failures: [] })).toEqual({
+  it('a clean import is a success notice without failure lines; a namesake warning keeps it a success', () => {
+    expect(importNotice({ ok: 2, failed: 0, notes: [] })).toEqual({
       severity: 'success',
       text: '엑셀 불러오기 완료: 성공 2건, 실패 0건',
     });
+    expect(importNotice({ ok: 1, failed: 0, notes: [NAMESAKES(5)] })).toEqual({
+      severity: 'success',
+      text: `엑셀 불러오기 완료: 성공 1건, 실패 0건\n${NAMESAKES(5)}`,
+    });
+  });
+});
+
+describe('accounts and members of one name', () => {
+  it('takes the account by its code and the member as the offerings import links it, and refuses a name it cannot tell', async () => {
+    const { client, posts } = fakeClient();
+    const row = (구분: string, cells: Record<string, unknown>) => ({ 구분, 날짜: '2024-03-03', 금액: 1000, ...cells });
+    const result = await importSettlementRows(
+      [
+        row('수입', { 계정: '기타', '이름/거래처': '김교인' }),
+        row('수입', { 계정: '기타', 계정코드: '140100', '이름/거래처': '김철수', 교인번호: 'M0009' }),
+        row('지출', { 계정: '기타', 계정코드: '220100' }),
+        row('지출', { 계정코드: '230100' }),
+        row('수입', { 계정: '기타', 계정코드: '999999' }),
+        row('지출', { 계정: '관리비', 계정코드: '220100' }),
+        row('수입', { 계정: '십일조', '이름/거래처': '김철수', 전화번호: '010 3333 4444' }),
+        row('수입', { 계정: '십일조', '이름/거래처': '김철수' }),
+        row('수입', { 계정: '관리비', 계정코드: '210101' }),
+      ],
+      client,
+    );
+    expect(posts.map(({ body }) => [body.account_id, body.member_id])).toEqual([
+      [17, 9],
+      [23, undefined],
+      [25, undefined],
+      [13, 9],
+      [13, null],
+    ]);
+    expect(result).toEqual({
+      ok: 5,
+      failed: 4,
+      notes: [
+        '2행: 수입 계정 "기타" 2개: 목적헌금/기타(130100), 잡수입/기타(140100) — 계정코드 열에 코드를 적어 주십시오.',
+        '6행: 수입 계정코드 "999999"을 찾을 수 없습니다.',
+        '7행: 계정 "관리비", 계정코드 "220100"(기타) — 서로 다른 계정입니다.',
+        NAMESAKES(9),
+        '10행: 수입 계정코드 "210101"을 찾을 수 없습니다.',
+      ],
+    });
+  });
+
+  it('brings its own export back with every record in its own account, numbering rows below the title block', async () => {
+    const exported = settlementExportRows(
+      [
+        { donation_date: '2024-03-03', account_name: '기타', account_code: '140100', amount: 80000, donor_name: '김철수' },
+        { donation_date: '2024-03-02', account_name: '기타', account_code: '130100', amount: 30000, donor_name: '김교인' },
+      ],
+      [{ expense_date: '2024-03-04', account_name: '기타', account_code: '230100', amount: 5000, vendor_name: '문구점' }],
+    );
+    const bytes = buildExportWorkbook({
+      title: '결산 거래내역',
+      subtitle: '기간: 2024-03-01 ~ 2024-03-31',
+      columns: SETTLEMENT_EXPORT_COLUMNS,
+      data: exported,
+    });
+    const { client, posts } = fakeClient();
+    const result = await importSettlementRows(readSheetRows(bytes, SETTLEMENT_IMPORT_COLUMNS), client);
+    expect(posts.map(({ path, body }) => [path, body.account_id, body.amount, body.member_id])).toEqual([
+      ['/api/donations/', 17, 80000, null],
+      ['/api/donations/', 15, 30000, 7],
+      ['/api/expenses/', 25, 5000, undefined],
+    ]);
+    // The header stands in row 4, under the title, the subtitle and an empty row.
+    expect(result).toEqual({ ok: 3, failed: 0, notes: [NAMESAKES(5)] });
   });
 });
 

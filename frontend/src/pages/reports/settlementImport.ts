@@ -1,21 +1,25 @@
 // Import of offerings and expenses from a workbook on the settlement screen:
 // each sheet row becomes one POST of an offering or an expense, one after
-// another; rows that cannot be booked are counted and described.
+// another, linked to its account and member as every import links them; rows
+// that cannot be booked are counted and described.
 import * as XLSX from '@e965/xlsx';
 import type { AlertColor } from '@mui/material/Alert';
 import { errorDetail } from '../../lib/errors';
 import { textOf } from '../../lib/rows';
-import type { SheetRow } from '../../components/excel/readSheetRows';
-import { listAccounts, type AccountRow, type AccountType } from '../../api/accounts';
+import { sheetRowNumber, type SheetRow } from '../../components/excel/readSheetRows';
+import {
+  accountChoices,
+  linkAccount,
+  matchMember,
+  rowAccountCode,
+  type AccountLink,
+  type ImportAccount,
+  type ImportMember,
+} from '../../components/excel/importLinks';
+import { listAccounts, type AccountType } from '../../api/accounts';
 import { DONATIONS, type DonationSaveBody } from '../../api/donations';
 import { EXPENSES, type ExpenseSaveBody } from '../../api/expenses';
-import { listMembers, type MemberRow } from '../../api/members';
-
-/** What the import reads of an account of the chart. */
-export type ImportAccount = Pick<AccountRow, 'id' | 'account_name' | 'level'>;
-
-/** What the import reads of a member. */
-export type ImportMember = Pick<MemberRow, 'id' | 'name'>;
+import { listMembers } from '../../api/members';
 
 /** The calls the import makes; the screen passes `SETTLEMENT_IMPORT_CALLS`. */
 export interface SettlementImportCalls {
@@ -37,7 +41,8 @@ export const SETTLEMENT_IMPORT_CALLS: SettlementImportCalls = {
 export interface ImportResult {
   ok: number;
   failed: number;
-  failures: string[];
+  /** The texts of the failed rows and the warnings of the rows kept by a donor's name only, in sheet order. */
+  notes: string[];
 }
 
 export const SETTLEMENT_IMPORT_COLUMNS = ['구분', '날짜', '계정', '금액'] as const;
@@ -72,10 +77,27 @@ export function strippedAmount(value: unknown): number {
   return Number(textOf(value).replace(/[,\s원]/g, ''));
 }
 
-/** The account of that name, preferring a 목 (level 3) account. */
-export function findAccount(accounts: readonly ImportAccount[], name: string): ImportAccount | undefined {
-  const named = accounts.filter((account) => account.account_name === name);
-  return named.find((account) => Number(account.level) === 3) ?? named[0];
+/**
+ * Why a row's account cannot be taken; `side` is 수입 or 지출 and `n` the row's
+ * number in the sheet.
+ */
+function accountRefusal(
+  link: Exclude<AccountLink<ImportAccount>, { kind: 'found' }>,
+  side: string,
+  name: string,
+  n: number,
+  accounts: readonly ImportAccount[],
+): string {
+  switch (link.kind) {
+    case 'unknown-name':
+      return `${side} 계정 "${name}"을 찾을 수 없습니다.`;
+    case 'unknown-code':
+      return `${n}행: ${side} 계정코드 "${link.code}"을 찾을 수 없습니다.`;
+    case 'other-name':
+      return `${n}행: 계정 "${name}", 계정코드 "${link.code}"(${link.account.account_name}) — 서로 다른 계정입니다.`;
+    case 'namesakes':
+      return `${n}행: ${side} 계정 "${name}" ${link.candidates.length}개: ${accountChoices(link.candidates, accounts)} — 계정코드 열에 코드를 적어 주십시오.`;
+  }
 }
 
 /** Books every row it can; a failed list load at the start rejects before any row is sent. */
@@ -89,33 +111,42 @@ export async function importSettlementRows(
     calls.accounts('expense'),
   ]);
 
-  const result: ImportResult = { ok: 0, failed: 0, failures: [] };
+  const result: ImportResult = { ok: 0, failed: 0, notes: [] };
   const fail = (message: string) => {
     result.failed += 1;
-    result.failures.push(message);
+    result.notes.push(message);
   };
 
   for (let index = 0; index < rows.length; index += 1) {
     const row = rows[index] ?? {};
-    const sheetRow = index + 2;
+    const sheetRow = sheetRowNumber(row, index);
     const kind = text(cell(row, ['구분', '유형', '수입/지출']));
     const date = importDay(cell(row, ['날짜', '일자']));
     const accountName = text(cell(row, ['계정', '계정 과목', '항목']));
+    const accountCode = rowAccountCode(row);
     const amount = strippedAmount(row['금액']);
 
-    if (!date || !accountName || !Number.isFinite(amount)) {
+    if (!date || !(accountName || accountCode) || !Number.isFinite(amount)) {
       fail(`${sheetRow}행: 날짜, 계정, 금액을 확인하십시오.`);
       continue;
     }
 
+    const side = kind.includes('지출') ? '지출' : kind.includes('수입') || kind.includes('헌금') ? '수입' : null;
+    if (!side) {
+      fail('구분은 수입 또는 지출이어야 합니다.');
+      continue;
+    }
+    const accounts = side === '지출' ? expenseAccounts : incomeAccounts;
+    const link = linkAccount(accounts, accountName, accountCode);
+    if (link.kind !== 'found') {
+      fail(accountRefusal(link, side, accountName, sheetRow, accounts));
+      continue;
+    }
+    const account = link.account;
+
     let add: (body: Record<string, unknown>) => Promise<unknown>;
     let body: Record<string, unknown>;
-    if (kind.includes('지출')) {
-      const account = findAccount(expenseAccounts, accountName);
-      if (!account) {
-        fail(`지출 계정 "${accountName}"을 찾을 수 없습니다.`);
-        continue;
-      }
+    if (side === '지출') {
       add = calls.addExpense;
       body = {
         expense_date: date,
@@ -126,14 +157,10 @@ export async function importSettlementRows(
         payment_method: cell(row, ['납입/지급방법', '지급방법'], 'cash'),
         memo: cell(row, ['메모']),
       };
-    } else if (kind.includes('수입') || kind.includes('헌금')) {
-      const account = findAccount(incomeAccounts, accountName);
-      if (!account) {
-        fail(`수입 계정 "${accountName}"을 찾을 수 없습니다.`);
-        continue;
-      }
+    } else {
       const donor = text(cell(row, ['이름/거래처', '헌금자', '성명', '이름'], '무명'));
-      const member = members.find((m) => m.name === donor);
+      const { member, warning } = matchMember(row, donor, members, sheetRow);
+      if (warning) result.notes.push(warning);
       add = calls.addDonation;
       body = {
         donation_date: date,
@@ -145,9 +172,6 @@ export async function importSettlementRows(
         worship_service: cell(row, ['예배구분'], null),
         memo: cell(row, ['메모']),
       };
-    } else {
-      fail('구분은 수입 또는 지출이어야 합니다.');
-      continue;
     }
 
     try {
@@ -160,9 +184,9 @@ export async function importSettlementRows(
   return result;
 }
 
-/** The snackbar after an import: counts, then up to five failure texts. */
+/** The snackbar after an import: counts, then up to five texts of failed rows and namesake warnings. */
 export function importNotice(result: ImportResult): { severity: AlertColor; text: string } {
   let message = `엑셀 불러오기 완료: 성공 ${result.ok}건, 실패 ${result.failed}건`;
-  if (result.failed > 0) message += `\n${result.failures.slice(0, 5).join('\n')}`;
+  if (result.notes.length > 0) message += `\n${result.notes.slice(0, 5).join('\n')}`;
   return { severity: result.failed > 0 ? 'warning' : 'success', text: message };
 }
