@@ -16,7 +16,11 @@ type Step =
   | { key: LoadKey<string> }
   | { answer: number; rows: string[] }
   | { fail: number; text: string }
-  | { reload: true };
+  | { reload: true }
+  /** The reload that the first render of this key handed out, called now (a save answered late). */
+  | { reloadOf: LoadKey<string> }
+  /** The patch that the first render of this key handed out, dropping these rows. */
+  | { patchOf: string; drop: string };
 
 interface Seen {
   key: string | null;
@@ -99,6 +103,59 @@ const CASES: Case[] = [
     seen: { key: null, data: [], loading: false, error: null },
     asked: ['2025'],
   },
+  {
+    name: 'a reload handed out under a key left behind loads the key on screen, before its first load answers',
+    start: '2025',
+    steps: [
+      { answer: 0, rows: ['2025 row'] },
+      { key: '2026' },
+      { reloadOf: '2025' },
+      { answer: 1, rows: ['overtaken 2026 row'] },
+      { answer: 2, rows: ['2026 row'] },
+    ],
+    seen: { key: '2026', data: ['2026 row'], loading: false, error: null },
+    asked: ['2025', '2026', '2026'],
+  },
+  {
+    name: 'a reload handed out under a key left behind, after the new key has shown, reloads the new key and keeps its rows meanwhile',
+    start: '2025',
+    steps: [{ answer: 0, rows: ['2025 row'] }, { key: '2026' }, { answer: 1, rows: ['2026 row'] }, { reloadOf: '2025' }],
+    seen: { key: '2026', data: ['2026 row'], loading: true, error: null },
+    asked: ['2025', '2026', '2026'],
+  },
+  {
+    name: 'a reload handed out under a key left behind asks nothing when there is nothing to load now',
+    start: '2025',
+    steps: [{ answer: 0, rows: ['2025 row'] }, { key: null }, { reloadOf: '2025' }],
+    seen: { key: null, data: [], loading: false, error: null },
+    asked: ['2025'],
+  },
+  {
+    name: 'a reload handed out before the key was known loads the key on screen',
+    start: undefined,
+    steps: [{ key: '2026' }, { reloadOf: undefined }, { answer: 1, rows: ['2026 row'] }],
+    seen: { key: '2026', data: ['2026 row'], loading: false, error: null },
+    asked: ['2026', '2026'],
+  },
+  {
+    name: 'a change made under the key on screen shows at once',
+    start: '2025',
+    steps: [{ answer: 0, rows: ['kept', 'deleted'] }, { patchOf: '2025', drop: 'deleted' }],
+    seen: { key: '2025', data: ['kept'], loading: false, error: null },
+    asked: ['2025'],
+  },
+  {
+    name: "a change made under a key left behind leaves the new key's rows alone",
+    start: '2025',
+    steps: [
+      { answer: 0, rows: ['2025 row'] },
+      { key: '2026' },
+      { answer: 1, rows: ['2026 row', 'same id'] },
+      { patchOf: '2025', drop: 'same id' },
+    ],
+    seen: { key: '2026', data: ['2026 row', 'same id'], loading: false, error: null },
+    asked: ['2025', '2026'],
+  },
 ];
 
 const EMPTY: string[] = [];
@@ -106,14 +163,23 @@ const EMPTY: string[] = [];
 describe('useLoad', () => {
   it.each(CASES)('$name', async ({ start, steps, seen, asked }) => {
     const { calls, load } = heldLoader();
-    const { result, rerender } = renderHook(({ key }) => useLoad(key, load, EMPTY, 'load failed:'), {
-      initialProps: { key: start },
-    });
+    // What the first render of each key handed out, as a handler made then keeps it.
+    const handedOut = new Map<LoadKey<string>, ReturnType<typeof useLoad<string, string[]>>>();
+    const { result, rerender } = renderHook(
+      ({ key }) => {
+        const loaded = useLoad(key, load, EMPTY, 'load failed:');
+        if (!handedOut.has(key)) handedOut.set(key, loaded);
+        return loaded;
+      },
+      { initialProps: { key: start } },
+    );
     for (const step of steps) {
       await act(async () => {
         if ('key' in step) rerender({ key: step.key });
         else if ('answer' in step) calls[step.answer].answer(step.rows);
         else if ('fail' in step) calls[step.fail].fail(new Error(step.text));
+        else if ('reloadOf' in step) void handedOut.get(step.reloadOf)!.reload();
+        else if ('patchOf' in step) handedOut.get(step.patchOf)!.patch((rows) => rows.filter((row) => row !== step.drop));
         else void result.current.reload();
       });
     }

@@ -3,6 +3,10 @@
 // has left behind, or for a load a newer one has overtaken, is dropped. The
 // result is handed out only while the key it was loaded for is still the
 // screen's key, so one period's rows never stand under another period's dates.
+// A reload always loads the key on screen when it is called, whichever render
+// handed it out: a save answered after the user moved on to another period
+// reloads that period, and never starts a load of the one left behind that
+// would overtake the load the user asked for.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 
 /**
@@ -22,9 +26,13 @@ export interface Loaded<K, T> {
   loading: boolean;
   /** The failure of the newest load of the current key; null when it did not fail. */
   error: unknown;
-  /** Loads the current key again; the shown result stays until the answer. */
+  /** Loads the key on screen again (the one of the newest render); the shown result stays until the answer. */
   reload: () => Promise<void>;
-  /** Changes the shown result in place (a row deleted, a switch turned) until the next load answers. */
+  /**
+   * Changes the shown result in place (a row deleted, a switch turned) until
+   * the next load answers; only while it is still the result of the key this
+   * render was for, never another key's.
+   */
   patch: (change: (data: T) => T) => void;
 }
 
@@ -65,8 +73,11 @@ export function useLoad<K, T>(
   const [state, setState] = useState<LoadState<K, T>>({ shown: null, failure: null, settled: null });
   const latest = useRef(0);
   const loader = useRef({ load, failureText });
+  // The key on screen, for reloads called from the handlers of older renders.
+  const onScreen = useRef(text);
   useLayoutEffect(() => {
     loader.current = { load, failureText };
+    onScreen.current = text;
   });
 
   const start = useCallback((wanted: string) => {
@@ -92,12 +103,17 @@ export function useLoad<K, T>(
     else latest.current += 1;
   }, [text, start]);
 
-  const reload = useCallback(() => (typeof text === 'string' ? start(text) : Promise.resolve()), [text, start]);
+  const reload = useCallback(() => {
+    const wanted = onScreen.current;
+    return typeof wanted === 'string' ? start(wanted) : Promise.resolve();
+  }, [start]);
 
   const patch = useCallback(
     (change: (data: T) => T) =>
-      setState((now) => (now.shown === null ? now : { ...now, shown: { ...now.shown, data: change(now.shown.data) } })),
-    [],
+      setState((now) =>
+        now.shown === null || now.shown.text !== text ? now : { ...now, shown: { ...now.shown, data: change(now.shown.data) } },
+      ),
+    [text],
   );
 
   const { shown, failure, settled } = state;

@@ -19,6 +19,12 @@ export interface ExcelExportButtonProps {
   label?: string;
   title?: string;
   subtitle?: string;
+  /**
+   * The screen's data is loading (or loading again): `data` is not yet the
+   * figures that the screen's period, year or tab names, so the button is off
+   * until they have come, as the print beside it is.
+   */
+  loading?: boolean;
 }
 
 export function downloadBytes(bytes: Uint8Array<ArrayBuffer>, name: string, type: string): void {
@@ -42,6 +48,7 @@ export default function ExcelExportButton({
   label = '엑셀 내보내기',
   title = '',
   subtitle = '',
+  loading = false,
 }: ExcelExportButtonProps) {
   const { busy, guard } = useAction();
   const { notify, notice } = useNotice({ autoHideMs: 7000 });
@@ -68,7 +75,7 @@ export default function ExcelExportButton({
         variant="outlined"
         color="success"
         startIcon={<FileDownloadIcon />}
-        disabled={busy}
+        disabled={busy || loading}
         onClick={() => void exportWorkbook()}
       >
         {busy ? '내보내는 중...' : label}

@@ -90,7 +90,7 @@ export default function CashBookPage() {
             />
           }
         />
-        <ExcelExportButton data={rows} columns={CASH_BOOK_EXPORT_COLUMNS} filename="현금출납부" />
+        <ExcelExportButton data={rows} columns={CASH_BOOK_EXPORT_COLUMNS} filename="현금출납부" loading={listing.loading} />
         <ExcelImportDialog
           title="Excel 업로드"
           onUpload={() => notify(CASH_BOOK_READ_ONLY, 'info')}

@@ -57,7 +57,7 @@ export default function FamilyDonationsPage() {
 
       <Box sx={{ display: 'flex', justifyContent: 'flex-end', gap: 1, mb: 2 }}>
         <ReadOnlyImportButton />
-        <ExcelExportButton data={table.rows} columns={FAMILY_DONATION_EXPORT_COLUMNS} filename="가족별_헌금" />
+        <ExcelExportButton data={table.rows} columns={FAMILY_DONATION_EXPORT_COLUMNS} filename="가족별_헌금" loading={loading} />
       </Box>
 
       <DataTable columns={FAMILY_DONATION_COLUMNS} data={table.rows} formatters={FORMATTERS} loading={loading} />

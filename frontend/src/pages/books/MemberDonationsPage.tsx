@@ -96,6 +96,7 @@ export default function MemberDonationsPage() {
                 data={donations}
                 columns={MEMBER_DONATION_EXPORT_COLUMNS}
                 filename={`개인별헌금_${member?.name ?? ''}`}
+                loading={loading}
               />
             </>
           )}

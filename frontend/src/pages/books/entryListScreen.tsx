@@ -201,7 +201,7 @@ export default function EntryListScreen<T extends { id: number }>(props: EntryLi
               />
             }
           />
-          <ExcelExportButton data={rows} filename={props.exportFilename} columns={props.exportColumns} />
+          <ExcelExportButton data={rows} filename={props.exportFilename} columns={props.exportColumns} loading={listing.loading} />
           <ExcelImportDialog title="Excel 업로드" acceptedColumns={props.importColumns} onUpload={upload} />
         </Box>
       </Paper>

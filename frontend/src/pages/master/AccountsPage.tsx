@@ -231,6 +231,7 @@ export default function AccountsPage() {
             filename={names.filename}
             title={names.title}
             subtitle={names.subtitle}
+            loading={listing.loading}
           />
           <ExcelImportDialog title="Excel 업로드" acceptedColumns={ACCOUNT_IMPORT_COLUMNS} onUpload={upload} />
         </Box>

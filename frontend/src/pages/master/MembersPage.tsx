@@ -125,7 +125,12 @@ export default function MembersPage() {
           교인 관리
         </Typography>
         <Box sx={{ display: 'flex', flexWrap: 'wrap', gap: 1 }}>
-          <ExcelExportButton data={members as unknown as Record<string, unknown>[]} columns={EXPORT_COLUMNS} filename="교인관리" />
+          <ExcelExportButton
+            data={members as unknown as Record<string, unknown>[]}
+            columns={EXPORT_COLUMNS}
+            filename="교인관리"
+            loading={roster.loading}
+          />
           <ExcelImportDialog title="Excel 업로드" acceptedColumns={['이름']} onUpload={upload} />
           <Button variant="contained" color="primary" startIcon={<AddIcon />} onClick={() => openEdit(null)}>
             교인 등록

@@ -114,7 +114,7 @@ export default function AnnualSummaryPage() {
     <Box>
       <Box sx={{ display: 'flex', justifyContent: 'space-between', alignItems: 'flex-start', gap: 2, flexWrap: 'wrap' }}>
         <ScreenTitle>📊 연간 집계</ScreenTitle>
-        <SummaryButtons data={annualExportRows(records)} columns={ANNUAL_EXPORT_COLUMNS} filename={ANNUAL_EXPORT_NAME} />
+        <SummaryButtons data={annualExportRows(records)} columns={ANNUAL_EXPORT_COLUMNS} filename={ANNUAL_EXPORT_NAME} loading={loaded.loading} />
       </Box>
 
       <Grid container spacing={3} sx={{ mb: 3 }}>

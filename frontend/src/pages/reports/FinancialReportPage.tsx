@@ -218,6 +218,7 @@ export default function FinancialReportPage() {
               filename={`재정보고서_${period.startDate}_${period.endDate}`}
               title="재정보고서"
               subtitle={`기간: ${period.startDate} ~ ${period.endDate}`}
+              loading={loading}
             />
           </Box>
         </Box>

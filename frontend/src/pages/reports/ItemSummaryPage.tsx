@@ -135,7 +135,7 @@ export default function ItemSummaryPage() {
         <Typography variant="h6" sx={{ fontWeight: 'bold' }}>
           상세 내역
         </Typography>
-        <SummaryButtons data={groups} columns={ITEM_EXPORT_COLUMNS} filename={itemExportName(tab)} />
+        <SummaryButtons data={groups} columns={ITEM_EXPORT_COLUMNS} filename={itemExportName(tab)} loading={loading} />
       </Box>
       <DataTable columns={TABLE_COLUMNS} data={tableRows} formatters={formatters} loading={loading} />
     </Box>

@@ -107,6 +107,7 @@ export default function MonthlySummaryPage() {
           data={monthlyExportRows(months)}
           columns={MONTHLY_EXPORT_COLUMNS}
           filename={monthlyExportName(year ?? new Date().getFullYear())}
+          loading={loading}
         />
       </Paper>
       <LoadFailure text={loadFailure} />

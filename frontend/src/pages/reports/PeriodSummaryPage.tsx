@@ -162,7 +162,7 @@ export default function PeriodSummaryPage() {
         <Typography variant="h6" sx={{ fontWeight: 'bold' }}>
           전체 거래 내역
         </Typography>
-        <SummaryButtons data={summary.transactions} columns={PERIOD_EXPORT_COLUMNS} filename="기간별_집계" />
+        <SummaryButtons data={summary.transactions} columns={PERIOD_EXPORT_COLUMNS} filename="기간별_집계" loading={loading} />
       </Box>
       <DataTable columns={TABLE_COLUMNS} data={summary.transactions} formatters={FORMATTERS} loading={loading} />
     </Box>

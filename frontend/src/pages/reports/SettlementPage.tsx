@@ -294,6 +294,7 @@ export default function SettlementPage() {
                 filename={`결산거래내역_${start}_${end}`}
                 title="결산 거래내역"
                 subtitle={`기간: ${start} ~ ${end}`}
+                loading={loading}
               />
             </Box>
           </Grid>

@@ -93,20 +93,22 @@ export function peakOf(values: readonly number[]): number {
   return Math.max(1, ...values);
 }
 
-/** The import and export buttons side by side. */
+/** The import and export buttons side by side; `loading`: the figures exported are still loading. */
 export function SummaryButtons({
   data,
   columns,
   filename,
+  loading,
 }: {
   data: readonly Record<string, unknown>[];
   columns: readonly ExportColumn[];
   filename: string;
+  loading: boolean;
 }) {
   return (
     <Box sx={{ display: 'flex', gap: 1, alignItems: 'center' }}>
       <ReadOnlyImportButton />
-      <ExcelExportButton data={data} columns={columns} filename={filename} />
+      <ExcelExportButton data={data} columns={columns} filename={filename} loading={loading} />
     </Box>
   );
 }
