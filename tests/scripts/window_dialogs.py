@@ -37,7 +37,7 @@ import sqlite3
 import sys
 import time
 
-from window_atspi import NAMED, TITLE, Atspi, Failure, descendants, find, run, states, wait_for, windows
+from window_atspi import NAMED, TITLE, Atspi, Failure, GLib, descendants, find, run, states, wait_for, windows
 from window_atspi import Window as MainWindow
 
 SETTINGS = "시스템설정"
@@ -55,6 +55,7 @@ class Window(MainWindow):
         super().__init__()
         self.db = db
         self.shots = shots
+        self.screen = None  # the menu entry last chosen
 
     def books(self):
         """The members and the offerings in the books."""
@@ -84,7 +85,7 @@ class Window(MainWindow):
         except Failure as e:
             others = [run("xdotool", "getwindowname", i) for i in run("xdotool", "search", "--onlyvisible", "--name", ".")
                       .split() if i != self.id]
-            raise Failure(f"{e}; the other windows shown: {others}") from None
+            raise Failure(f"{e}; the other windows shown: {others}; members and offerings now {self.books()}") from None
         def accessible():
             if xid not in run("xdotool", "search", "--onlyvisible", "--name", NAMED).split():
                 raise Failure(f"the question {begins!r} closed unanswered: the press that asked it answered it")
@@ -218,30 +219,38 @@ STEPS = [
 ]
 
 
+def ask_and_answer(w, which, hand, how, text, books, answered):
+    """One step: asks the question as the hand does, checks it and the books so far, and answers it."""
+    menu, button, across, question, entry = QUESTIONS[which]
+    if menu != w.screen:
+        w.press(menu, 0.5)
+        w.screen = menu
+    node = wait_for(f"the push button {button}", lambda: find(w.frame, "push button", button))
+    if HANDS[hand] is None:
+        w.press_node(node, f"the push button {button}", across)
+    else:
+        w.ask_by_keys(node, f"the push button {button}", HANDS[hand])
+    asked = w.dialog(question, ["취소", "확인"], entry)
+    if HANDS[hand] is not None:
+        time.sleep(READING)
+        w.still_open(asked, hand)
+    w.expect_books(books, answered)
+    if entry:
+        w.repeats_in_entry(asked)
+    w.answer(asked, how, text)
+
+
 def main():
     db = sys.argv[1]
     shots = sys.argv[2] if len(sys.argv) > 2 else None
     w = Window(db, shots)
     w.put_offerings()
-    books, answered, screen = (0, OFFERING_COUNT), "with the offerings put in", None
-    for which, hand, how, text, after in STEPS:
-        menu, button, across, question, entry = QUESTIONS[which]
-        if menu != screen:
-            w.press(menu, 0.5)
-            screen = menu
-        node = wait_for(f"the push button {button}", lambda: find(w.frame, "push button", button))
-        if HANDS[hand] is None:
-            w.press_node(node, f"the push button {button}", across)
-        else:
-            w.ask_by_keys(node, f"the push button {button}", HANDS[hand])
-        asked = w.dialog(question, ["취소", "확인"], entry)
-        if HANDS[hand] is not None:
-            time.sleep(READING)
-            w.still_open(asked, hand)
-        w.expect_books(books, answered)
-        if entry:
-            w.repeats_in_entry(asked)
-        w.answer(asked, how, text)
+    books, answered = (0, OFFERING_COUNT), "with the offerings put in"
+    for k, (which, hand, how, text, after) in enumerate(STEPS, 1):
+        try:
+            ask_and_answer(w, which, hand, how, text, books, answered)
+        except (Failure, GLib.Error) as e:
+            raise Failure(f"step {k}, the {which} question asked by {hand}, answered by {how}: {e}") from None
         books, answered = after, f"after {how}" + (f" on {text!r}" if text else "") + f" in the {which} question"
     w.wait_books(books, answered)
 
