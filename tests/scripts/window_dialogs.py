@@ -86,9 +86,11 @@ class Window(MainWindow):
             others = [run("xdotool", "getwindowname", i) for i in run("xdotool", "search", "--onlyvisible", "--name", ".")
                       .split() if i != self.id]
             raise Failure(f"{e}; the other windows shown: {others}; members and offerings now {self.books()}") from None
+
         def accessible():
             if xid not in run("xdotool", "search", "--onlyvisible", "--name", NAMED).split():
-                raise Failure(f"the question {begins!r} closed unanswered: the press that asked it answered it")
+                raise Failure(f"the question {begins!r} closed before it was answered: the press that asked it answered it"
+                              f" (members and offerings now {self.books()})")
             return shown_dialog()
 
         node = wait_for("its accessible", accessible)
@@ -157,7 +159,7 @@ class Window(MainWindow):
         run("xdotool", *HOLD_X)
         typed = wait_for("the held key's letters in the entry", lambda: Atspi.Text.get_text(entry, 0, -1))
         if len(typed) < 2 or set(typed) != {"x"}:
-            raise Failure(f"a key held {HOLD_X[2]} s in the prompt's entry typed {typed!r}: no repeats arrive")
+            raise Failure(f"a key held {HOLD_X[3]} s in the prompt's entry typed {typed!r}: no repeats arrive")
 
     def expect_books(self, books, when):
         got = self.books()
