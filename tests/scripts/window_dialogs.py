@@ -47,7 +47,7 @@ TEST_DATA = "테스트 데이터 생성"
 RESET = "DB 초기화"
 RESET_WORD = "초기화"
 RESET_QUESTION = "현재 V4 데이터베이스를 깨끗한 기본 DB로 초기화합니다."
-OFFERING_COUNT = 3
+OFFERING_COUNT = 4
 
 
 class Window(MainWindow):
@@ -202,21 +202,22 @@ READING = 1.0  # seconds a hand takes to read a question before it answers, afte
 # (a key, or a click on a button of the dialog), the text typed first, and
 # the members and offerings the answer leaves (judged once the next question
 # is shown, the last awaited). A question asked by Enter is open still once
-# the hand has ended and read it; one asked by Enter held is answered, in
-# turn, against what the key would do, so a repeat that answered it shows in
-# the books. (A bounce that reaches the page before its question is shown is
-# the page's: declined, its second stroke would ask again.)
+# the hand has ended and read it, and a deliberate 확인 after that decides.
+# 취소 answers only questions asked by a click: keys that reach the page
+# before its question is shown are the page's to stop, and a declined
+# question leaves them to act.
 STEPS = [
-    ("delete", "Enter twice", "click 확인", None, (0, 2)),
-    ("delete", "Enter held", "Escape", None, (0, 2)),
+    ("delete", "Enter twice", "click 확인", None, (0, 3)),
+    ("delete", "Enter held", "Return", None, (0, 2)),
+    ("delete", "a click", "click 취소", None, (0, 2)),
     ("delete", "Enter twice", "Return", None, (0, 1)),
-    ("delete", "Enter held", "click 취소", None, (0, 1)),
-    ("test data", "a click", "Escape", None, (0, 1)),
-    ("reset", "a click", "Escape", None, (0, 1)),
-    ("test data", "Enter held", "Escape", None, (0, 1)),
-    ("test data", "Enter twice", "Return", None, (1, 1)),
-    ("reset", "a click", "Escape", None, (1, 1)),
-    ("test data", "a click", "click 취소", None, (1, 1)),
+    ("delete", "Enter held", "click 확인", None, (0, 0)),
+    ("test data", "a click", "Escape", None, (0, 0)),
+    ("reset", "a click", "Escape", None, (0, 0)),
+    ("test data", "Enter held", "Return", None, (1, 0)),
+    ("reset", "a click", "Escape", None, (1, 0)),
+    ("test data", "Enter twice", "click 확인", None, (1, 0)),
+    ("test data", "a click", "click 취소", None, (1, 0)),
     ("reset", "Enter held", "Return", RESET_WORD, (0, 0)),
 ]
 
