@@ -2,6 +2,8 @@
 // window's title, the page's message, buttons 취소 and 확인 (an alert has 확인
 // only), modal to the window. The dialog answers the page when it is closed;
 // the event loop goes on meanwhile, so commands in flight are still answered.
+// A question is answered only by a press made after it appeared
+// (question_keys.cpp).
 #include "desktop/parts.h"
 
 namespace selvane::gtk {
@@ -36,12 +38,22 @@ void forget(gpointer data, GClosure*) {
     delete q;
 }
 
+// The window the page's questions are modal to, and the keys down in it and in
+// them; it lives as long as the window, whose handlers and dialogs go before.
+struct Asker {
+    GtkWindow* parent;
+    KeysDown keys;
+};
+
+void forget_asker(gpointer data) { delete static_cast<Asker*>(data); }
+
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* page, gpointer data) {
     auto type = webkit_script_dialog_get_dialog_type(page);
     if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM &&
         type != WEBKIT_SCRIPT_DIALOG_PROMPT)
         return FALSE;
-    GtkWindow* parent = GTK_WINDOW(data);
+    auto& asker = *static_cast<Asker*>(data);
+    GtkWindow* parent = asker.parent;
     GtkWidget* dialog =
         gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
@@ -65,14 +77,19 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* page, gpointer dat
     }
     g_signal_connect_data(dialog, "response", G_CALLBACK(on_response), question, forget, GConnectFlags(0));
     gtk_widget_grab_focus(focus);
+    follow_keys(dialog, asker.keys);
     gtk_widget_show(dialog);
+    keep_earlier_keys(dialog, asker.keys);
     return TRUE;
 }
 
 }  // namespace
 
 void attach_script_dialogs(WebKitWebView* view, GtkWindow* parent) {
-    g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), parent);
+    auto* asker = new Asker{parent, {}};
+    g_object_set_data_full(G_OBJECT(parent), "selvane-asker", asker, forget_asker);
+    follow_keys(GTK_WIDGET(parent), asker->keys);
+    g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), asker);
 }
 
 }  // namespace selvane::gtk

@@ -23,6 +23,9 @@ TITLE = "셀바네(Selvane) 교회재정 프로그램"
 APPLICATION = "com.selvane.parish.ledger"
 NAMED = f"^{re.escape(TITLE)}$"  # the pattern xdotool finds the program's windows by
 BOUND = 30  # seconds any one awaited thing may take
+# The program answers the accessibility bus from its main loop (the page's elements from the web engine's), which a
+# busy machine may keep from answering within the library's default of 0.8 s.
+Atspi.set_timeout(BOUND * 1000, BOUND * 1000)
 
 
 class Failure(Exception):

@@ -4,17 +4,24 @@
 Runs against a copy of selvane-ledger that is up on DISPLAY with its data
 root's database at DB, both on the session bus in DBUS_SESSION_BUS_ADDRESS
 (the page's and the dialogs' buttons are found through the accessibility
-bus, so no layout is assumed). On the system settings screen it asks the
-page's two kinds of question, the test data's confirm and the reset's prompt,
-and for each dialog checks
+bus, so no layout is assumed). It puts a few offerings into the books, and
+asks the page's questions: a row's delete on the offerings screen, the test
+data's confirm and the reset's prompt on the system settings screen. For
+each dialog it checks
 
   - its title is the window's, it is transient for the window and modal,
   - it shows the page's whole question and the buttons 취소 and 확인 (and an
     entry for the prompt),
 
-and that the answer reaches the page: 취소 (Escape) changes nothing, 확인
-(Return) adds the test member, and the reset's word in the entry runs the
-reset.
+that the answer reaches the page: 취소 (Escape, or a click) changes nothing,
+확인 (Return, or a click) deletes the offering or adds the test member, and
+the reset's word in the entry runs the reset; and that only a hand that saw
+the question answers it: the question asked by Enter on a focused button,
+pressed twice 60 ms apart or held 1.1 s (the X server repeats a held key
+from 660 ms every 40 ms), stays open through the rest of that press, and a
+deliberate answer after it decides. A key held down in the prompt's entry
+repeats there: the program hears the repeats, and keeps only those of a
+press from before the question.
 
 Every step waits for what it needs (a button, a dialog, a row) up to a bound.
 A question's effect is judged once the next question is shown: the page's
@@ -24,19 +31,23 @@ Usage: window_dialogs.py DB [SHOTS_DIR]   (SHOTS_DIR keeps a screenshot of each 
 Needs the system python3 with GObject introspection for Atspi, xdotool, xprop
 and ImageMagick's import.
 """
+import datetime
 import os
 import sqlite3
 import sys
+import time
 
-from window_atspi import NAMED, TITLE, Atspi, Failure, descendants, run, states, wait_for, windows
+from window_atspi import NAMED, TITLE, Atspi, Failure, GLib, descendants, find, run, states, wait_for, windows
 from window_atspi import Window as MainWindow
 
-MENU = "시스템설정"
+SETTINGS = "시스템설정"
+OFFERINGS = "헌금관리"
+DELETE = "삭제"
 TEST_DATA = "테스트 데이터 생성"
 RESET = "DB 초기화"
 RESET_WORD = "초기화"
-TEST_DATA_QUESTION = "테스트용 더미 데이터를 생성할까요?"  # how the page's question begins
 RESET_QUESTION = "현재 V4 데이터베이스를 깨끗한 기본 DB로 초기화합니다."
+OFFERING_COUNT = 4
 
 
 class Window(MainWindow):
@@ -44,30 +55,45 @@ class Window(MainWindow):
         super().__init__()
         self.db = db
         self.shots = shots
+        self.screen = None  # the menu entry last chosen
 
-    def members(self):
+    def books(self):
+        """The members and the offerings in the books."""
         with sqlite3.connect(self.db, timeout=10) as con:
-            return con.execute("SELECT count(*) FROM members").fetchone()[0]
+            return tuple(con.execute(f"SELECT count(*) FROM {table}").fetchone()[0] for table in ("members", "donations"))
+
+    def put_offerings(self):
+        """A few offerings of today, in an income account of their own."""
+        with sqlite3.connect(self.db, timeout=10) as con:
+            account = con.execute("INSERT INTO account_structure (account_code, account_name, account_type, gwan_code, "
+                                  "level) VALUES ('110000', '헌금', 'income', '11', 1)").lastrowid
+            con.executemany("INSERT INTO donations (donation_date, donor_name, account_id, amount) VALUES (?, ?, ?, ?)",
+                            [(datetime.date.today().isoformat(), f"헌금자{k}", account, 10000 + k)
+                             for k in range(OFFERING_COUNT)])
 
     def dialog(self, question, buttons, entry):
-        """Waits for the program's dialog asking `question` (its first line) and checks it; returns its X id."""
+        """Waits for the program's dialog asking `question` (how it begins and ends) and checks it; returns its X id
+        and its accessible."""
+        begins, ends = question
+
         def ask():
             ids = [i for i in run("xdotool", "search", "--onlyvisible", "--name", NAMED).split() if i != self.id]
             return ids[0] if ids else None
 
         try:
-            xid = wait_for(f"a dialog asking {question!r}", ask)
+            xid = wait_for(f"a dialog asking {begins!r}", ask)
         except Failure as e:
             others = [run("xdotool", "getwindowname", i) for i in run("xdotool", "search", "--onlyvisible", "--name", ".")
                       .split() if i != self.id]
-            raise Failure(f"{e}; the other windows shown: {others}") from None
-        # Among the program's windows only: the page waits for the answer, so
-        # its own elements answer nobody meanwhile.
-        def shown():
-            return next((n for n in windows() if n.get_role_name() in ("alert", "dialog")
-                         and "showing" in states(n)), None)
+            raise Failure(f"{e}; the other windows shown: {others}; members and offerings now {self.books()}") from None
 
-        node = wait_for("its accessible", shown)
+        def accessible():
+            if xid not in run("xdotool", "search", "--onlyvisible", "--name", NAMED).split():
+                raise Failure(f"the question {begins!r} closed before it was answered: the press that asked it answered it"
+                              f" (members and offerings now {self.books()})")
+            return shown_dialog()
+
+        node = wait_for("its accessible", accessible)
         if run("xdotool", "getwindowname", xid) != TITLE:
             raise Failure(f"the dialog is titled {run('xdotool', 'getwindowname', xid)!r}")
         transient = run("xprop", "-id", xid, "WM_TRANSIENT_FOR").split()[-1]
@@ -76,8 +102,8 @@ class Window(MainWindow):
         if "modal" not in states(node):
             raise Failure("the dialog is not modal")
         texts = [n.get_name() for n in descendants(node) if n.get_role_name() == "label"]
-        if not any(t.startswith(question) and "\n" in t for t in texts):
-            raise Failure(f"the dialog does not show the whole question {question!r}: {texts}")
+        if not any(t.startswith(begins) and t.endswith(ends) for t in texts):
+            raise Failure(f"the dialog does not show the whole question {begins!r} … {ends!r}: {texts}")
         shown = [n.get_name() for n in descendants(node) if n.get_role_name() == "push button"]
         if shown != buttons:
             raise Failure(f"the dialog's buttons are {shown}, expected {buttons}")
@@ -88,8 +114,23 @@ class Window(MainWindow):
             run("import", "-window", xid, os.path.join(self.shots, f"dialog-{len(os.listdir(self.shots))}.png"))
         return xid, node
 
-    def answer(self, asked, key, text=None):
-        """Answers the dialog with `key`, after putting `text` in its entry."""
+    def ask_by_keys(self, node, what, keys):
+        """Gives the page's button `node` the keyboard focus and presses `keys` (an xdotool command line) on it."""
+        run("xdotool", "windowfocus", "--sync", self.id)
+        self.into_view(node, what)
+        Atspi.Component.grab_focus(node)
+        wait_for(f"{what} to have the focus", lambda: node.get_state_set().contains(Atspi.StateType.FOCUSED))
+        run("xdotool", *keys)
+
+    def still_open(self, asked, hand):
+        """The question is open still, the hand's press over and gone to the program."""
+        xid, node = asked
+        if set(run("xdotool", "search", "--onlyvisible", "--name", NAMED).split()) != {self.id, xid} or not shown_dialog():
+            raise Failure(f"the question was answered by {hand} that asked it")
+
+    def answer(self, asked, how, text=None):
+        """Answers the dialog by a key (focused on the dialog) or a click on its button (`click 확인`), after putting
+        `text` in its entry."""
         xid, node = asked
         run("xdotool", "windowfocus", "--sync", xid)
         if text is not None:
@@ -101,57 +142,120 @@ class Window(MainWindow):
             typed = Atspi.Text.get_text(entry, 0, -1)
             if typed != text:
                 raise Failure(f"the entry holds {typed!r}, not {text!r}")
-        run("xdotool", "key", key)
+        if how.startswith("click "):
+            button = find(node, "push button", how.split(" ", 1)[1])
+            self.press_node(button, how)
+        else:
+            run("xdotool", "key", how)
         wait_for("the dialog to close", lambda: run("xdotool", "search", "--onlyvisible", "--name", NAMED).split()
                  == [self.id])
 
-    def expect_members(self, n, when):
-        got = self.members()
-        if got != n:
-            raise Failure(f"{when}: {got} members, expected {n}")
+    def repeats_in_entry(self, asked):
+        """A key held down in the prompt's entry after the question appeared types itself again and again."""
+        xid, node = asked
+        run("xdotool", "windowfocus", "--sync", xid)
+        entry = next(n for n in descendants(node) if n.get_role_name() == "text")
+        Atspi.EditableText.set_text_contents(entry, "")
+        run("xdotool", *HOLD_X)
+        typed = wait_for("the held key's letters in the entry", lambda: Atspi.Text.get_text(entry, 0, -1))
+        if len(typed) < 2 or set(typed) != {"x"}:
+            raise Failure(f"a key held {HOLD_X[3]} s in the prompt's entry typed {typed!r}: no repeats arrive")
 
-    def wait_members(self, n, when):
+    def expect_books(self, books, when):
+        got = self.books()
+        if got != books:
+            raise Failure(f"{when}: members and offerings {got}, expected {books}")
+
+    def wait_books(self, books, when):
         try:
-            wait_for(when, lambda: self.members() == n)
+            wait_for(when, lambda: self.books() == books)
         except Failure:
-            self.expect_members(n, when)
+            self.expect_books(books, when)
 
 
-# The page's two questions: the button that asks (pressed this far across it),
-# how the question begins, and whether it has an entry.
+def shown_dialog():
+    """The program's dialog on the screen, among the program's windows only: the page waits for the answer, so its
+    own elements answer nobody meanwhile."""
+    return next((n for n in windows() if n.get_role_name() in ("alert", "dialog") and "showing" in states(n)), None)
+
+
+# The page's questions: the screen, the button that asks (clicked this far
+# across it), how the question begins and ends, and whether it has an entry.
 QUESTIONS = {
-    "test data": (TEST_DATA, 0.25, TEST_DATA_QUESTION, False),
-    "reset": (RESET, 0.75, RESET_QUESTION, True),
+    "delete": (OFFERINGS, DELETE, 0.5, ("헌금 헌금자", "원을 삭제하시겠습니까?"), False),
+    "test data": (SETTINGS, TEST_DATA, 0.25, ("테스트용 더미 데이터를 생성할까요?\n", "실제 운영 전 기능 확인에만 사용하십시오."), False),
+    "reset": (SETTINGS, RESET, 0.75, (RESET_QUESTION + "\n", "계속하려면 초기화 를 입력하세요."), True),
 }
 
-# Each step asks a question and answers it: the key, the text typed first, the
-# members once the question is shown (the previous answer's effect, settled by
-# then) and the members the answer brings (awaited). The two kinds take turns,
-# so each 취소 is judged while its 확인 would change the count.
+# How a hand asks: a click, or Enter on the focused button as a keyboard
+# sends it (xdotool's own delays): a bounce, 60 ms from press to press, or
+# the key held 1.1 s, past the X server's first repeats.
+HANDS = {
+    "a click": None,
+    "Enter twice": ("key", "--delay", "60", "Return", "Return"),
+    "Enter held": ("keydown", "Return", "sleep", "1.1", "keyup", "Return"),
+}
+HOLD_X = ("keydown", "x", "sleep", "1.1", "keyup", "x")
+READING = 1.0  # seconds a hand takes to read a question before it answers, after its own press has ended
+
+# Each step asks a question and answers it: how the hand asks, the answer
+# (a key, or a click on a button of the dialog), the text typed first, and
+# the members and offerings the answer leaves (judged once the next question
+# is shown, the last awaited). A question asked by Enter is open still once
+# the hand has ended and read it, and a deliberate 확인 after that decides.
+# 취소 answers only questions asked by a click: keys that reach the page
+# before its question is shown are the page's to stop, and a declined
+# question leaves them to act.
 STEPS = [
-    ("test data", "Escape", None, 0, 0),
-    ("reset", "Escape", None, 0, 0),
-    ("test data", "Return", None, 0, 1),
-    ("reset", "Escape", None, 1, 1),
-    ("test data", "Escape", None, 1, 1),
-    ("reset", "Return", RESET_WORD, 1, 0),
+    ("delete", "Enter twice", "click 확인", None, (0, 3)),
+    ("delete", "Enter held", "Return", None, (0, 2)),
+    ("delete", "a click", "click 취소", None, (0, 2)),
+    ("delete", "Enter twice", "Return", None, (0, 1)),
+    ("delete", "Enter held", "click 확인", None, (0, 0)),
+    ("test data", "a click", "Escape", None, (0, 0)),
+    ("reset", "a click", "Escape", None, (0, 0)),
+    ("test data", "Enter held", "Return", None, (1, 0)),
+    ("reset", "a click", "Escape", None, (1, 0)),
+    ("test data", "Enter twice", "click 확인", None, (1, 0)),
+    ("test data", "a click", "click 취소", None, (1, 0)),
+    ("reset", "Enter held", "Return", RESET_WORD, (0, 0)),
 ]
+
+
+def ask_and_answer(w, which, hand, how, text, books, answered):
+    """One step: asks the question as the hand does, checks it and the books so far, and answers it."""
+    menu, button, across, question, entry = QUESTIONS[which]
+    if menu != w.screen:
+        w.press(menu, 0.5)
+        w.screen = menu
+    node = wait_for(f"the push button {button}", lambda: find(w.frame, "push button", button))
+    if HANDS[hand] is None:
+        w.press_node(node, f"the push button {button}", across)
+    else:
+        w.ask_by_keys(node, f"the push button {button}", HANDS[hand])
+    asked = w.dialog(question, ["취소", "확인"], entry)
+    if HANDS[hand] is not None:
+        time.sleep(READING)
+        w.still_open(asked, hand)
+    w.expect_books(books, answered)
+    if entry:
+        w.repeats_in_entry(asked)
+    w.answer(asked, how, text)
 
 
 def main():
     db = sys.argv[1]
     shots = sys.argv[2] if len(sys.argv) > 2 else None
     w = Window(db, shots)
-    w.press(MENU, 0.5)
-    answered = "at start"
-    for which, key, text, asked_with, answered_with in STEPS:
-        button, across, question, entry = QUESTIONS[which]
-        w.press(button, across)
-        asked = w.dialog(question, ["취소", "확인"], entry)
-        w.expect_members(asked_with, answered)
-        w.answer(asked, key, text)
-        answered = f"after {key}" + (f" on {text!r}" if text else "") + f" in the {which} question"
-        w.wait_members(answered_with, answered)
+    w.put_offerings()
+    books, answered = (0, OFFERING_COUNT), "with the offerings put in"
+    for k, (which, hand, how, text, after) in enumerate(STEPS, 1):
+        try:
+            ask_and_answer(w, which, hand, how, text, books, answered)
+        except (Failure, GLib.Error) as e:
+            raise Failure(f"step {k}, the {which} question asked by {hand}, answered by {how}: {e}") from None
+        books, answered = after, f"after {how}" + (f" on {text!r}" if text else "") + f" in the {which} question"
+    w.wait_books(books, answered)
 
 
 if __name__ == "__main__":

@@ -3,8 +3,9 @@
 #  - a first start in an empty folder creates enhanced_parish_ledger.db with its schema,
 #  - the window shows the page (a screenshot that is not blank),
 #  - the window carries the program's title and start size,
-#  - the page's confirm and prompt are the program's own dialogs, and their
-#    answers reach the page (window_dialogs.py, on a private session bus),
+#  - the page's confirm and prompt are the program's own dialogs, their
+#    answers reach the page, and a press that asked never answers its own
+#    question (window_dialogs.py, on a private session bus),
 #  - a termination request closes it cleanly (status 0, database closed),
 #  - a database file in the subfolder _up_ makes that subfolder the data root,
 #  - a failed start-up (a folder where the database file belongs) and a start
@@ -55,7 +56,9 @@ fail() {
 mkdir -m 700 "$tmp/runtime" "$tmp/home"
 # -noreset: a server resets when its last client leaves and turns away a client
 # that connects meanwhile, so a short-lived tool would race a start of the program.
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.err" &
+# A key held down repeats from 660 ms, every 40 ms, as on a desktop by default.
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -noreset -ardelay 660 -arinterval 40 \
+    3>"$tmp/display" 2>"$tmp/xvfb.err" &
 xvfb_pid=$!
 for _ in $(seq 100); do [[ -s $tmp/display ]] && break; sleep 0.1; done
 [[ -s $tmp/display ]] || fail "Xvfb did not start"
