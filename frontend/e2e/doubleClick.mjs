@@ -34,6 +34,16 @@ async function burst(page, { x, y }, ms) {
   }
 }
 
+/** Enter as the DevTools protocol sends it: a press (repeated while held, `repeat`) or a release, stamped `timestamp` (seconds since the epoch). */
+const enterKey = (type, timestamp, repeat = false) => ({
+  type,
+  key: 'Enter',
+  code: 'Enter',
+  windowsVirtualKeyCode: 13,
+  ...(type === 'keyDown' ? { text: '\r', autoRepeat: repeat } : {}),
+  timestamp,
+});
+
 /**
  * Enter pressed twice, 60 ms apart, on the focused button, as a keyboard sends it:
  * each key event carries the moment the key moved, however busy the page is when
@@ -44,21 +54,41 @@ async function doubleEnter(page, target) {
   await target.focus();
   const keyboard = await page.context().newCDPSession(page);
   const start = Date.now() / 1000;
-  const key = (type, after) =>
-    keyboard.send('Input.dispatchKeyEvent', {
-      type,
-      key: 'Enter',
-      code: 'Enter',
-      windowsVirtualKeyCode: 13,
-      ...(type === 'keyDown' ? { text: '\r' } : {}),
-      timestamp: start + after,
-    });
+  const key = (type, after) => keyboard.send('Input.dispatchKeyEvent', enterKey(type, start + after));
   try {
     await Promise.all([key('keyDown', 0), key('keyUp', 0.03), key('keyDown', 0.06), key('keyUp', 0.09)]);
   } finally {
     await keyboard.detach();
   }
 }
+
+/**
+ * Enter on whatever has the focus, as a hand moves the key: `strokes` are
+ * [type, ms from now, repeat] ("keyDown" or "keyUp"), each sent at its moment
+ * and stamped with it, so a page busy when a stroke comes still sees the moment
+ * the key moved; none waits for the page to take the one before.
+ */
+export async function enterStrokes(page, strokes) {
+  const keyboard = await page.context().newCDPSession(page);
+  const start = Date.now();
+  try {
+    await Promise.all(
+      strokes.map(async ([type, after, repeat]) => {
+        await sleep(start + after - Date.now());
+        await keyboard.send('Input.dispatchKeyEvent', enterKey(type, (start + after) / 1000, repeat));
+      }),
+    );
+  } finally {
+    await keyboard.detach();
+  }
+}
+
+/** Enter held for `ms` as X repeats a held key: its first repeat 660 ms after the press, then one every 40 ms. */
+export const heldEnter = (ms) => [
+  ['keyDown', 0],
+  ...Array.from({ length: Math.floor((ms - 660) / 40) + 1 }, (_, k) => ['keyDown', 660 + 40 * k, true]),
+  ['keyUp', ms],
+];
 
 const PRESSES = [
   { name: 'a double-click answered at once', holdMs: 0, press: (page, at) => page.mouse.dblclick(at.x, at.y) },
