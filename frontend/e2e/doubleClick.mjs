@@ -63,31 +63,53 @@ async function doubleEnter(page, target) {
 }
 
 /**
- * Enter on whatever has the focus, as a hand moves the key: `strokes` are
- * [type, ms from now, repeat] ("keyDown" or "keyUp"), each sent at its moment
- * and stamped with it, so a page busy when a stroke comes still sees the moment
- * the key moved; none waits for the page to take the one before.
+ * A hand's strokes, each sent at its moment (`at`, ms from now) and stamped
+ * with it, so a page busy when a stroke comes still sees the moment the hand
+ * moved, and none waits for the page to take the one before: the mouse's
+ * left button pressed or released at a point (`down` and `up` with their
+ * click count), or Enter on whatever has the focus (`keyDown`, a repeat of a
+ * held key when `repeat`, and `keyUp`).
  */
-export async function enterStrokes(page, strokes) {
-  const keyboard = await page.context().newCDPSession(page);
+export async function handStrokes(page, strokes) {
+  const hand = await page.context().newCDPSession(page);
   const start = Date.now();
+  const send = ({ at, type, x, y, clicks = 1, repeat }) => {
+    const timestamp = (start + at) / 1000;
+    if (type === 'keyDown' || type === 'keyUp') return hand.send('Input.dispatchKeyEvent', enterKey(type, timestamp, repeat));
+    const pressed = type === 'down';
+    return hand.send('Input.dispatchMouseEvent', {
+      type: pressed ? 'mousePressed' : 'mouseReleased',
+      x,
+      y,
+      button: 'left',
+      buttons: pressed ? 1 : 0,
+      clickCount: clicks,
+      timestamp,
+    });
+  };
   try {
     await Promise.all(
-      strokes.map(async ([type, after, repeat]) => {
-        await sleep(start + after - Date.now());
-        await keyboard.send('Input.dispatchKeyEvent', enterKey(type, (start + after) / 1000, repeat));
+      strokes.map(async (stroke) => {
+        await sleep(start + stroke.at - Date.now());
+        await send(stroke);
       }),
     );
   } finally {
-    await keyboard.detach();
+    await hand.detach();
   }
 }
 
-/** Enter held for `ms` as X repeats a held key: its first repeat 660 ms after the press, then one every 40 ms. */
-export const heldEnter = (ms) => [
-  ['keyDown', 0],
-  ...Array.from({ length: Math.floor((ms - 660) / 40) + 1 }, (_, k) => ['keyDown', 660 + 40 * k, true]),
-  ['keyUp', ms],
+/** Enter held from `from` for `ms` as X repeats a held key: its first repeat 660 ms after the press, then one every 40 ms. */
+export const heldEnter = (ms, from = 0) => [
+  { at: from, type: 'keyDown' },
+  ...Array.from({ length: Math.floor((ms - 660) / 40) + 1 }, (_, k) => ({ at: from + 660 + 40 * k, type: 'keyDown', repeat: true })),
+  { at: from + ms, type: 'keyUp' },
+];
+
+/** A click at `x`, `y` from `from`: the button held 50 ms; `clicks` counts it as a hand's second click. */
+export const clickAt = ({ x, y }, from = 0, clicks = 1) => [
+  { at: from, type: 'down', x, y, clicks },
+  { at: from + 50, type: 'up', x, y, clicks },
 ];
 
 const PRESSES = [

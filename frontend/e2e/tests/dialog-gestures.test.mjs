@@ -10,7 +10,7 @@
 // its own.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { enterStrokes, heldEnter } from '../doubleClick.mjs';
+import { clickAt, handStrokes, heldEnter } from '../doubleClick.mjs';
 import {
   api,
   choose,
@@ -185,14 +185,21 @@ const ROW_OPENERS = () => [
   },
 ];
 
-/** A hand's double-click at `at`: two clicks 90 ms apart, the second counted as the double. */
+/**
+ * A hand's double-click at `at`: two clicks 90 ms apart, the second counted as the double.
+ * Answers how far apart the page saw them, by their own time stamps: the browser stamps a
+ * press when it comes to it, so a machine too loaded to take the second press in time would
+ * make it a deliberate one.
+ */
 async function doubleClick(page, at) {
   await page.mouse.move(at.x, at.y);
-  await page.mouse.down();
-  await page.mouse.up();
-  await sleep(90);
-  await page.mouse.down({ clickCount: 2 });
-  await page.mouse.up({ clickCount: 2 });
+  await page.evaluate(() => {
+    window.pressedAt = [];
+    window.addEventListener('pointerdown', (event) => window.pressedAt.push(event.timeStamp), true);
+  });
+  await handStrokes(page, [...clickAt(at), ...clickAt(at, 90, 2)]);
+  const [first, second] = await page.evaluate(() => window.pressedAt);
+  return second - first;
 }
 
 // The ways a hand saves a dialog, pressing its save button.
@@ -201,14 +208,15 @@ const SAVES = [
     name: 'Enter held 1.1 s on 등록',
     async press(page, save) {
       await save.focus();
-      await enterStrokes(page, heldEnter(1100));
+      await handStrokes(page, heldEnter(1100));
     },
   },
   {
     name: 'a click on 등록, then Enter 150 ms later',
     async press(page, save) {
       const at = centre(await restingBox(save));
-      await Promise.all([page.mouse.click(at.x, at.y), enterStrokes(page, [['keyDown', 150], ['keyUp', 200]])]);
+      await page.mouse.move(at.x, at.y);
+      await handStrokes(page, [...clickAt(at), { at: 150, type: 'keyDown' }, { at: 200, type: 'keyUp' }]);
     },
   },
 ];
@@ -277,7 +285,8 @@ describe('a gesture that saved reopens nothing, and a gesture that opened closes
       try {
         const opener = entry.opener(page, run);
         await opener.scrollIntoViewIfNeeded();
-        await doubleClick(page, centre(await restingBox(opener)));
+        const apart = await doubleClick(page, centre(await restingBox(opener)));
+        assert.ok(apart <= 500, `the page saw the two clicks ${Math.round(apart)} ms apart: no double-click`);
         await settled();
         assert.deepEqual(await openDialogs(page), [entry.title], 'dialogs open after the double-click');
         assert.deepEqual(writes(), [], 'writes sent');
