@@ -18,7 +18,7 @@ import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { api, backupFiles, choose, countAnswers, errorsShown, eventually, launch, journalEntry, leafAccount, listRows, menuGone, okReply, restingBox, rowWith, startOwnBridge, storedPeriod, THIS_YEAR, xlsxFile } from './support.mjs';
+import { api, backupFiles, choose, countAnswers, errorsShown, eventually, handPause, launch, journalEntry, leafAccount, listRows, menuGone, okReply, restingBox, rowWith, startOwnBridge, storedPeriod, THIS_YEAR, xlsxFile } from './support.mjs';
 
 const YEAR = THIS_YEAR;
 const START = `${YEAR}-01-01`;
@@ -644,6 +644,9 @@ async function pressOnce(page, entry, press, machine, run) {
   const asked = answerDialogs(page);
   const answers = countAnswers(page);
   const target = await entry.ready(page, run);
+  // The hand reads what it made ready (a dialog it opened, the file it chose) before it presses:
+  // the gesture that opened a dialog is over.
+  await handPause(page);
   await holdWrites(page, entry.write, press.holdMs, entry.reply);
   await target.scrollIntoViewIfNeeded();
   await target.and(page.locator(':enabled')).waitFor();
