@@ -63,12 +63,14 @@ async function doubleEnter(page, target) {
 }
 
 /**
- * A hand's strokes, each sent at its moment (`at`, ms from now) and stamped
- * with it, so a page busy when a stroke comes still sees the moment the hand
- * moved, and none waits for the page to take the one before: the mouse's
- * left button pressed or released at a point (`down` and `up` with their
- * click count), or Enter on whatever has the focus (`keyDown`, a repeat of a
- * held key when `repeat`, and `keyUp`).
+ * A hand's strokes, each sent at its moment (`at`, ms from now, also given as
+ * its `timestamp`) without waiting for the page to take the one before: the
+ * mouse's left button pressed or released at a point (`down` and `up` with
+ * their click count), or Enter on whatever has the focus (`keyDown`, a repeat
+ * of a held key when `repeat`, and `keyUp`). This Chromium stamps each input
+ * event when it takes it, whatever `timestamp` says, and takes the next one
+ * once the page has handled the one before: on a loaded machine a stroke can
+ * reach the page later than the hand made it.
  */
 export async function handStrokes(page, strokes) {
   const hand = await page.context().newCDPSession(page);
