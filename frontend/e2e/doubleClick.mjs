@@ -18,7 +18,7 @@ import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { api, backupFiles, choose, countAnswers, errorsShown, eventually, launch, journalEntry, leafAccount, listRows, menuGone, okReply, restingBox, rowWith, startOwnBridge, storedPeriod, THIS_YEAR, xlsxFile } from './support.mjs';
+import { api, backupFiles, choose, countAnswers, errorsShown, eventually, handPause, launch, journalEntry, leafAccount, listRows, menuGone, okReply, restingBox, rowWith, startOwnBridge, storedPeriod, THIS_YEAR, xlsxFile } from './support.mjs';
 
 const YEAR = THIS_YEAR;
 const START = `${YEAR}-01-01`;
@@ -34,6 +34,16 @@ async function burst(page, { x, y }, ms) {
   }
 }
 
+/** Enter as the DevTools protocol sends it: a press (repeated while held, `repeat`) or a release, stamped `timestamp` (seconds since the epoch). */
+const enterKey = (type, timestamp, repeat = false) => ({
+  type,
+  key: 'Enter',
+  code: 'Enter',
+  windowsVirtualKeyCode: 13,
+  ...(type === 'keyDown' ? { text: '\r', autoRepeat: repeat } : {}),
+  timestamp,
+});
+
 /**
  * Enter pressed twice, 60 ms apart, on the focused button, as a keyboard sends it:
  * each key event carries the moment the key moved, however busy the page is when
@@ -44,21 +54,65 @@ async function doubleEnter(page, target) {
   await target.focus();
   const keyboard = await page.context().newCDPSession(page);
   const start = Date.now() / 1000;
-  const key = (type, after) =>
-    keyboard.send('Input.dispatchKeyEvent', {
-      type,
-      key: 'Enter',
-      code: 'Enter',
-      windowsVirtualKeyCode: 13,
-      ...(type === 'keyDown' ? { text: '\r' } : {}),
-      timestamp: start + after,
-    });
+  const key = (type, after) => keyboard.send('Input.dispatchKeyEvent', enterKey(type, start + after));
   try {
     await Promise.all([key('keyDown', 0), key('keyUp', 0.03), key('keyDown', 0.06), key('keyUp', 0.09)]);
   } finally {
     await keyboard.detach();
   }
 }
+
+/**
+ * A hand's strokes, each sent at its moment (`at`, ms from now, also given as
+ * its `timestamp`) without waiting for the page to take the one before: the
+ * mouse's left button pressed or released at a point (`down` and `up` with
+ * their click count), or Enter on whatever has the focus (`keyDown`, a repeat
+ * of a held key when `repeat`, and `keyUp`). This Chromium stamps each input
+ * event when it takes it, whatever `timestamp` says, and takes the next one
+ * once the page has handled the one before: on a loaded machine a stroke can
+ * reach the page later than the hand made it.
+ */
+export async function handStrokes(page, strokes) {
+  const hand = await page.context().newCDPSession(page);
+  const start = Date.now();
+  const send = ({ at, type, x, y, clicks = 1, repeat }) => {
+    const timestamp = (start + at) / 1000;
+    if (type === 'keyDown' || type === 'keyUp') return hand.send('Input.dispatchKeyEvent', enterKey(type, timestamp, repeat));
+    const pressed = type === 'down';
+    return hand.send('Input.dispatchMouseEvent', {
+      type: pressed ? 'mousePressed' : 'mouseReleased',
+      x,
+      y,
+      button: 'left',
+      buttons: pressed ? 1 : 0,
+      clickCount: clicks,
+      timestamp,
+    });
+  };
+  try {
+    await Promise.all(
+      strokes.map(async (stroke) => {
+        await sleep(start + stroke.at - Date.now());
+        await send(stroke);
+      }),
+    );
+  } finally {
+    await hand.detach();
+  }
+}
+
+/** Enter held from `from` for `ms` as X repeats a held key: its first repeat 660 ms after the press, then one every 40 ms. */
+export const heldEnter = (ms, from = 0) => [
+  { at: from, type: 'keyDown' },
+  ...Array.from({ length: Math.floor((ms - 660) / 40) + 1 }, (_, k) => ({ at: from + 660 + 40 * k, type: 'keyDown', repeat: true })),
+  { at: from + ms, type: 'keyUp' },
+];
+
+/** A click at `x`, `y` from `from`: the button held 50 ms; `clicks` counts it as a hand's second click. */
+export const clickAt = ({ x, y }, from = 0, clicks = 1) => [
+  { at: from, type: 'down', x, y, clicks },
+  { at: from + 50, type: 'up', x, y, clicks },
+];
 
 const PRESSES = [
   { name: 'a double-click answered at once', holdMs: 0, press: (page, at) => page.mouse.dblclick(at.x, at.y) },
@@ -592,6 +646,9 @@ async function pressOnce(page, entry, press, machine, run) {
   const asked = answerDialogs(page);
   const answers = countAnswers(page);
   const target = await entry.ready(page, run);
+  // The hand reads what it made ready (a dialog it opened, the file it chose) before it presses:
+  // the gesture that opened a dialog is over.
+  await handPause(page);
   await holdWrites(page, entry.write, press.holdMs, entry.reply);
   await target.scrollIntoViewIfNeeded();
   await target.and(page.locator(':enabled')).waitFor();

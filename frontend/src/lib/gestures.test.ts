@@ -1,29 +1,32 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { GESTURE_REACH_PX, GESTURE_SPAN_MS, Gestures } from './gestures';
+import { confirmed, GESTURE_REACH_PX, GESTURE_SPAN_MS, gestures, Gestures } from './gestures';
 import { actionGuard } from './useAction';
 
 // A page with buttons at one spot, as after a save: 등록 (an action, answered at
 // once) and the opener that gets focus back, or moves under the pointer, once the
-// dialog is gone; 삭제, whose question is declined, so it does nothing; and 질문,
-// whose question is answered at `answerAt` on the page's clock; and 백업, whose
-// reply comes when the test says so. The browser's own part is played here: a press is pointerdown,
-// mousedown, pointerup, mouseup and a click; Enter activates on its keydown, Space
-// on its keyup, unless the key's event was cancelled.
-function page() {
-  const hand = new Gestures();
+// dialog is gone; 저장, an action that gives the focus back to the opener as a
+// closing dialog does; 삭제, whose question is declined, so it does nothing;
+// 질문, whose question (the browser's confirmation box) is answered yes; and 백업,
+// whose reply comes when the test says so. The browser's own part is played here:
+// a press is pointerdown, mousedown, pointerup, mouseup and a click; Enter
+// activates on its keydown (and on each repeat of a held key), Space on its keyup,
+// unless the key's event was cancelled.
+function page(hand = new Gestures()) {
   const stopListening = hand.listen(document);
   const guard = actionGuard(() => undefined, hand);
   const counts = { submits: 0, opens: 0, declined: 0, asked: 0 };
-  const clock = { answerAt: 0, reply: () => undefined as void };
-  const [submit, opener, decline, question, slow] = [0, 1, 2, 3, 4].map(() => document.createElement('button'));
+  const clock = { reply: () => undefined as void };
+  const [submit, opener, decline, question, slow, save] = [0, 1, 2, 3, 4, 5].map(() => document.createElement('button'));
+  vi.spyOn(window, 'confirm').mockImplementation(() => ((counts.asked += 1), true));
   slow.addEventListener('click', () => void guard.run(() => new Promise<void>((resolve) => (clock.reply = resolve)))());
-  question.addEventListener('click', () => void guard.run(() => hand.ask(() => (counts.asked += 1), () => clock.answerAt))());
+  question.addEventListener('click', () => void guard.run(() => confirmed('질문'))());
   submit.addEventListener('click', () => void guard.run(() => (counts.submits += 1))());
+  save.addEventListener('click', () => void guard.run(() => ((counts.submits += 1), opener.focus()))());
   opener.addEventListener('click', () => (counts.opens += 1));
   decline.addEventListener('click', () => void guard.run(() => ((counts.declined += 1), false))());
   const field = Object.assign(document.createElement('input'), { type: 'text' });
-  document.body.append(submit, opener, decline, question, slow, field);
-  const targets = { submit, opener, decline, question, slow, text: document.body };
+  document.body.append(submit, opener, decline, question, slow, save, field);
+  const targets = { submit, opener, decline, question, slow, save, text: document.body };
   const at = <E extends Event>(event: E, timeStamp: number) => {
     Object.defineProperty(event, 'timeStamp', { value: timeStamp });
     return event;
@@ -42,11 +45,13 @@ function page() {
       target.dispatchEvent(at(new MouseEvent('mouseup', init), t + 10));
       target.dispatchEvent(at(new MouseEvent('click', { ...init, detail: 1 }), t + 10));
     },
-    key(on: keyof typeof targets, key: string, t: number) {
+    /** A key pressed and released; held: its press only, or (`repeat`) one repeat of it. */
+    key(on: keyof typeof targets, key: string, t: number, held?: 'down' | 'repeat') {
       const target = targets[on];
-      const init = { bubbles: true, cancelable: true, key };
+      const init = { bubbles: true, cancelable: true, key, repeat: held === 'repeat' };
       const down = at(new KeyboardEvent('keydown', init), t);
       if (target.dispatchEvent(down) && key === 'Enter') target.click();
+      if (held) return;
       const up = at(new KeyboardEvent('keyup', init), t + 30);
       if (target.dispatchEvent(up) && key === ' ') target.click();
     },
@@ -63,6 +68,12 @@ type Step = (page: Page) => void;
 const burst = (from: number, until: number, every: number, step: (t: number) => Step) =>
   Array.from({ length: Math.floor((until - from) / every) + 1 }, (_, k) => step(from + k * every));
 
+/** Enter held on `on` from `from` until `until`: its first repeat 660 ms after the press, then every 40 ms, as X repeats a key. */
+const heldEnter = (on: 'submit' | 'save' | 'opener', from: number, until: number, repeatsOn = on): Step[] => [
+  (p) => p.key(on, 'Enter', from, 'down'),
+  ...burst(from + 660, until, 40, (t) => (p) => p.key(repeatsOn, 'Enter', t, 'repeat')),
+];
+
 describe('the presses of a gesture that has acted', () => {
   let current: Page;
   beforeEach(() => {
@@ -72,6 +83,7 @@ describe('the presses of a gesture that has acted', () => {
     current.stopListening();
     document.body.replaceChildren();
     vi.useRealTimers();
+    vi.restoreAllMocks();
   });
 
   // What the presses after 등록 run: a press of the same gesture activates nothing, a deliberate one acts.
@@ -134,16 +146,52 @@ describe('the presses of a gesture that has acted', () => {
       declined: 4,
     },
     {
-      name: 'a question answered 2 s after its press: the burst that goes on after the answer',
+      name: 'a question asked and answered, then a burst at its spot, then a press after the span',
       steps: [
-        (p) => (p.clock.answerAt = 2000),
         (p) => p.press('question', 0),
-        ...burst(2040, 2400, 40, (t) => (p) => p.press('opener', t)),
-        (p) => p.press('opener', 2400 + GESTURE_SPAN_MS + 100),
+        ...burst(40, 400, 40, (t) => (p) => p.press('opener', t)),
+        (p) => p.press('question', 400 + GESTURE_SPAN_MS + 100),
       ],
       submits: 0,
+      opens: 0,
+      asked: 2,
+    },
+    // A held key: its repeats come long after the span, each marked as a repeat.
+    { name: 'Enter held for 1.1 s on 등록, its repeats on the opener', steps: heldEnter('submit', 0, 1100, 'opener'), submits: 1, opens: 0 },
+    { name: 'Enter held on the opener, which acts on nothing: every repeat activates it', steps: heldEnter('opener', 0, 1100), submits: 0, opens: 13 },
+    {
+      name: 'a repeat of a key whose press the page did not see (made in a window of its own)',
+      steps: [(p) => p.key('opener', 'Enter', 5000, 'repeat')],
+      submits: 0,
+      opens: 0,
+    },
+    {
+      name: 'Enter held, then pressed anew after the span of its last repeat',
+      steps: [...heldEnter('submit', 0, 1100, 'opener'), (p) => p.key('opener', 'Enter', 1100 + GESTURE_SPAN_MS + 100)],
+      submits: 1,
       opens: 1,
-      asked: 1,
+    },
+    // The focus that the action gave back: a key on it goes on the gesture that acted.
+    { name: 'a press that gives the focus back, then Enter on the opener', steps: [(p) => p.press('save', 0), (p) => p.key('opener', 'Enter', 150)], submits: 1, opens: 0 },
+    { name: 'a press that gives the focus back, then Space on the opener', steps: [(p) => p.press('save', 0), (p) => p.key('opener', ' ', 150)], submits: 1, opens: 0 },
+    { name: 'Enter that gives the focus back, then Space on the opener', steps: [(p) => p.key('save', 'Enter', 0), (p) => p.key('opener', ' ', 60)], submits: 1, opens: 0 },
+    {
+      name: 'a press that gives the focus back, then Enter held on the opener',
+      steps: [(p) => p.press('save', 0), ...heldEnter('opener', 150, 1100)],
+      submits: 1,
+      opens: 0,
+    },
+    {
+      name: 'a press that gives the focus back, then Enter on the opener after the span',
+      steps: [(p) => p.press('save', 0), (p) => p.key('opener', 'Enter', GESTURE_SPAN_MS + 100)],
+      submits: 1,
+      opens: 1,
+    },
+    {
+      name: 'a press that gives the focus back, then Enter on another control',
+      steps: [(p) => p.press('save', 0), (p) => p.key('submit', 'Enter', 150)],
+      submits: 2,
+      opens: 0,
     },
     {
       name: 'a press at the spot while the action runs, however late, and the burst that goes on after its reply',
@@ -163,6 +211,19 @@ describe('the presses of a gesture that has acted', () => {
       await answered();
     }
     expect(current.counts).toEqual({ submits, opens, declined, asked });
+  });
+
+  it("keeps to the events' own clock: after a question, a press at its spot after the span acts, whatever the page's clock says", async () => {
+    current.stopListening();
+    document.body.replaceChildren();
+    // The page's clock far ahead of the input events' stamps, as a window stamps them by the display server's clock.
+    vi.spyOn(performance, 'now').mockReturnValue(4_000_000_000);
+    current = page(gestures);
+    current.press('question', 1000);
+    await answered();
+    current.press('question', 1000 + GESTURE_SPAN_MS + 100);
+    await answered();
+    expect(current.counts.asked).toBe(2);
   });
 
   it('follows the input times, not when the listener runs: a stalled page does not split a burst', () => {

@@ -5,30 +5,36 @@
 // activate nothing else: not the control that gets focus back when a dialog
 // closes, not what lies under the pointer once a dialog or a row is gone.
 //
-// Presses are followed by the input events' own time stamps, press to press:
-// the time the input happened, not the time a listener ran, so a page that
-// stalls between two presses does not split them. A press at another spot, a
-// press after a pause longer than a double-click's span, another key, typed text, and an
+// Presses are followed by the input events' own time stamps, press to press,
+// and by nothing else: the time the input happened, not the time a listener
+// ran, so a page that stalls between two presses does not split them, and no
+// other clock is set against them. A key held down repeats within the gesture
+// of its press, however long it is held. A key that sets off the control that
+// got the focus while a gesture went on (the button pressed, the field of a
+// dialog it opened, the opener that a dialog it closed gives the focus back
+// to) goes on that gesture too. A press at another spot, a press after a pause
+// longer than a double-click's span, another key elsewhere, typed text, and an
 // activation without a press (assistive technology, `element.click()`) are not
-// part of an acting gesture and act as usual. A modal question that an action
-// asks (a confirmation box, a prompt) holds the page while the hand answers it:
-// that wait is no pause of the hand, so its gesture goes on from the answer.
+// part of an acting gesture and act as usual.
 
 /** The longest pause between two presses of one gesture, by their time stamps. */
 export const GESTURE_SPAN_MS = 500;
 /** How far from the previous press a press of the same gesture may land, in CSS pixels. */
 export const GESTURE_REACH_PX = 10;
 
-/** Where a press lands: a point on the screen, or a key. */
-export type Spot = { x: number; y: number } | { key: string };
-
-const sameSpot = (a: Spot, b: Spot) =>
-  'key' in a || 'key' in b
-    ? 'key' in a && 'key' in b && a.key === b.key
-    : Math.abs(a.x - b.x) <= GESTURE_REACH_PX && Math.abs(a.y - b.y) <= GESTURE_REACH_PX;
+/**
+ * Where a press lands: a point on the screen, or a key; `sets` is the control a
+ * key sets off (Enter, or Space outside a text field, on the focused element).
+ */
+export type Spot = { x: number; y: number } | { key: string; sets?: EventTarget | null };
 
 interface Gesture {
-  spot: Spot;
+  /** Where its newest press by the pointer landed. */
+  point?: { x: number; y: number };
+  /** Its newest key. */
+  key?: string;
+  /** The element that got the focus last while it went on. */
+  focus?: EventTarget | null;
   /** The time stamp of its newest press. */
   last: number;
   acted: boolean;
@@ -55,8 +61,24 @@ const isTyping = (target: EventTarget | null) =>
 // What follows a pointer press, up to its click; a key's release.
 const POINTER_FOLLOWERS = ['pointerup', 'mousedown', 'mouseup', 'click', 'dblclick', 'auxclick'] as const;
 
+// Whether `spot` lands where the gesture goes on: within reach of its point, on its key,
+// or by a key that sets off what got the focus while it went on.
+const goesOn = (gesture: Gesture, spot: Spot) =>
+  'key' in spot
+    ? spot.key === gesture.key || (spot.sets != null && spot.sets === gesture.focus)
+    : gesture.point !== undefined &&
+      Math.abs(spot.x - gesture.point.x) <= GESTURE_REACH_PX &&
+      Math.abs(spot.y - gesture.point.y) <= GESTURE_REACH_PX;
+
+const place = (gesture: Gesture, spot: Spot) => {
+  if ('key' in spot) gesture.key = spot.key;
+  else gesture.point = { x: spot.x, y: spot.y };
+};
+
 export class Gestures {
   private gesture: Gesture | undefined;
+  /** The keys held down, each with the gesture its press went on. */
+  private readonly held = new Map<string, Gesture>();
   /** Whether the events that follow the newest pointer press are stopped. */
   private pointerStopped = false;
   /** The keys whose release is stopped, their press having been. */
@@ -70,13 +92,44 @@ export class Gestures {
    */
   press(spot: Spot, timeStamp: number): boolean {
     const going = this.gesture;
-    if (going && (going.running > 0 || timeStamp - going.last <= GESTURE_SPAN_MS) && sameSpot(going.spot, spot)) {
-      going.spot = spot;
-      going.last = timeStamp;
+    if (going && (going.running > 0 || timeStamp - going.last <= GESTURE_SPAN_MS) && goesOn(going, spot)) {
+      place(going, spot);
+      going.last = Math.max(going.last, timeStamp);
       return going.acted;
     }
-    this.gesture = { spot, last: timeStamp, acted: false, running: 0 };
+    this.gesture = { last: timeStamp, acted: false, running: 0 };
+    place(this.gesture, spot);
     return false;
+  }
+
+  /**
+   * A key is pressed, or repeats while held (`repeat`): a repeat goes on the
+   * gesture of the key's press whatever its time, and never begins one; a
+   * repeat of a press the page did not see (made in a window's own question)
+   * acts on nothing. Answers whether the key is to be stopped.
+   */
+  key(spot: Extract<Spot, { key: string }>, timeStamp: number, repeat: boolean): boolean {
+    if (!repeat) {
+      const stopped = this.press(spot, timeStamp);
+      if (this.gesture) this.held.set(spot.key, this.gesture);
+      return stopped;
+    }
+    const held = this.held.get(spot.key);
+    if (!held) return true;
+    this.gesture = held;
+    held.last = Math.max(held.last, timeStamp);
+    return held.acted;
+  }
+
+  /** A key went up, or the page lost the keyboard: its repeats are over. */
+  released(key?: string) {
+    if (key === undefined) this.held.clear();
+    else this.held.delete(key);
+  }
+
+  /** The focus moved to `target`: a key that sets it off goes on the gesture that goes on. */
+  focused(target: EventTarget | null) {
+    if (this.gesture) this.gesture.focus = target;
   }
 
   /** Text was typed: the next press begins a new gesture. */
@@ -108,20 +161,6 @@ export class Gestures {
     };
   }
 
-  /**
-   * Asks a modal question for the action of the newest gesture and answers its
-   * answer; the gesture goes on from the moment the answer came (`now`: the
-   * page's clock, the one its events are stamped by).
-   */
-  ask<T>(question: () => T, now: () => number = () => performance.now()): T {
-    const going = this.gesture;
-    try {
-      return question();
-    } finally {
-      if (going && this.gesture === going) going.last = Math.max(going.last, now());
-    }
-  }
-
   /** Follows the presses and keys of `page` from its capture phase; answers how to stop. */
   listen(page: Document): () => void {
     const stop = (event: Event) => {
@@ -138,13 +177,20 @@ export class Gestures {
       if (this.pointerStopped && (event.type !== 'click' || event.detail > 0)) stop(event);
     };
     const onKeyDown = (event: KeyboardEvent) => {
-      if (this.press({ key: event.key }, event.timeStamp)) {
+      const sets = event.key === 'Enter' || (event.key === ' ' && !isTyping(event.target)) ? event.target : undefined;
+      if (this.key({ key: event.key, sets }, event.timeStamp, event.repeat)) {
         this.keysStopped.add(event.key);
         stop(event);
       } else this.keysStopped.delete(event.key);
     };
     const onKeyUp = (event: KeyboardEvent) => {
+      this.released(event.key);
       if (this.keysStopped.delete(event.key)) stop(event);
+    };
+    const onFocusIn = (event: FocusEvent) => this.focused(event.target);
+    // A window's own question or another window took the keyboard: the keys held are let go there.
+    const onBlur = (event: FocusEvent) => {
+      if (event.target === page.defaultView) this.released();
     };
     const onInput = (event: Event) => {
       if (isTyping(event.target)) this.typed();
@@ -155,10 +201,13 @@ export class Gestures {
       ...POINTER_FOLLOWERS.map((type): [string, (event: MouseEvent) => void] => [type, onPointerFollower]),
       ['keydown', onKeyDown],
       ['keyup', onKeyUp],
+      ['focusin', onFocusIn],
     ];
     for (const [type, listener] of listeners) page.addEventListener(type, listener as EventListener, true);
+    page.defaultView?.addEventListener('blur', onBlur);
     return () => {
       for (const [type, listener] of listeners) page.removeEventListener(type, listener as EventListener, true);
+      page.defaultView?.removeEventListener('blur', onBlur);
     };
   }
 }
@@ -166,8 +215,12 @@ export class Gestures {
 /** The page's gestures: the app follows them from its start (`gestures.listen(document)`). */
 export const gestures = new Gestures();
 
-/** The browser's confirmation box, asked for the gesture whose action asks it. */
-export const confirmed = (question: string) => gestures.ask(() => window.confirm(question));
+// A modal question that an action asks holds the action, and so its gesture, until it is
+// answered; the gesture's later presses are timed by their own stamps, and a key held
+// through it repeats within the gesture of its press.
 
-/** The browser's prompt, asked for the gesture whose action asks it. */
-export const prompted = (question: string) => gestures.ask(() => window.prompt(question));
+/** The browser's confirmation box, asked by an action. */
+export const confirmed = (question: string) => window.confirm(question);
+
+/** The browser's prompt, asked by an action. */
+export const prompted = (question: string) => window.prompt(question);

@@ -83,15 +83,19 @@ describe('useFormSubmit', () => {
     expect(sends).toBe(2);
   });
 
-  it('closing the dialog is an action of the press that closed it', () => {
-    const { rerender } = renderHook(({ open }) => useFormSubmit(open), { initialProps: { open: true } });
+  // Opening and closing a dialog are actions of the press that did it: the gesture's next press
+  // lands on what the dialog covers or uncovers (its backdrop, the opener beneath) and is stopped.
+  it.each([
+    { name: 'opening: a double-click on the opener', from: false, at: 1000 },
+    { name: 'closing: 취소 pressed twice', from: true, at: 5000 },
+  ])('$name', ({ from, at }) => {
+    const { rerender } = renderHook(({ open }) => useFormSubmit(open), { initialProps: { open: from } });
     const spot = { x: 400, y: 300 };
-    // 취소 pressed twice: the second press lands on what the closed dialog uncovers.
-    expect(gestures.press(spot, 1000)).toBe(false);
-    rerender({ open: false });
-    expect(gestures.press(spot, 1100)).toBe(true);
+    expect(gestures.press(spot, at)).toBe(false);
+    rerender({ open: !from });
+    expect(gestures.press(spot, at + 100)).toBe(true);
     // A deliberate press at the same spot after the span acts again.
-    expect(gestures.press(spot, 1100 + GESTURE_SPAN_MS + 100)).toBe(false);
+    expect(gestures.press(spot, at + 100 + GESTURE_SPAN_MS + 100)).toBe(false);
   });
 
   it('leaves a form opened anew ready when the submit of the opening before ends late', async () => {

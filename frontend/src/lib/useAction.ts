@@ -6,8 +6,9 @@
 // answers `false` did nothing (its question declined, its form refused, its file
 // dialog cancelled): the mark is taken back and the next press acts at once.
 // So is a failure that reaches the guard.
-import { useLayoutEffect, useRef, useState } from 'react';
+import { useLayoutEffect, useState } from 'react';
 import { gestures, type Gestures } from './gestures';
+import { useDialogActs } from './useDialogActs';
 
 /** ready: the next call runs; sending: a call runs; spent: a form that saved, until it opens again. */
 export type Phase = 'ready' | 'sending' | 'spent';
@@ -89,20 +90,16 @@ export interface FormSubmit {
 
 /**
  * A dialog's form: one submit per opening; a refused or failed submit leaves it
- * ready at once. Closing the dialog (its save, 취소, Esc, the backdrop) is an
- * action of the press that closed it: the rest of that gesture lands on nothing
- * the dialog uncovers.
+ * ready at once. Opening and closing the dialog are actions of the press that
+ * did it (`useDialogActs`).
  */
 export function useFormSubmit(open: boolean): FormSubmit {
   const [phase, setPhase] = useState<Phase>('ready');
   const [guard] = useState(() => actionGuard(setPhase));
-  const wasOpen = useRef(open);
+  useDialogActs(open);
   // Before the opened dialog is drawn, so it never shows a spent form's buttons.
   useLayoutEffect(() => {
     if (open) guard.rearm();
-    // Closing acts at once and is over: the gesture holds its later presses only as long as it goes on.
-    else if (wasOpen.current) gestures.acted().end();
-    wasOpen.current = open;
   }, [open, guard]);
   return {
     busy: phase !== 'ready',

@@ -9,6 +9,7 @@ import DialogTitle from '@mui/material/DialogTitle';
 import Divider from '@mui/material/Divider';
 import Typography from '@mui/material/Typography';
 import { formatWonOrZero } from '../../lib/format';
+import { useDialogActs } from '../../lib/useDialogActs';
 import DataTable, { type DataTableColumn } from '../../components/DataTable';
 import type { JournalDetailRow, JournalEntryRow } from '../../api/journal';
 import ReviewButton from './ReviewButton';
@@ -38,6 +39,7 @@ export interface JournalDetailDialogProps {
 }
 
 export default function JournalDetailDialog({ open, entry, lines, onClose, onSwitch }: JournalDetailDialogProps) {
+  useDialogActs(open);
   return (
     <Dialog open={open} onClose={onClose} maxWidth="md" fullWidth>
       <DialogTitle>분개장 상세 — {entry?.entry_number}</DialogTitle>
