@@ -226,6 +226,27 @@ describe('the presses of a gesture that has acted', () => {
     expect(current.counts.asked).toBe(2);
   });
 
+  it('holds the gesture through the wait of its question, measured from when the page took its press', async () => {
+    current.stopListening();
+    document.body.replaceChildren();
+    // The page's clock far from the events' stamps; the question holds the page 2 s.
+    let pageClock = 4_000_000_000;
+    vi.spyOn(performance, 'now').mockImplementation(() => pageClock);
+    current = page(gestures);
+    vi.mocked(window.confirm).mockImplementation(() => ((current.counts.asked += 1), (pageClock += 2000), true));
+    // Long after the presses of the other cases on the page's one follower.
+    const t = 1_000_000;
+    current.press('question', t);
+    await answered();
+    // The burst goes on right after the answer: its press lands on nothing.
+    current.press('question', t + 2000 + 300);
+    await answered();
+    expect(current.counts.asked).toBe(1);
+    current.press('question', t + 2000 + 300 + GESTURE_SPAN_MS + 100);
+    await answered();
+    expect(current.counts.asked).toBe(2);
+  });
+
   it('follows the input times, not when the listener runs: a stalled page does not split a burst', () => {
     vi.useFakeTimers();
     current.press('submit', 0);

@@ -37,6 +37,8 @@ interface Gesture {
   focus?: EventTarget | null;
   /** The time stamp of its newest press. */
   last: number;
+  /** When the page took that press, by the page's own clock: only ever a start for measuring a wait. */
+  seen: number;
   acted: boolean;
   /** Its actions still running: a press at its spot meanwhile goes on the gesture, however late. */
   running: number;
@@ -70,6 +72,13 @@ const goesOn = (gesture: Gesture, spot: Spot) =>
       Math.abs(spot.x - gesture.point.x) <= GESTURE_REACH_PX &&
       Math.abs(spot.y - gesture.point.y) <= GESTURE_REACH_PX;
 
+// The gesture's newest press so far, with when the page took it.
+const newest = (gesture: Gesture, timeStamp: number, seen: number) => {
+  if (timeStamp < gesture.last) return;
+  gesture.last = timeStamp;
+  gesture.seen = seen;
+};
+
 const place = (gesture: Gesture, spot: Spot) => {
   if ('key' in spot) gesture.key = spot.key;
   else gesture.point = { x: spot.x, y: spot.y };
@@ -87,17 +96,18 @@ export class Gestures {
   /**
    * A press at `spot` whose input happened at `timeStamp`: it goes on the
    * gesture when it follows its previous press at that spot within the span,
-   * else it begins a new one. Answers whether the press is to be stopped: its
-   * gesture has already run an action.
+   * else it begins a new one. `seen` is when the page took it, by its own clock.
+   * Answers whether the press is to be stopped: its gesture has already run an
+   * action.
    */
-  press(spot: Spot, timeStamp: number): boolean {
+  press(spot: Spot, timeStamp: number, seen = 0): boolean {
     const going = this.gesture;
     if (going && (going.running > 0 || timeStamp - going.last <= GESTURE_SPAN_MS) && goesOn(going, spot)) {
       place(going, spot);
-      going.last = Math.max(going.last, timeStamp);
+      newest(going, timeStamp, seen);
       return going.acted;
     }
-    this.gesture = { last: timeStamp, acted: false, running: 0 };
+    this.gesture = { last: timeStamp, seen, acted: false, running: 0 };
     place(this.gesture, spot);
     return false;
   }
@@ -108,16 +118,16 @@ export class Gestures {
    * repeat of a press the page did not see (made in a window's own question)
    * acts on nothing. Answers whether the key is to be stopped.
    */
-  key(spot: Extract<Spot, { key: string }>, timeStamp: number, repeat: boolean): boolean {
+  key(spot: Extract<Spot, { key: string }>, timeStamp: number, repeat: boolean, seen = 0): boolean {
     if (!repeat) {
-      const stopped = this.press(spot, timeStamp);
+      const stopped = this.press(spot, timeStamp, seen);
       if (this.gesture) this.held.set(spot.key, this.gesture);
       return stopped;
     }
     const held = this.held.get(spot.key);
     if (!held) return true;
     this.gesture = held;
-    held.last = Math.max(held.last, timeStamp);
+    newest(held, timeStamp, seen);
     return held.acted;
   }
 
@@ -161,6 +171,27 @@ export class Gestures {
     };
   }
 
+  /**
+   * A modal question (a confirmation box, a prompt, the print dialog) that an
+   * action asks holds the page while the hand answers it: that wait is no pause
+   * of the hand, so the gesture goes on from the answer. The wait is measured on
+   * the page's clock from when the page took the gesture's newest press, and
+   * added to that press's own stamp: the gesture stays on the events' clock,
+   * whatever the page's clock reads beside it.
+   */
+  ask<T>(question: () => T, now: () => number = () => performance.now()): T {
+    const going = this.gesture;
+    try {
+      return question();
+    } finally {
+      if (going && this.gesture === going) {
+        const answered = now();
+        going.last += Math.max(0, answered - going.seen);
+        going.seen = answered;
+      }
+    }
+  }
+
   /** Follows the presses and keys of `page` from its capture phase; answers how to stop. */
   listen(page: Document): () => void {
     const stop = (event: Event) => {
@@ -168,7 +199,7 @@ export class Gestures {
       event.stopImmediatePropagation();
     };
     const onPointerDown = (event: PointerEvent) => {
-      this.pointerStopped = this.press({ x: event.clientX, y: event.clientY }, event.timeStamp);
+      this.pointerStopped = this.press({ x: event.clientX, y: event.clientY }, event.timeStamp, performance.now());
       if (this.pointerStopped) stop(event);
     };
     // Only the pointer's own events: a click made by a key, by assistive technology or by
@@ -178,7 +209,7 @@ export class Gestures {
     };
     const onKeyDown = (event: KeyboardEvent) => {
       const sets = event.key === 'Enter' || (event.key === ' ' && !isTyping(event.target)) ? event.target : undefined;
-      if (this.key({ key: event.key, sets }, event.timeStamp, event.repeat)) {
+      if (this.key({ key: event.key, sets }, event.timeStamp, event.repeat, performance.now())) {
         this.keysStopped.add(event.key);
         stop(event);
       } else this.keysStopped.delete(event.key);
@@ -215,12 +246,8 @@ export class Gestures {
 /** The page's gestures: the app follows them from its start (`gestures.listen(document)`). */
 export const gestures = new Gestures();
 
-// A modal question that an action asks holds the action, and so its gesture, until it is
-// answered; the gesture's later presses are timed by their own stamps, and a key held
-// through it repeats within the gesture of its press.
+/** The browser's confirmation box, asked for the gesture whose action asks it. */
+export const confirmed = (question: string) => gestures.ask(() => window.confirm(question));
 
-/** The browser's confirmation box, asked by an action. */
-export const confirmed = (question: string) => window.confirm(question);
-
-/** The browser's prompt, asked by an action. */
-export const prompted = (question: string) => window.prompt(question);
+/** The browser's prompt, asked for the gesture whose action asks it. */
+export const prompted = (question: string) => gestures.ask(() => window.prompt(question));

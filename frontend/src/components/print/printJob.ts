@@ -1,3 +1,4 @@
+import { gestures } from '../../lib/gestures';
 import { REPORT_PRINT_CSS } from './printCss';
 import {
   PRINT_READY_DELAY_MS,
@@ -78,7 +79,8 @@ export async function runPrintJob(source: Element, { title, mountedAt, onAfterPr
     if (waited < PRINT_READY_DELAY_MS) await sleep(PRINT_READY_DELAY_MS - waited);
     await waitForPrintLayout(root);
     window.addEventListener('afterprint', onAfterPrintEvent, { once: true });
-    window.print();
+    // The print dialog holds the page like a question: the press that printed goes on from its close.
+    gestures.ask(() => window.print());
     if (!finished) timer = setTimeout(() => void cleanup(false), PRINT_CLEANUP_TIMEOUT_MS);
   } catch (error) {
     await cleanup(false);
