@@ -10,6 +10,7 @@ import { formatWon } from './budgetForm';
 export default function BudgetStatCard(props: {
   title: string;
   value: unknown;
+  /** The line under the figure; empty while it has nothing to tell. */
   note: string;
   color: string;
   format?: (v: unknown) => string;
@@ -27,8 +28,9 @@ export default function BudgetStatCard(props: {
           <OneLineText variant="h5" sx={{ fontWeight: 700, color, my: 0.5 }}>
             {figureText(loading, format(value))}
           </OneLineText>
+          {/* An empty note keeps its line, so the card is as high before its figures come as after. */}
           <Typography variant="caption" color="text.secondary">
-            {note}
+            {note || '\u00a0'}
           </Typography>
         </CardContent>
       </Card>
