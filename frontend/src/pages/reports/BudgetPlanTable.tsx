@@ -50,7 +50,7 @@ export interface BudgetPlanTableProps {
 
 // A load keeps the rows where they are: the table says it is loading by a bar
 // over its top edge, which takes no room, and by a row of its own only while
-// it has no rows yet.
+// it has no rows at all.
 const LOADING_BAR = { position: 'absolute', top: 0, left: 0, right: 0, zIndex: 2 } as const;
 const COLUMNS = 9;
 
@@ -94,11 +94,15 @@ export default function BudgetPlanTable({ rows, edits, unsaved, loading, saving,
                 <TableCell>{row.account_code}</TableCell>
                 <TableCell sx={{ ...BREAK_WORDS, fontWeight: 600 }}>
                   {row.account_name}
-                  {unsaved.has(row.account_id) && (
-                    <Typography variant="caption" component="div" color="warning.dark">
-                      {UNSAVED}
-                    </Typography>
-                  )}
+                  {/* Its line is kept when the row is saved, so the rows under it stay where they are. */}
+                  <Typography
+                    variant="caption"
+                    component="div"
+                    color="warning.dark"
+                    sx={unsaved.has(row.account_id) ? undefined : { visibility: 'hidden' }}
+                  >
+                    {UNSAVED}
+                  </Typography>
                 </TableCell>
                 <TableCell align="right">
                   <TextField
