@@ -675,6 +675,28 @@ for (const [size, viewport] of [
       await page.close();
     });
 
+    it('church settings: 저장 and its message, and the message going, move no field or button', async () => {
+      const { page } = await openHeld('/church-settings', () => false);
+      await page.getByLabel('교회명').and(page.locator(':enabled')).waitFor();
+      await page.getByLabel('교회명').fill(DONEE);
+      const save = page.getByRole('button', { name: '저장' });
+      await save.scrollIntoViewIfNeeded();
+      for (const [press, text] of [
+        [() => save.click(), '교회 정보가 저장됐습니다.'],
+        [() => page.locator('.MuiSnackbar-root .MuiAlert-action button').click(), null],
+      ]) {
+        assert.ok((await marks(page)) > 5);
+        await press();
+        if (text) await page.getByRole('alert').filter({ hasText: text }).waitFor();
+        else await page.locator('.MuiSnackbar-root').waitFor({ state: 'detached' });
+        await save.and(page.locator(':enabled')).waitFor();
+        await drawn(page);
+        assert.deepEqual(await changes(page), [], text ?? 'the message going');
+      }
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+
     it('dashboard: the heading and the 연도 field stay where they are while another year loads and after a failed load', async () => {
       const { page, gate } = await openHeld('/', (request) => request.path === '/api/reports/dashboard', {
         answers: { '/api/reports/dashboard': (request) => (request.params.year === YEAR - 2 ? errorReply('database disk image is malformed') : null) },
