@@ -510,7 +510,9 @@ const stillness = {
       `${element.tagName.toLowerCase()} ${element.getAttribute('aria-label') ?? element.closest('tr[data-account-id]')?.dataset.accountId ?? ''} ${element.innerText?.trim().split('\n')[0] ?? ''}`.trim();
     let marked = [];
     window.still = {
-      mark(selector = CONTROLS) {
+      /** Marks them; `message`: while a message bar is shown, which must be there. */
+      mark(selector = CONTROLS, message = false) {
+        if (message && !document.querySelector('.MuiSnackbar-root')) throw new Error('no message is shown');
         marked = [...document.querySelectorAll(selector)]
           .filter((element) => !element.closest('.MuiSnackbar-root, [aria-hidden="true"]') && element.checkVisibility())
           .map((element) => ({ element, box: boxOf(element), name: nameOf(element) }));
@@ -551,7 +553,8 @@ async function holdReplies(page, holds) {
 }
 
 const drawn = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
-const marks = (page, selector) => page.evaluate((chosen) => window.still.mark(chosen ?? undefined), selector ?? null);
+const marks = (page, selector, message = false) =>
+  page.evaluate(([chosen, shown]) => window.still.mark(chosen ?? undefined, shown), [selector ?? null, message]);
 const changes = (page) => page.evaluate(() => window.still.changes());
 
 for (const [size, viewport] of [
@@ -646,13 +649,6 @@ for (const [size, viewport] of [
       const plans = await plansOf();
       assert.deepEqual([plans[accounts.works], plans[accounts.misc]], [[9_999_999_999, '음향 설비 1차분'], [1_234_567_890, '소모품']]);
       await page.screenshot({ path: `/tmp/layout-budget-${viewport.width}.png` });
-
-      // The message goes by its close button: nothing moves either.
-      assert.ok((await marks(page)) > 10);
-      await page.locator('.MuiSnackbar-root .MuiAlert-action button').click();
-      await page.locator('.MuiSnackbar-root').waitFor({ state: 'detached' });
-      await drawn(page);
-      assert.deepEqual(await changes(page), [], 'moved or gone when the message went');
       assert.deepEqual(page.errors, []);
       await page.close();
     });
@@ -663,14 +659,20 @@ for (const [size, viewport] of [
       await page.waitForTimeout(600);
       const spare = page.locator(`tr[data-account-id="${accounts.spare}"]`);
       await pressHeld(page, gate, spare.getByRole('button', { name: '삭제' }), '예산을 삭제했습니다.');
-      // A refusal is a message alone.
+      // A refusal is a message alone; then it goes by itself.
       await page.locator(`tr[data-account-id="${accounts.misc}"]`).getByLabel('예산').fill('-5000');
+      const saveAll = page.getByRole('button', { name: '전체 저장' });
+      await saveAll.scrollIntoViewIfNeeded();
       assert.ok((await marks(page)) > 10);
       await page.waitForTimeout(600);
-      await page.getByRole('button', { name: '전체 저장' }).click();
+      await saveAll.click();
       await page.getByRole('alert').filter({ hasText: '예산 금액은 0원 이상이어야 합니다.' }).waitFor();
       await drawn(page);
       assert.deepEqual(await changes(page), [], 'moved or gone when the refusal came');
+      assert.ok((await marks(page, null, true)) > 10);
+      await page.locator('.MuiSnackbar-root').waitFor({ state: 'detached' });
+      await drawn(page);
+      assert.deepEqual(await changes(page), [], 'moved or gone when the message went');
       assert.deepEqual(page.errors, []);
       await page.close();
     });

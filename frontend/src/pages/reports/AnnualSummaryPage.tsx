@@ -65,10 +65,14 @@ function Bar({ label, value, peak, color }: { label: string; value: number; peak
   );
 }
 
+// A year card's figures keep to one line of a fixed height, drawn smaller
+// when too wide, so a card is as high before they come as after.
+const FIGURE_LINE = { fontWeight: 'bold', lineHeight: '1.5rem' } as const;
+const BALANCE_LINE = { fontWeight: 'bold', lineHeight: '2rem' } as const;
+
 /**
  * One line of a year card: label, amount and count, and the change for later
- * years; the loading words while the year's figures have not come. The figures
- * keep to one line, so a card is as high before they come as after.
+ * years; the loading words while the year's figures have not come.
  */
 function FigureLine({
   label,
@@ -91,7 +95,7 @@ function FigureLine({
         <Typography variant="body2" color="text.secondary">
           {label}
         </Typography>
-        <OneLineText variant="body1" sx={{ color: 'text.disabled', fontWeight: 'bold' }}>
+        <OneLineText variant="body1" sx={{ ...FIGURE_LINE, color: 'text.disabled' }}>
           {LOADING_FIGURE}
         </OneLineText>
       </Box>
@@ -102,7 +106,7 @@ function FigureLine({
       <Typography variant="body2" color="text.secondary">
         {label}
       </Typography>
-      <OneLineText variant="body1" sx={{ color, fontWeight: 'bold' }}>
+      <OneLineText variant="body1" sx={{ ...FIGURE_LINE, color }}>
         {formatWon(amount)}{' '}
         <Typography component="span" variant="body2" color="text.secondary">
           {count}건
@@ -160,7 +164,7 @@ function YearCard({ year, record, last }: { year: number; record: YearRecord | n
         <Typography variant="body2" color="text.secondary">
           순액
         </Typography>
-        <OneLineText variant="h6" sx={{ fontWeight: 'bold', color: record === null ? 'text.disabled' : up ? BLUE : RED }}>
+        <OneLineText variant="h6" sx={{ ...BALANCE_LINE, color: record === null ? 'text.disabled' : up ? BLUE : RED }}>
           {record === null ? LOADING_FIGURE : formatWon(record.balance)}
         </OneLineText>
       </CardContent>
