@@ -677,6 +677,25 @@ for (const [size, viewport] of [
       await page.close();
     });
 
+    it('budget: the cards and the plan panel keep their places while the year\'s figures come, and no card reads 0 meanwhile', async () => {
+      const { page, gate } = await openHeld('/budget', budgetReload, { shut: true });
+      await page.getByRole('button', { name: '새로고침' }).waitFor();
+      assert.ok(await eventually(() => gate.held() > 0), 'the overview was held');
+      const cards = page.locator('.MuiCard-root');
+      assert.deepEqual(
+        (await cards.allInnerTexts()).map((text) => /\d/.test(text.replace(/\d{4}년/, ''))),
+        [false, false, false, false],
+        'figures before they came',
+      );
+      assert.ok((await marks(page, '.app-content button, .app-content input, .app-content [role="combobox"], .app-content thead tr, .MuiCard-root')) > 8);
+      gate.open();
+      await page.locator('input[aria-label="예산"][value="9999999999"]').waitFor();
+      await drawn(page);
+      assert.deepEqual(await changes(page), [], 'moved when the figures came');
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+
     it('church settings: 저장 and its message, and the message going, move no field or button', async () => {
       const { page } = await openHeld('/church-settings', () => false);
       await page.getByLabel('교회명').and(page.locator(':enabled')).waitFor();

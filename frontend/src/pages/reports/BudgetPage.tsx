@@ -179,7 +179,7 @@ export default function BudgetPage() {
 
   const shown = filterRows(rows, filter);
   const netBudget = Number(summary.net_budget ?? 0);
-  // A card's note of figures has none to tell before they come: its line stays, empty.
+  // A card's note of figures has none to tell before they come: its place stays, empty.
   const figureNote = (text: string) => (figuresComing ? '' : text);
 
 
