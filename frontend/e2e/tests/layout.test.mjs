@@ -687,7 +687,8 @@ for (const [size, viewport] of [
         [false, false, false, false],
         'figures before they came',
       );
-      assert.ok((await marks(page, '.app-content button, .app-content input, .app-content [role="combobox"], .app-content thead tr, .MuiCard-root')) > 8);
+      // The rows come under the controls; what stands above them keeps its place.
+      assert.ok((await marks(page, '.app-content button, .app-content input, .app-content [role="combobox"], .MuiCard-root')) > 8);
       gate.open();
       await page.locator('input[aria-label="예산"][value="9999999999"]').waitFor();
       await drawn(page);
