@@ -42,7 +42,7 @@ describe('budget screen', () => {
     return overview.rows.find((r) => r.account_id === accountId);
   };
 
-  it('saves one plan, refuses a negative one, saves all with negatives raised to 0, and deletes', async () => {
+  it('saves one plan, refuses a negative one, saves an empty field as 0 by 전체 저장, and deletes', async () => {
     const { page, row } = await open();
     const field = row.getByLabel('예산');
     assert.equal(await field.inputValue(), '0');
@@ -63,6 +63,7 @@ describe('budget screen', () => {
     assert.equal(await page.getByRole('alert').innerText(), '예산 금액은 0원 이상이어야 합니다.');
     assert.equal((await plan()).planned_amount, 1200000);
 
+    await row.getByLabel('예산').fill('');
     await page.waitForTimeout(600);
     await page.getByRole('button', { name: '전체 저장' }).click();
     await page.getByRole('alert').filter({ hasText: '1개 예산을 저장했습니다.' }).waitFor();
@@ -116,6 +117,40 @@ describe('budget screen', () => {
       await page.getByLabel('회계연도').fill(String(year));
       await page.getByRole('button', { name: '조회' }).click();
       await page.locator(`tr[data-account-id="${plans[0]}"]:not([data-unsaved]) input[aria-label="예산"][value="${plan}"]`).waitFor();
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  it('전체 저장 refuses a plan below 0 as the row\'s 저장 does, and saves nothing of that press; 0 and empty fields save 0', async () => {
+    const ids = [];
+    for (const k of [1, 2]) {
+      const id = (await leafAccount(BASE, 'expense', `${NAME}전체${k}`)).id;
+      await api(BASE, 'POST', '/api/budgets', { body: { account_id: id, budget_year: YEAR, planned_amount: 3_000_000, notes: '' } });
+      ids.push(id);
+    }
+    const stored = async () => {
+      const overview = await api(BASE, 'GET', '/api/budgets', { params: { year: YEAR } });
+      return ids.map((id) => overview.rows.find((r) => r.account_id === id).planned_amount);
+    };
+    const { page } = await open();
+    const [first, second] = ids.map((id) => page.locator(`tr[data-account-id="${id}"]`).getByLabel('예산'));
+    const saveAll = page.getByRole('button', { name: '전체 저장' });
+    // What is typed, what the press says, what is stored after it and what the fields show.
+    for (const [typed, told, plans, shown] of [
+      [['-5000', '700000'], '예산 금액은 0원 이상이어야 합니다.', [3_000_000, 3_000_000], ['-5000', '700000']],
+      [['0', ''], '2개 예산을 저장했습니다.', [0, 0], ['0', '0']],
+    ]) {
+      await first.fill(typed[0]);
+      await second.fill(typed[1]);
+      await page.waitForTimeout(600);
+      await saveAll.click();
+      await page.getByRole('alert').filter({ hasText: told }).waitFor();
+      // The press has ended, its reload too, once the rows' buttons are back.
+      await page.getByRole('button', { name: '저장', exact: true }).first().and(page.locator(':enabled')).waitFor();
+      await page.locator(`tr[data-account-id="${ids[1]}"] input[aria-label="예산"][value="${shown[1]}"]`).waitFor();
+      assert.deepEqual(await stored(), plans, typed.join(' / '));
+      assert.deepEqual([await first.inputValue(), await second.inputValue()], shown, typed.join(' / '));
     }
     assert.deepEqual(page.errors, []);
     await page.close();

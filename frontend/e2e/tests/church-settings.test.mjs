@@ -32,6 +32,7 @@ describe('church settings screen', () => {
     await legal.fill('');
     await page.getByRole('combobox', { name: '회계연도' }).click();
     const year = THIS_YEAR;
+    await page.getByRole('option').first().waitFor();
     const options = await page.getByRole('option').allInnerTexts();
     assert.deepEqual(options, Array.from({ length: 10 }, (_, k) => `${year - 2 + k}년`));
     await page.getByRole('option', { name: `${year + 1}년` }).click();

@@ -65,14 +65,14 @@ describe('Dashboard screen', () => {
     await page.close();
   });
 
-  it('replaces the screen with the error state when the load fails', async () => {
+  it('shows the error state under the heading when the load fails, with the 연도 field to choose another year', async () => {
     const page = await browser.page('/', {
       answers: { '/api/reports/dashboard': () => ({ ok: false, error: 'no such table: donations' }) },
     });
     await page.getByText('대시보드 로드 실패').waitFor();
     assert.ok(await page.getByText('no such table: donations').isVisible());
     assert.ok(await page.getByText('프로그램을 재시작하거나 설정 > 백업/복원에서 DB를 복원해 보세요.').isVisible());
-    assert.equal(await page.getByLabel('연도').count(), 0);
+    assert.equal(await page.getByRole('combobox', { name: '연도' }).isVisible(), true);
     assert.ok(page.logs.some((line) => line.startsWith('대시보드 로드 실패:')));
     await page.close();
   });

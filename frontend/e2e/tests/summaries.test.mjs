@@ -147,7 +147,8 @@ describe('Summary screens', () => {
   it('annual summary: five years from ten requests, a failure shows no years, import only explains', async () => {
     const page = await browser.page('/annual-summary');
     const current = THIS_YEAR;
-    await page.locator(`[data-year-card="${current}"]`).waitFor();
+    // The cards stand in their places while the years load; the current year's tells when its figures have come.
+    await page.locator(`[data-year-card="${current}"][aria-busy="false"]`).waitFor();
     const years = await page.locator('[data-year-card]').evaluateAll((cards) => cards.map((c) => c.getAttribute('data-year-card')));
     assert.deepEqual(years, [4, 3, 2, 1, 0].map((k) => String(current - k)));
     const rows = page.locator('table tbody tr');

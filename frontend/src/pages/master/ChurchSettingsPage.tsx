@@ -1,5 +1,4 @@
 import { useEffect, useRef, useState, type ChangeEvent } from 'react';
-import Alert, { type AlertColor } from '@mui/material/Alert';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
 import Card from '@mui/material/Card';
@@ -17,13 +16,7 @@ import { errorDetail } from '../../lib/errors';
 import { useAction } from '../../lib/useAction';
 import { EMPTY_CHURCH_PROFILE, FISCAL_YEAR_OPTIONS, profileFromReply } from './churchProfile';
 import { fetchChurchProfile, fetchChurchSeal, saveChurchProfile, saveChurchSeal, type ChurchProfile } from '../../api/church';
-import { useReveal } from '../../components/useReveal';
-
-
-interface Message {
-  severity: AlertColor;
-  text: string;
-}
+import { useNotice } from '../../components/Notice';
 
 const heading = { fontWeight: 'bold', color: '#1976d2' } as const;
 
@@ -35,9 +28,8 @@ export default function ChurchSettingsPage() {
   // Until the stored profile arrives the form stays closed, so nothing typed
   // is overwritten by it and nothing empty is saved over it.
   const [loaded, setLoaded] = useState(false);
-  const [message, setMessage] = useState<Message>({ severity: 'success', text: '' });
-  // The 저장 button sits at the card's foot: its result is brought into view.
-  const messageRef = useReveal<HTMLDivElement>(message.text ? message : null);
+  // The result comes in the bar at the bottom, seen wherever the form is scrolled to, and moves nothing under the hand.
+  const { notify, notice } = useNotice();
   const fileInput = useRef<HTMLInputElement>(null);
 
   useEffect(() => {
@@ -86,10 +78,9 @@ export default function ChurchSettingsPage() {
 
   const save = guard(async () => {
     if (!form.name.trim()) {
-      setMessage({ severity: 'error', text: '교회명을 입력해 주세요.' });
+      notify('교회명을 입력해 주세요.', 'error');
       return false;
     }
-    setMessage({ severity: 'success', text: '' });
     try {
       await saveChurchProfile({ ...form, fiscal_year: Number(form.fiscal_year) });
       if (sealFile) {
@@ -98,9 +89,9 @@ export default function ChurchSettingsPage() {
         await saveChurchSeal(upload);
         setSealFile(null);
       }
-      setMessage({ severity: 'success', text: '교회 정보가 저장됐습니다.' });
+      notify('교회 정보가 저장됐습니다.', 'success');
     } catch (error) {
-      setMessage({ severity: 'error', text: `저장 실패: ${errorDetail(error)}` });
+      notify(`저장 실패: ${errorDetail(error)}`, 'error');
     }
   });
 
@@ -109,12 +100,6 @@ export default function ChurchSettingsPage() {
       <Typography variant="h4" sx={{ fontWeight: 'bold', mb: 3 }}>
         교회 설정
       </Typography>
-
-      {message.text && (
-        <Alert ref={messageRef} severity={message.severity} sx={{ mb: 2 }} onClose={() => setMessage({ severity: 'success', text: '' })}>
-          {message.text}
-        </Alert>
-      )}
 
       <Card>
         <CardContent sx={{ p: 3 }}>
@@ -235,6 +220,7 @@ export default function ChurchSettingsPage() {
           </Box>
         </CardContent>
       </Card>
+      {notice}
     </Box>
   );
 }

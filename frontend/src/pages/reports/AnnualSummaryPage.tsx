@@ -11,7 +11,8 @@ import TableHead from '@mui/material/TableHead';
 import TableRow from '@mui/material/TableRow';
 import Tooltip from '@mui/material/Tooltip';
 import Typography from '@mui/material/Typography';
-import { noRowsText } from '../../components/loadingTexts';
+import OneLineText from '../../components/OneLineText';
+import { LOADING_FIGURE, noRowsText } from '../../components/loadingTexts';
 import { formatWon } from '../../lib/format';
 import { useLoad } from '../../lib/useLoad';
 import {
@@ -64,7 +65,15 @@ function Bar({ label, value, peak, color }: { label: string; value: number; peak
   );
 }
 
-/** One line of a year card: label, amount and count, and the change for later years. */
+// A year card's figures keep to one line of a fixed height, drawn smaller
+// when too wide, so a card is as high before they come as after.
+const FIGURE_LINE = { fontWeight: 'bold', lineHeight: '1.5rem' } as const;
+const BALANCE_LINE = { fontWeight: 'bold', lineHeight: '2rem' } as const;
+
+/**
+ * One line of a year card: label, amount and count, and the change for later
+ * years; the loading words while the year's figures have not come.
+ */
 function FigureLine({
   label,
   amount,
@@ -74,18 +83,30 @@ function FigureLine({
   goodWhenUp,
 }: {
   label: string;
-  amount: number;
+  amount: number | null;
   count: number;
   change: ReturnType<typeof changeText> | null;
   color: string;
   goodWhenUp: boolean;
 }) {
+  if (amount === null) {
+    return (
+      <Box sx={{ mb: 1 }}>
+        <Typography variant="body2" color="text.secondary">
+          {label}
+        </Typography>
+        <OneLineText variant="body1" sx={{ ...FIGURE_LINE, color: 'text.disabled' }}>
+          {LOADING_FIGURE}
+        </OneLineText>
+      </Box>
+    );
+  }
   return (
     <Box sx={{ mb: 1 }}>
       <Typography variant="body2" color="text.secondary">
         {label}
       </Typography>
-      <Typography variant="body1" sx={{ color, fontWeight: 'bold' }}>
+      <OneLineText variant="body1" sx={{ ...FIGURE_LINE, color }}>
         {formatWon(amount)}{' '}
         <Typography component="span" variant="body2" color="text.secondary">
           {count}건
@@ -95,7 +116,7 @@ function FigureLine({
             ({change.text}%)
           </Typography>
         )}
-      </Typography>
+      </OneLineText>
     </Box>
   );
 }
@@ -104,9 +125,62 @@ const NO_YEARS: YearRecord[] = [];
 
 const readYears = (thisYear: number) => loadYears(annualYears(thisYear));
 
+/** One year's card: its figures, or while they have not come, its place with the loading words. */
+function YearCard({ year, record, last }: { year: number; record: YearRecord | null; last: YearRecord | null }) {
+  const up = (record?.balance ?? 0) >= 0;
+  return (
+    <Card
+      variant="outlined"
+      data-year-card={year}
+      aria-busy={record === null}
+      sx={{
+        bgcolor: up ? '#f1f8f4' : '#fff5f5',
+        borderColor: up ? '#a5d6a7' : '#ef9a9a',
+        transition: 'transform 0.2s, box-shadow 0.2s',
+        '&:hover': { transform: 'translateY(-4px)', boxShadow: 3 },
+      }}
+    >
+      <CardContent>
+        <Typography variant="h6" sx={{ fontWeight: 'bold', mb: 1 }}>
+          {year}년
+        </Typography>
+        <FigureLine
+          label="수입"
+          amount={record?.income ?? null}
+          count={record?.incomeCount ?? 0}
+          change={record && last ? changeText(record.income, last.income) : null}
+          color={GREEN}
+          goodWhenUp
+        />
+        <FigureLine
+          label="지출"
+          amount={record?.expense ?? null}
+          count={record?.expenseCount ?? 0}
+          change={record && last ? changeText(record.expense, last.expense) : null}
+          color={RED}
+          goodWhenUp={false}
+        />
+        <Divider sx={{ my: 1 }} />
+        <Typography variant="body2" color="text.secondary">
+          순액
+        </Typography>
+        <OneLineText variant="h6" sx={{ ...BALANCE_LINE, color: record === null ? 'text.disabled' : up ? BLUE : RED }}>
+          {record === null ? LOADING_FIGURE : formatWon(record.balance)}
+        </OneLineText>
+      </CardContent>
+    </Card>
+  );
+}
+
 export default function AnnualSummaryPage() {
-  const loaded = useLoad(new Date().getFullYear(), readYears, NO_YEARS, '연간 집계 조회 실패:');
+  const thisYear = new Date().getFullYear();
+  const loaded = useLoad(thisYear, readYears, NO_YEARS, '연간 집계 조회 실패:');
   const records = loaded.data;
+  // The years' cards stand in their places while their figures load, so the chart and the table never drop when they come.
+  const cards =
+    loaded.loading && records.length === 0
+      ? annualYears(thisYear).map((year) => ({ year, record: null, last: null }))
+      : records.map((record, index) => ({ year: record.year, record, last: index > 0 ? records[index - 1] : null }));
 
   const peak = peakOf(records.flatMap((r) => [r.income, r.expense]));
 
@@ -118,53 +192,11 @@ export default function AnnualSummaryPage() {
       </Box>
 
       <Grid container spacing={3} sx={{ mb: 3 }}>
-        {records.map((r, index) => {
-          const last = index > 0 ? records[index - 1] : null;
-          const up = r.balance >= 0;
-          return (
-            <Grid key={r.year} size={{ xs: 12, sm: 6, md: 4 }}>
-              <Card
-                variant="outlined"
-                data-year-card={r.year}
-                sx={{
-                  bgcolor: up ? '#f1f8f4' : '#fff5f5',
-                  borderColor: up ? '#a5d6a7' : '#ef9a9a',
-                  transition: 'transform 0.2s, box-shadow 0.2s',
-                  '&:hover': { transform: 'translateY(-4px)', boxShadow: 3 },
-                }}
-              >
-                <CardContent>
-                  <Typography variant="h6" sx={{ fontWeight: 'bold', mb: 1 }}>
-                    {r.year}년
-                  </Typography>
-                  <FigureLine
-                    label="수입"
-                    amount={r.income}
-                    count={r.incomeCount}
-                    change={last ? changeText(r.income, last.income) : null}
-                    color={GREEN}
-                    goodWhenUp
-                  />
-                  <FigureLine
-                    label="지출"
-                    amount={r.expense}
-                    count={r.expenseCount}
-                    change={last ? changeText(r.expense, last.expense) : null}
-                    color={RED}
-                    goodWhenUp={false}
-                  />
-                  <Divider sx={{ my: 1 }} />
-                  <Typography variant="body2" color="text.secondary">
-                    순액
-                  </Typography>
-                  <Typography variant="h6" sx={{ fontWeight: 'bold', color: up ? BLUE : RED }}>
-                    {formatWon(r.balance)}
-                  </Typography>
-                </CardContent>
-              </Card>
-            </Grid>
-          );
-        })}
+        {cards.map(({ year, record, last }) => (
+          <Grid key={year} size={{ xs: 12, sm: 6, md: 4 }}>
+            <YearCard year={year} record={record} last={last} />
+          </Grid>
+        ))}
       </Grid>
 
       <Paper sx={{ p: 3, mb: 3 }}>

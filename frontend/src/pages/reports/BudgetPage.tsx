@@ -1,7 +1,6 @@
 // 예산 관리: the plans of one fiscal year against the actual offerings and
 // expenses, edited in place and saved row by row or all at once.
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
-import Alert, { type AlertColor } from '@mui/material/Alert';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
 import FormControl from '@mui/material/FormControl';
@@ -14,6 +13,7 @@ import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
 import RefreshIcon from '@mui/icons-material/Refresh';
 import SaveIcon from '@mui/icons-material/Save';
+import { useNotice } from '../../components/Notice';
 import PrintButton from '../../components/print/PrintButton';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
 import { errorDetail } from '../../lib/errors';
@@ -26,8 +26,9 @@ import {
   filterRows,
   formatPercent,
   formatWon,
+  NEGATIVE_PLAN,
   parseBudgetYear,
-  planNumber,
+  planSaves,
   type BudgetEdits,
   type TypeFilter,
 } from './budgetForm';
@@ -36,11 +37,6 @@ import BudgetMonthlyTable from './BudgetMonthlyTable';
 import BudgetPlanTable from './BudgetPlanTable';
 import BudgetPrint from './BudgetPrint';
 import BudgetStatCard from './BudgetStatCard';
-
-interface Message {
-  severity: AlertColor;
-  text: string;
-}
 
 // The year the UI started in: the screen opens on it until the data period says otherwise.
 const START_YEAR = new Date().getFullYear();
@@ -69,7 +65,8 @@ export default function BudgetPage() {
   const [filter, setFilter] = useState<TypeFilter>('all');
   const [edits, setEdits] = useState<BudgetEdits>({});
   const { busy: saving, guard } = useAction();
-  const [message, setMessage] = useState<Message | null>(null);
+  // Messages come in the bar at the bottom, over the screen: nothing moves under the hand when one comes or goes.
+  const { notify, notice } = useNotice();
   // Only the selected year's overview is shown, and only its newest load.
   const overview = useLoad(selectedYear, readOverview, NO_OVERVIEW, '예산 정보 로드 실패:');
   const { rows, summary, monthly } = overview.data;
@@ -94,8 +91,8 @@ export default function BudgetPage() {
   }, [overview.key, rows]);
 
   useEffect(() => {
-    if (overview.error) setMessage({ severity: 'error', text: errorDetail(overview.error) || '예산 정보를 불러오지 못했습니다.' });
-  }, [overview.error]);
+    if (overview.error) notify(errorDetail(overview.error) || '예산 정보를 불러오지 못했습니다.', 'error');
+  }, [overview.error, notify]);
 
   // Loads the year on screen again; `sent`: the edits that the saves before it sent.
   const reload = (sent: BudgetEdits = {}) => {
@@ -115,7 +112,7 @@ export default function BudgetPage() {
   const applyYear = () => {
     const year = parseBudgetYear(yearText);
     if (year === null) {
-      setMessage({ severity: 'warning', text: '올바른 회계연도를 입력하십시오.' });
+      notify('올바른 회계연도를 입력하십시오.', 'warning');
       return;
     }
     setSelectedYear(year);
@@ -131,46 +128,38 @@ export default function BudgetPage() {
 
   const saveRow = guard(async (row: BudgetRow) => {
     const edit = edits[row.account_id] ?? { plan: '0', notes: '' };
-    const planned = planNumber(edit.plan);
-    if (planned < 0) {
-      setMessage({ severity: 'warning', text: '예산 금액은 0원 이상이어야 합니다.' });
+    const saves = planSaves([row], edits, selectedYear);
+    if (saves === null) {
+      notify(NEGATIVE_PLAN, 'warning');
       return false;
     }
     try {
-      await saveBudget({
-        account_id: row.account_id,
-        budget_year: selectedYear,
-        planned_amount: planned,
-        notes: edit.notes,
-      });
-      setMessage({ severity: 'success', text: '예산을 저장했습니다.' });
+      await saveBudget(saves[0]);
+      notify('예산을 저장했습니다.', 'success');
       // The buttons stay off until the overview shows what was saved, so no press saves its edits again.
       await reload({ [row.account_id]: edit });
     } catch (error) {
-      setMessage({ severity: 'error', text: errorDetail(error) || '예산 저장에 실패했습니다.' });
+      notify(errorDetail(error) || '예산 저장에 실패했습니다.', 'error');
     }
   });
 
   const saveAll = guard(async () => {
     if (changed.length === 0) {
-      setMessage({ severity: 'info', text: '저장할 변경 사항이 없습니다.' });
+      notify('저장할 변경 사항이 없습니다.', 'info');
+      return false;
+    }
+    // A plan below 0 is refused as the row's own 저장 refuses it, and the press saves none of the rows.
+    const saves = planSaves(changed, edits, selectedYear);
+    if (saves === null) {
+      notify(NEGATIVE_PLAN, 'warning');
       return false;
     }
     try {
-      await Promise.all(
-        changed.map((row) =>
-          saveBudget({
-            account_id: row.account_id,
-            budget_year: selectedYear,
-            planned_amount: Math.max(0, planNumber(edits[row.account_id]?.plan)),
-            notes: edits[row.account_id]?.notes ?? '',
-          }),
-        ),
-      );
-      setMessage({ severity: 'success', text: `${changed.length}개 예산을 저장했습니다.` });
+      await Promise.all(saves.map((save) => saveBudget(save)));
+      notify(`${changed.length}개 예산을 저장했습니다.`, 'success');
       await reload(Object.fromEntries(changed.map((row) => [row.account_id, edits[row.account_id]])));
     } catch (error) {
-      setMessage({ severity: 'error', text: errorDetail(error) || '전체 저장 중 오류가 발생했습니다.' });
+      notify(errorDetail(error) || '전체 저장 중 오류가 발생했습니다.', 'error');
     }
   });
 
@@ -181,15 +170,17 @@ export default function BudgetPage() {
       // The row shows at once that its plan is gone, before the reload draws.
       const gone = row.budget_id;
       patch((shown) => ({ ...shown, rows: shown.rows.map((other) => (other.budget_id === gone ? { ...other, budget_id: null } : other)) }));
-      setMessage({ severity: 'success', text: '예산을 삭제했습니다.' });
+      notify('예산을 삭제했습니다.', 'success');
       await reload();
     } catch (error) {
-      setMessage({ severity: 'error', text: errorDetail(error) || '예산 삭제에 실패했습니다.' });
+      notify(errorDetail(error) || '예산 삭제에 실패했습니다.', 'error');
     }
   });
 
   const shown = filterRows(rows, filter);
   const netBudget = Number(summary.net_budget ?? 0);
+  // A card's note of figures has none to tell before they come: its place stays, empty.
+  const figureNote = (text: string) => (figuresComing ? '' : text);
 
 
   return (
@@ -222,32 +213,26 @@ export default function BudgetPage() {
         </Box>
       </Box>
 
-      {message && (
-        <Alert severity={message.severity} onClose={() => setMessage(null)} sx={{ mb: 2 }}>
-          {message.text}
-        </Alert>
-      )}
-
       <Grid container spacing={2} sx={{ mb: 2 }}>
         <BudgetStatCard
           loading={figuresComing}
           title="수입 예산"
           value={summary.income_budget}
-          note={`실적 ${formatWon(summary.income_actual)} / ${formatPercent(summary.income_rate)}`}
+          note={figureNote(`실적 ${formatWon(summary.income_actual)} / ${formatPercent(summary.income_rate)}`)}
           color="success.main"
         />
         <BudgetStatCard
           loading={figuresComing}
           title="지출 예산"
           value={summary.expense_budget}
-          note={`실적 ${formatWon(summary.expense_actual)} / ${formatPercent(summary.expense_rate)}`}
+          note={figureNote(`실적 ${formatWon(summary.expense_actual)} / ${formatPercent(summary.expense_rate)}`)}
           color="error.main"
         />
         <BudgetStatCard
           loading={figuresComing}
           title="예산 잔액"
           value={summary.net_budget}
-          note={`실제 잔액 ${formatWon(summary.net_actual)}`}
+          note={figureNote(`실제 잔액 ${formatWon(summary.net_actual)}`)}
           color={netBudget >= 0 ? 'primary.main' : 'error.main'}
         />
         <BudgetStatCard
@@ -292,6 +277,7 @@ export default function BudgetPage() {
       </Paper>
 
       <BudgetMonthlyTable monthly={monthly} />
+      {notice}
     </Box>
   );
 }

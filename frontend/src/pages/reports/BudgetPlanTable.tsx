@@ -4,7 +4,6 @@
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
 import Chip from '@mui/material/Chip';
-import CircularProgress from '@mui/material/CircularProgress';
 import LinearProgress from '@mui/material/LinearProgress';
 import Table from '@mui/material/Table';
 import TableBody from '@mui/material/TableBody';
@@ -49,17 +48,16 @@ export interface BudgetPlanTableProps {
   onDelete: (row: BudgetRow) => void;
 }
 
+// A load keeps the rows where they are: the table says it is loading by a bar
+// over its top edge, which takes no room, and by a row of its own only while
+// it has no rows at all.
+const LOADING_BAR = { position: 'absolute', top: 0, left: 0, right: 0, zIndex: 2 } as const;
+const COLUMNS = 9;
+
 export default function BudgetPlanTable({ rows, edits, unsaved, loading, saving, onEdit, onSave, onDelete }: BudgetPlanTableProps) {
-  if (loading) {
-    return (
-      <Box sx={{ display: 'flex', flexDirection: 'column', alignItems: 'center', gap: 1, py: 4 }}>
-        <CircularProgress />
-        <Typography color="text.secondary">{LOADING_TEXT}</Typography>
-      </Box>
-    );
-  }
   return (
-    <TableContainer className="budget-plan-table">
+    <TableContainer className="budget-plan-table" sx={{ position: 'relative' }} aria-busy={loading}>
+      {loading && <LinearProgress className="budget-plan-loading" sx={LOADING_BAR} />}
       <Table size="small" sx={CELLS}>
         <TableHead>
           <TableRow sx={{ bgcolor: '#f5f5f5' }}>
@@ -77,6 +75,13 @@ export default function BudgetPlanTable({ rows, edits, unsaved, loading, saving,
           </TableRow>
         </TableHead>
         <TableBody>
+          {loading && rows.length === 0 && (
+            <TableRow>
+              <TableCell colSpan={COLUMNS} align="center" sx={{ py: 4, color: 'text.secondary' }}>
+                {LOADING_TEXT}
+              </TableCell>
+            </TableRow>
+          )}
           {rows.map((row) => {
             const income = row.account_type === 'income';
             const variance = varianceLabel(row);
@@ -89,11 +94,15 @@ export default function BudgetPlanTable({ rows, edits, unsaved, loading, saving,
                 <TableCell>{row.account_code}</TableCell>
                 <TableCell sx={{ ...BREAK_WORDS, fontWeight: 600 }}>
                   {row.account_name}
-                  {unsaved.has(row.account_id) && (
-                    <Typography variant="caption" component="div" color="warning.dark">
-                      {UNSAVED}
-                    </Typography>
-                  )}
+                  {/* Its line is kept when the row is saved, so the rows under it stay where they are. */}
+                  <Typography
+                    variant="caption"
+                    component="div"
+                    color="warning.dark"
+                    sx={unsaved.has(row.account_id) ? undefined : { visibility: 'hidden' }}
+                  >
+                    {UNSAVED}
+                  </Typography>
                 </TableCell>
                 <TableCell align="right">
                   <TextField

@@ -7,9 +7,16 @@ import OneLineText from '../../components/OneLineText';
 import { figureText } from '../../components/loadingTexts';
 import { formatWon } from './budgetForm';
 
+// The cards never change height with what they say: the figure keeps to one
+// line of a fixed height, drawn smaller when too wide, and the note has two
+// lines of its own, room for ten-digit figures in the narrowest card.
+const FIGURE_LINE = '2rem';
+const NOTE = { display: 'block', lineHeight: '1.25rem', minHeight: '2.5rem' } as const;
+
 export default function BudgetStatCard(props: {
   title: string;
   value: unknown;
+  /** The line under the figure; empty while it has nothing to tell. */
   note: string;
   color: string;
   format?: (v: unknown) => string;
@@ -24,10 +31,10 @@ export default function BudgetStatCard(props: {
           <Typography variant="body2" color="text.secondary">
             {title}
           </Typography>
-          <OneLineText variant="h5" sx={{ fontWeight: 700, color, my: 0.5 }}>
+          <OneLineText variant="h5" sx={{ fontWeight: 700, color, my: 0.5, lineHeight: FIGURE_LINE }}>
             {figureText(loading, format(value))}
           </OneLineText>
-          <Typography variant="caption" color="text.secondary">
+          <Typography variant="caption" color="text.secondary" sx={NOTE}>
             {note}
           </Typography>
         </CardContent>

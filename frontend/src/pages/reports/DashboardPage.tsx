@@ -162,34 +162,9 @@ export default function DashboardPage() {
   const summary = loaded.data;
   const error = loaded.error ? loadErrorText(loaded.error) : null;
 
-  if (error !== null) {
-    return (
-      <Box sx={{ textAlign: 'center', py: 8 }}>
-        <Typography variant="h6" color="error" gutterBottom>
-          대시보드 로드 실패
-        </Typography>
-        <Typography sx={{ mb: 1 }}>{error}</Typography>
-        <Typography variant="caption" color="text.secondary">
-          프로그램을 재시작하거나 설정 &gt; 백업/복원에서 DB를 복원해 보세요.
-        </Typography>
-      </Box>
-    );
-  }
-  if (!summary) {
-    return (
-      <Box sx={{ textAlign: 'center', py: 8 }}>
-        <Typography>데이터를 불러오는 중...</Typography>
-      </Box>
-    );
-  }
-
-  const now = new Date();
-  const cards = statCards(summary, now.getMonth() + 1);
-  const monthly = Array.isArray(summary.monthly) ? summary.monthly : [];
-  const recent = Array.isArray(summary.recent_donations) ? summary.recent_donations : [];
-  const top = Array.isArray(summary.top_accounts) ? summary.top_accounts : [];
-  const chosenYear = year ?? summary.year;
-
+  // The heading and the year field stand whatever the body shows, so the field
+  // a year was chosen in stays under the hand while it loads, and another year
+  // can be chosen after a failure.
   return (
     <Box>
       <Box sx={{ display: 'flex', justifyContent: 'space-between', alignItems: 'center', mb: 3, gap: 2 }}>
@@ -212,7 +187,37 @@ export default function DashboardPage() {
           </Select>
         </FormControl>
       </Box>
+      {error !== null ? (
+        <Box sx={{ textAlign: 'center', py: 8 }}>
+          <Typography variant="h6" color="error" gutterBottom>
+            대시보드 로드 실패
+          </Typography>
+          <Typography sx={{ mb: 1 }}>{error}</Typography>
+          <Typography variant="caption" color="text.secondary">
+            프로그램을 재시작하거나 설정 &gt; 백업/복원에서 DB를 복원해 보세요.
+          </Typography>
+        </Box>
+      ) : summary ? (
+        <DashboardBody summary={summary} year={year ?? summary.year} wide={wide} />
+      ) : (
+        <Box sx={{ textAlign: 'center', py: 8 }}>
+          <Typography>데이터를 불러오는 중...</Typography>
+        </Box>
+      )}
+    </Box>
+  );
+}
 
+/** The year's figures: the cards, the charts and the tables under the heading. */
+function DashboardBody({ summary, year: chosenYear, wide }: { summary: DashboardSummary; year: number; wide: boolean }) {
+  const now = new Date();
+  const cards = statCards(summary, now.getMonth() + 1);
+  const monthly = Array.isArray(summary.monthly) ? summary.monthly : [];
+  const recent = Array.isArray(summary.recent_donations) ? summary.recent_donations : [];
+  const top = Array.isArray(summary.top_accounts) ? summary.top_accounts : [];
+
+  return (
+    <>
       <Grid container spacing={2} sx={{ mb: 2 }}>
         {cards.map((card, index) => {
           const Icon = CARD_ICONS[index];
@@ -402,6 +407,6 @@ export default function DashboardPage() {
           </Box>
         </Grid>
       </Grid>
-    </Box>
+    </>
   );
 }

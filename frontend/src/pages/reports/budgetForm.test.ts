@@ -10,6 +10,7 @@ import {
   formatPercent,
   formatWon,
   parseBudgetYear,
+  planSaves,
   varianceLabel,
 } from './budgetForm';
 import type { BudgetRow } from '../../api/budgets';
@@ -57,6 +58,33 @@ describe('edits', () => {
       4: { plan: '-1', notes: '' },
     };
     expect(changedRows(rows, edits).map((row) => row.account_id)).toEqual([3, 4]);
+  });
+});
+
+describe('the plans a save sends', () => {
+  // Rows 1 and 2 had 3,000,000 and 0; what is typed over them, row by row.
+  const rows: BudgetRow[] = [
+    { account_id: 1, planned_amount: 3_000_000, notes: '' },
+    { account_id: 2, planned_amount: 0, notes: '' },
+  ];
+  const plans = (edits: Record<number, { plan: string; notes: string }>) =>
+    planSaves(rows, edits, 2026)?.map((save) => save.planned_amount) ?? null;
+
+  it.each([
+    ['a negative plan over a stored one refuses the whole press', { 1: { plan: '-5000', notes: '' }, 2: { plan: '700', notes: '' } }, null],
+    ['a negative plan beside valid ones refuses them too', { 1: { plan: '100', notes: '' }, 2: { plan: '-1', notes: '메모' } }, null],
+    ['a plan of 0 saves 0', { 1: { plan: '0', notes: '' }, 2: { plan: '0', notes: '' } }, [0, 0]],
+    ['an empty plan saves 0', { 1: { plan: '', notes: '' }, 2: { plan: ' ', notes: '' } }, [0, 0]],
+    ['a row without an edit saves 0', {}, [0, 0]],
+    ['plans are sent as typed', { 1: { plan: '9999999999', notes: '' }, 2: { plan: '1500.5', notes: '' } }, [9_999_999_999, 1500.5]],
+  ])('%s', (_, edits, expected) => {
+    expect(plans(edits)).toEqual(expected);
+  });
+
+  it('sends each row with the year and its notes', () => {
+    expect(planSaves(rows.slice(0, 1), { 1: { plan: '1200000', notes: '복사기' } }, 2025)).toEqual([
+      { account_id: 1, budget_year: 2025, planned_amount: 1_200_000, notes: '복사기' },
+    ]);
   });
 });
 

@@ -1,7 +1,7 @@
 // The budget screen's editing rules: plan and notes edits per account, which
 // rows are changed, the year check and the labels of a row.
 import { formatWholeWon } from '../../lib/format';
-import type { BudgetRow } from '../../api/budgets';
+import type { BudgetRow, BudgetSaveRequest } from '../../api/budgets';
 
 export interface BudgetEdit {
   plan: string;
@@ -41,6 +41,23 @@ export function planNumber(text: string | undefined): number {
   if (text === undefined || text.trim() === '') return 0;
   const n = Number(text);
   return Number.isFinite(n) ? n : 0;
+}
+
+/** What a save says of a plan below 0, which it never sends. */
+export const NEGATIVE_PLAN = '예산 금액은 0원 이상이어야 합니다.';
+
+/**
+ * The plans a save of `rows` sends for the year, one per row (an empty plan is
+ * 0); null when any row's plan is below 0: such a press saves none of them.
+ */
+export function planSaves(rows: readonly BudgetRow[], edits: BudgetEdits, year: number): BudgetSaveRequest[] | null {
+  const saves = rows.map((row) => ({
+    account_id: row.account_id,
+    budget_year: year,
+    planned_amount: planNumber(edits[row.account_id]?.plan),
+    notes: edits[row.account_id]?.notes ?? '',
+  }));
+  return saves.some((save) => save.planned_amount < 0) ? null : saves;
 }
 
 /** The rows (all of them, whatever the filter) whose edit differs from what was loaded. */
