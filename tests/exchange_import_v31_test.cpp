@@ -168,7 +168,8 @@ TEST_F(ImportTest, FaultySourcesLeaveTheLiveBooksUnchanged) {
         EXPECT_EQ(err("POST", "/api/backup/import-v31", nullptr, nullptr, c.files), c.error);
         ASSERT_NE(app_->db, nullptr);
         EXPECT_EQ(fingerprint(db()), before);
-        EXPECT_TRUE(call("GET", "/api/donations").ok());
+        auto listed = call("GET", "/api/donations");
+        EXPECT_TRUE(listed.ok()) << (listed.ok() ? "" : listed.text());
         EXPECT_FALSE(fs::exists(root_ / "uploaded_v31_src.db"));
         // The source is never left attached.
         EXPECT_EQ(db().one_i64("SELECT COUNT(*) FROM pragma_database_list WHERE name = 'src'").value(), 0);

@@ -120,7 +120,7 @@ TEST(DamagedStarts, TwoCopiesStartedTogetherTakeNoWriteIntoTheDamagedBooks) {
                 const json reply = json::parse(line);
                 if (reply["ok"] == true && n < kOfferings)
                     acked.insert("copy" + std::to_string(copy.k) + "-" + std::to_string(n));
-                if (reply != json{{"ok", false}, {"error", kDamagedBooks}})
+                if (reply != json{{"ok", false}, {"error", std::string(kDamagedBooks)}})
                     fault += "copy" + std::to_string(copy.k) + ": " + reply.dump() + "; ";
             }
         }
