@@ -1,9 +1,10 @@
-// Books that the engine finds damaged are never a dead end: books it cannot
-// open at all still start the program, every route answers the text that
-// points to the restore (the system settings screen's backup information and
-// the restore itself excepted), a request that meets a damaged page answers
-// the same text, and a restore of a sound backup brings the books back
-// without a restart.
+// Books that the engine finds damaged are never a dead end, and never take a
+// write: books that fail the opening's check still start the program, with
+// no connection, every route answers the text that points to the restore
+// (the system settings screen's backup information and the restore itself
+// excepted), a request that meets a damaged page ends the connection with the
+// same text, a backup never keeps a copy that fails the check, and a restore
+// of a sound backup brings the books back without a restart.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "exchange/snapshot.h"
 #include "fuzz/replay.h"
 #include "support/exchange_support.h"
 
@@ -22,10 +24,26 @@ namespace fs = std::filesystem;
 const json kWholeBook = {{"start_date", "1900-01-01"}, {"end_date", "2999-12-31"}};
 
 enum class Damage {
-    header,          // the file's header: "file is not a database"
-    schema_page,     // the first page's tree, which holds the schema: "malformed" at the schema step
-    donations_page,  // a page of offerings, met by the requests that read it
+    header,             // the file's header: "file is not a database"
+    schema_page,        // the first page's tree, which holds the schema: "malformed" at the schema step
+    donations_page,     // a page of offerings, met by the requests that read it
+    free_list_reuse,    // the free-page list names three pages that still hold offerings
+    cash_book_leaf,     // a leaf of the cash book
+    date_index_leaf,    // a leaf of idx_donations_date, which only the date lookups read
+    free_list_too_far,  // the free-page list begins past the end of the file
 };
+
+// A page of the books' file, found through the engine's page statistics.
+int64_t leaf_of(Db& db, const std::string& tree) {
+    auto leaf = db.one_i64("SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf' ORDER BY pageno LIMIT 1",
+                           {tree});
+    EXPECT_TRUE(leaf.ok()) << leaf.text();
+    return leaf.ok() ? leaf.value() : 1;
+}
+
+std::string big_endian(uint32_t value) {
+    return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+}
 
 // Writes `bytes` over the file at `at`, as a disk fault would; no connection
 // of this process has the file open.
@@ -58,48 +76,94 @@ protected:
                     .ok());
     }
 
-    // Damages the header of the open books, as another program would, in a
-    // process of its own (closing a descriptor of the file here would drop
-    // this process's locks on it); another connection's write then makes the
-    // program read the file afresh.
-    void damage_while_open() {
-        auto other = Db::open(live().string());
-        ASSERT_TRUE(other.ok());
-        ASSERT_EQ(other.value()->one_i64("PRAGMA wal_checkpoint(TRUNCATE)").value(), 0);
-        pid_t writer = fork();
-        if (writer == 0) {
-            int fd = ::open(live().c_str(), O_WRONLY);
-            _exit(fd >= 0 && ::pwrite(fd, "not a database!!", 16, 0) == 16 ? 0 : 1);
+    // The bytes that give the kind of damage to the books, and where they go.
+    struct Patch {
+        int64_t at = 0;
+        std::string bytes;
+    };
+    Patch patch_for(Damage kind) {
+        auto opened = Db::open(live().string());
+        EXPECT_TRUE(opened.ok());
+        Db& d = *opened.value();
+        const int64_t size = d.page_size().value();
+        auto page_at = [&](int64_t page) { return (page - 1) * size; };
+        switch (kind) {
+            case Damage::header:
+                return {0, "not a database!!"};
+            case Damage::schema_page:
+                return {100, std::string(8, '\xff')};
+            case Damage::donations_page:
+                return {page_at(leaf_of(d, "donations")), std::string(7, '\xff')};
+            case Damage::cash_book_leaf:
+                return {page_at(leaf_of(d, "cash_book")), std::string(7, '\xff')};
+            case Damage::date_index_leaf:
+                return {page_at(leaf_of(d, "idx_donations_date")), std::string(7, '\xff')};
+            case Damage::free_list_reuse: {
+                // The first free-list trunk's first three leaf entries.
+                const std::string head = slurp(live()).substr(32, 4);
+                int64_t trunk = 0;
+                for (char byte : head) trunk = trunk << 8 | uint8_t(byte);
+                EXPECT_GT(trunk, 0);
+                std::string leaves;
+                auto pages = d.prepare(
+                    "SELECT pageno FROM dbstat WHERE name = 'donations' AND pagetype = 'leaf' ORDER BY pageno LIMIT 3");
+                while (pages.value().step().value())
+                    leaves += big_endian(uint32_t(pages.value().get_i64(0).value()));
+                return {page_at(trunk) + 8, leaves};
+            }
+            case Damage::free_list_too_far:
+                return {32, big_endian(uint32_t(d.one_i64("PRAGMA page_count").value() + 1000))};
         }
-        int status = -1;
-        ASSERT_EQ(waitpid(writer, &status, 0), writer);
-        ASSERT_EQ(status, 0);
-        sql(*other.value(), "INSERT INTO system_settings (setting_key, setting_value) VALUES ('k', 'v')");
+        return {};
+    }
+
+    // Frees a few pages, as deleted records leave them, so that the books
+    // have a free-page list.
+    void free_some_pages() {
+        auto opened = Db::open(live().string());
+        ASSERT_TRUE(opened.ok());
+        sql(*opened.value(),
+            "CREATE TABLE scratch (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+            "INSERT INTO scratch SELECT randomblob(1000) FROM n; DROP TABLE scratch;");
+        ASSERT_EQ(opened.value()->one_i64("PRAGMA wal_checkpoint(TRUNCATE)").value(), 0);
     }
 
     // Damages the closed books.
     void damage(Damage kind) {
-        int64_t page = 1, size = 4096;
-        if (kind == Damage::donations_page) {
-            auto db = Db::open(live().string());
-            ASSERT_TRUE(db.ok());
-            auto leaf = db.value()->one_i64(
-                "SELECT pageno FROM dbstat WHERE name = 'donations' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1");
-            ASSERT_TRUE(leaf.ok()) << leaf.text();
-            page = leaf.value();
-            size = db.value()->page_size().value();
+        ASSERT_NO_FATAL_FAILURE(free_some_pages());
+        const Patch patch = patch_for(kind);
+        overwrite(live(), patch.at, patch.bytes);
+    }
+
+    // Damages the open books, in a process of its own; another connection's
+    // write then makes every connection read the file afresh.
+    void damage_while_open(Damage kind) {
+        ASSERT_NO_FATAL_FAILURE(free_some_pages());
+        const Patch patch = patch_for(kind);
+        pid_t writer = fork();
+        if (writer == 0) {
+            int fd = ::open(live().c_str(), O_WRONLY);
+            _exit(fd >= 0 && ::pwrite(fd, patch.bytes.data(), patch.bytes.size(), patch.at) == ssize_t(patch.bytes.size())
+                      ? 0
+                      : 1);
         }
-        switch (kind) {
-            case Damage::header:
-                overwrite(live(), 0, "not a database!!");
-                break;
-            case Damage::schema_page:
-                overwrite(live(), 100, std::string(8, '\xff'));
-                break;
-            case Damage::donations_page:
-                overwrite(live(), (page - 1) * size, std::string(7, '\xff'));
-                break;
-        }
+        int status = -1;
+        ASSERT_EQ(waitpid(writer, &status, 0), writer);
+        ASSERT_EQ(status, 0);
+        auto other = Db::open(live().string());
+        ASSERT_TRUE(other.ok());
+        sql(*other.value(), "INSERT INTO system_settings (setting_key, setting_value) VALUES ('k', 'v')");
+    }
+
+    // A fresh data root with books of `count` offerings and a backup of them.
+    fs::path books_with_backup(int count) {
+        app_.reset();
+        fs::remove_all(root_);
+        root_ = make_temp_dir("damaged-books");
+        reopen();
+        EXPECT_TRUE(robust::seed_books(*app_).ok());
+        offerings(count, std::string(100, 'm'));
+        return ok("POST", "/api/backup/save")["saved_path"].get<std::string>();
     }
 };
 
@@ -107,59 +171,46 @@ TEST_F(DamagedBooksTest, EveryRouteAnswersTheRestoreTextAndASoundBackupBringsThe
     struct Case {
         const char* name;
         Damage damage;
-        bool opens;    // whether the books still open, damage and all
         bool running;  // damaged while the program runs on them
     };
     const Case cases[] = {
-        {"damaged header", Damage::header, false, false},
-        {"damaged schema page", Damage::schema_page, false, false},
-        {"damaged offerings page", Damage::donations_page, true, false},
-        {"header damaged while the program runs", Damage::header, true, true},
+        {"damaged header", Damage::header, false},
+        {"damaged schema page", Damage::schema_page, false},
+        {"damaged offerings page", Damage::donations_page, false},
+        {"header damaged while the program runs", Damage::header, true},
+        {"offerings page damaged while the program runs", Damage::donations_page, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        app_.reset();
-        fs::remove_all(root_);
-        root_ = make_temp_dir("damaged-books");
-        reopen();
-        ASSERT_TRUE(robust::seed_books(*app_).ok());
-        ASSERT_NO_FATAL_FAILURE(offerings(60, std::string(100, 'm')));
-        const fs::path saved = ok("POST", "/api/backup/save")["saved_path"].get<std::string>();
+        const fs::path saved = books_with_backup(60);
         const json backed_up = figures();
         ASSERT_NO_FATAL_FAILURE(offerings(5, "taken back by the restore"));
 
         if (c.running) {
-            ASSERT_NO_FATAL_FAILURE(damage_while_open());
-            EXPECT_EQ(err("GET", "/api/members"), kDamagedBooks);
+            ASSERT_NO_FATAL_FAILURE(damage_while_open(c.damage));
+            // The first request that meets the damage ends the connection.
+            EXPECT_EQ(err("GET", "/api/donations", kWholeBook), kDamagedBooks);
         } else {
             app_.reset();
             ASSERT_NO_FATAL_FAILURE(damage(c.damage));
             ASSERT_NO_FATAL_FAILURE(reopen());
         }
+        EXPECT_EQ(app_->db, nullptr);
         const std::string damaged = slurp(live());
-        EXPECT_EQ(app_->db != nullptr, c.opens);
 
-        if (c.running) {
-            EXPECT_EQ(err("GET", "/api/donations", kWholeBook), kDamagedBooks);
-        } else if (c.opens) {
-            // Only what reads the damaged page meets it.
-            EXPECT_EQ(err("GET", "/api/donations", kWholeBook), kDamagedBooks);
-            EXPECT_TRUE(call("GET", "/api/members").ok());
-        } else {
-            for (std::string key : route_keys()) {
-                const std::string method = key.substr(0, key.find(' '));
-                std::string path = key.substr(key.find(' ') + 1);
-                if (size_t at = path.find("{id}"); at != std::string::npos) path.replace(at, 4, "1");
-                SCOPED_TRACE(key);
-                if (key == "POST /api/backup/restore") continue;  // below
-                if (key == "GET /api/backup/info") {
-                    const json info = ok(method, path);
-                    EXPECT_EQ(info["file_path"], live().string());
-                    EXPECT_GT(info["size_mb"].get<double>(), 0.0);
-                    continue;
-                }
-                EXPECT_EQ(err(method, path), kDamagedBooks);
+        for (std::string key : route_keys()) {
+            const std::string method = key.substr(0, key.find(' '));
+            std::string path = key.substr(key.find(' ') + 1);
+            if (size_t at = path.find("{id}"); at != std::string::npos) path.replace(at, 4, "1");
+            SCOPED_TRACE(key);
+            if (key == "POST /api/backup/restore") continue;  // below
+            if (key == "GET /api/backup/info") {
+                const json info = ok(method, path);
+                EXPECT_EQ(info["file_path"], live().string());
+                EXPECT_GT(info["size_mb"].get<double>(), 0.0);
+                continue;
             }
+            EXPECT_EQ(err(method, path), kDamagedBooks);
         }
 
         const json restored = ok("POST", "/api/backup/restore", nullptr, nullptr, upload(slurp(saved)));
@@ -170,11 +221,74 @@ TEST_F(DamagedBooksTest, EveryRouteAnswersTheRestoreTextAndASoundBackupBringsThe
         // The safety copy holds the replaced books as they lay on the disk
         // (books the program ran on took in their log when it let go of them).
         const std::string safety = slurp(restored["backup_file"].get<std::string>());
-        if (!c.opens) EXPECT_TRUE(safety == damaged);
-        if (c.running) EXPECT_EQ(safety.substr(0, 16), "not a database!!");
+        if (!c.running && c.damage != Damage::donations_page) EXPECT_TRUE(safety == damaged);
+        if (c.running && c.damage == Damage::header) EXPECT_EQ(safety.substr(0, 16), "not a database!!");
         // And the books take new work.
         ASSERT_NO_FATAL_FAILURE(offerings(1, "after the restore"));
         EXPECT_EQ(ok("GET", "/api/maintenance/consistency")["ok"], true);
+        if (HasFailure()) break;
+    }
+}
+
+// Damage that the engine's check finds, wherever it lies, leaves the books
+// without a connection: no write is taken (the engine would hand out pages
+// that still hold offerings as free ones), the file stays as it was, so that
+// every older offering is in the safety copy, no backup is answered saved,
+// and a restore gives the backup's figures.
+TEST_F(DamagedBooksTest, BooksThatFailTheCheckTakeNoWriteAndARestoreGivesTheBackupsFigures) {
+    const Damage kinds[] = {Damage::free_list_reuse, Damage::cash_book_leaf, Damage::date_index_leaf,
+                            Damage::free_list_too_far};
+    const json gift = {{"donation_date", "2024-05-05"}, {"account_id", robust::kIncomeLeaf}, {"amount", 5000}};
+    for (Damage kind : kinds) {
+        SCOPED_TRACE(int(kind));
+        const fs::path saved = books_with_backup(400);
+        const json backed_up = figures();
+        ASSERT_NO_FATAL_FAILURE(offerings(3, "after the backup"));
+        const int64_t older = count(db(), "donations");
+        app_.reset();
+        ASSERT_NO_FATAL_FAILURE(damage(kind));
+        {
+            auto check = Db::open(live().string());
+            ASSERT_NE(check.value()->quick_check().value(), std::optional<std::string>("ok"));
+        }
+        const std::string damaged = slurp(live());
+
+        ASSERT_NO_FATAL_FAILURE(reopen());
+        EXPECT_EQ(app_->db, nullptr);
+        for (int n = 0; n < 3; ++n) EXPECT_EQ(err("POST", "/api/donations", nullptr, gift), kDamagedBooks);
+        EXPECT_EQ(err("GET", "/api/donations", kWholeBook), kDamagedBooks);
+        EXPECT_EQ(err("GET", "/api/cashbook", kWholeBook), kDamagedBooks);
+        EXPECT_EQ(err("POST", "/api/backup/save"), kDamagedBooks);
+        EXPECT_TRUE(slurp(live()) == damaged);
+
+        const json restored = ok("POST", "/api/backup/restore", nullptr, nullptr, upload(slurp(saved)));
+        ASSERT_NE(app_->db, nullptr);
+        EXPECT_EQ(figures(), backed_up);
+        // The replaced books, with every offering they held, are in the safety copy.
+        auto safety = Db::open(restored["backup_file"].get<std::string>());
+        auto kept = safety.value()->one_i64("SELECT COUNT(*) FROM donations NOT INDEXED");
+        EXPECT_EQ(kept.ok() ? kept.value() : -1, older) << (kept.ok() ? "" : kept.text());
+        if (HasFailure()) break;
+    }
+}
+
+// A backup checks the copy it made: of books damaged while the program runs
+// on them, before any request meets the damage, none is answered saved and
+// none is left in the backups folder.
+TEST_F(DamagedBooksTest, ABackupThatFailsTheCheckIsRefusedAndNotKept) {
+    const Damage kinds[] = {Damage::free_list_reuse, Damage::cash_book_leaf, Damage::date_index_leaf,
+                            Damage::free_list_too_far};
+    for (Damage kind : kinds) {
+        SCOPED_TRACE(int(kind));
+        const fs::path saved = books_with_backup(400);
+        const std::string sound = slurp(saved);
+        ASSERT_NO_FATAL_FAILURE(damage_while_open(kind));
+        EXPECT_EQ(err("POST", "/api/backup/save"), kUnsoundCopyText);
+        size_t backups = 0;
+        for (const auto& entry : fs::directory_iterator(saved.parent_path())) backups += entry.is_regular_file();
+        EXPECT_EQ(backups, 1u);
+        // A backup made within the same second as the refused one stays as it was.
+        EXPECT_TRUE(slurp(saved) == sound);
         if (HasFailure()) break;
     }
 }

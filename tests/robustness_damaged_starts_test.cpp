@@ -1,8 +1,9 @@
 // Two copies of the program started at the same moment on books with one
-// damaged page (a double double-click): the copy whose integrity probe fails
+// damaged page (a double double-click): a copy whose integrity probe fails
 // sets the side files aside only while no other connection uses them or can
-// begin to, so both copies write through one log and every offering either
-// of them acknowledged is in the books after both have closed.
+// begin to, and neither copy takes a write into the damaged books: each
+// answers every request with the damaged-books text, and the file is as it
+// was after both have closed.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,8 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Books with accounts to enter offerings on and a table that nothing of the
-// program reads, one of whose pages is damaged: the probe at opening fails,
-// and entering and listing offerings still work.
+// program reads, one of whose pages is damaged: the probe at opening fails.
 void make_damaged_books(const fs::path& root) {
     fs::create_directories(root);
     {
@@ -49,7 +49,7 @@ void make_damaged_books(const fs::path& root) {
     ASSERT_NE(probe.value()->quick_check().value(), std::optional<std::string>("ok"));
 }
 
-TEST(DamagedStarts, TwoCopiesStartedTogetherShareOneLogAndKeepEveryAcknowledgedOffering) {
+TEST(DamagedStarts, TwoCopiesStartedTogetherTakeNoWriteIntoTheDamagedBooks) {
     constexpr int kPairs = 600, kAtOnce = 10, kOfferings = 4;
     const fs::path dir = make_temp_dir("damaged-starts");
     const fs::path books = dir / "template";
@@ -118,11 +118,10 @@ TEST(DamagedStarts, TwoCopiesStartedTogetherShareOneLogAndKeepEveryAcknowledgedO
             int n = 0;
             for (std::string line; std::getline(replies, line); ++n) {
                 const json reply = json::parse(line);
-                if (reply["ok"] != true) {
+                if (reply["ok"] == true && n < kOfferings)
+                    acked.insert("copy" + std::to_string(copy.k) + "-" + std::to_string(n));
+                if (reply != json{{"ok", false}, {"error", std::string(kDamagedBooks)}})
                     fault += "copy" + std::to_string(copy.k) + ": " + reply.dump() + "; ";
-                    continue;
-                }
-                if (n < kOfferings) acked.insert("copy" + std::to_string(copy.k) + "-" + std::to_string(n));
             }
         }
         for (auto& [root, acked] : acknowledged) {
@@ -135,6 +134,7 @@ TEST(DamagedStarts, TwoCopiesStartedTogetherShareOneLogAndKeepEveryAcknowledgedO
                 while (names.value().step().value()) kept.insert(names.value().get_text(0).value());
             }
             std::string& fault = faults[root];
+            if (slurp(root / kDbFileName) != damaged) fault += "the damaged file was written; ";
             for (const std::string& name : acked)
                 if (!kept.count(name)) fault += "acknowledged " + name + " is not in the books; ";
             if (fault.empty()) continue;

@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "exchange/restore.h"
+#include "exchange/upload.h"
+#include "store/file_hold.h"
 #include "fuzz/replay.h"
 
 #include "support/bridge_support.h"
@@ -335,6 +338,88 @@ TEST_F(DamagedBooks, ASoundBackupReplacesThemAndAnotherCopyReadsTheRestoredBooks
         EXPECT_EQ(data(request_line("GET", "/api/settings/data-period")), period);
         EXPECT_EQ(data(request_line("GET", "/api/maintenance/consistency"))["ok"], true);
         EXPECT_EQ(data(params_line("GET", "/api/cashbook", kWholeBook)), book);
+        if (HasFailure()) break;
+    }
+}
+
+// Two windows, each a copy of the program, open on books with a damaged first
+// page: neither has a connection. When window A restores a backup and takes
+// an offering, window B serves A's books at its next request; B's own restore
+// then replaces sound books the ordinary way, A's offering kept in its safety
+// copy, which its answer names. While another copy holds the books, B answers
+// the program's own busy text.
+TEST_F(DamagedBooks, ACopyWithoutItsBooksServesAnotherCopysRescue) {
+    enter_books(30);
+    const fs::path saved = ok("POST", "/api/backup/save")["saved_path"].get<std::string>();
+    const json backup_upload = upload(slurp(saved));
+    int64_t backed_up = 0;
+    {
+        auto copy = Db::open(saved.string());
+        backed_up = count(*copy.value(), "donations");
+    }
+    app_.reset();
+    const std::string sound = slurp(live());
+    struct Case {
+        const char* name;
+        int64_t at;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"damaged header", 0, "not a database!!"},
+        {"damaged schema page", 100, std::string(8, '\xff')},
+    };
+    const std::string count_line = params_line("GET", "/api/donations/count", kWholeBook);
+    auto counted = [&](BridgeProcess& copy) -> json {
+        json reply = copy.send(count_line);
+        return reply["ok"] == true ? reply["value"]["data"]["count"] : reply["error"];
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        remove_db_files(live());
+        spit(live(), sound);
+        {
+            std::fstream f(live(), std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(c.at);
+            f.write(c.bytes.data(), std::streamsize(c.bytes.size()));
+        }
+        BridgeProcess a(root_), b(root_);
+        EXPECT_EQ(counted(a), kDamagedBooks);
+        EXPECT_EQ(counted(b), kDamagedBooks);
+        {
+            // Another copy holds the books, as a restore over unopened books does.
+            auto hold = FileHold::take(live().string());
+            ASSERT_TRUE(hold.has_value());
+            EXPECT_EQ(counted(b), kUploadsBusyText);
+            json refused = b.send(request_line("POST", "/api/backup/restore", nullptr, backup_upload));
+            EXPECT_EQ(refused, (json{{"ok", false}, {"error", kUploadsBusyText}}));
+        }
+        EXPECT_EQ(counted(b), kDamagedBooks);
+
+        json rescued = a.send(request_line("POST", "/api/backup/restore", nullptr, backup_upload));
+        ASSERT_EQ(rescued["ok"], true) << rescued.dump();
+        json gift = a.send(request_line("POST", "/api/donations", {{"donation_date", "2024-03-30"},
+                                                                    {"account_id", robust::kIncomeLeaf},
+                                                                    {"amount", 5000},
+                                                                    {"memo", "A after the rescue"}}));
+        ASSERT_EQ(gift["ok"], true) << gift.dump();
+        const int64_t gift_id = gift["value"]["data"]["id"].get<int64_t>();
+
+        // B serves A's books, A's offering included.
+        EXPECT_EQ(counted(b), backed_up + 1);
+        // B's restore replaces them the ordinary way while A keeps them open.
+        json replaced = b.send(request_line("POST", "/api/backup/restore", nullptr, backup_upload));
+        ASSERT_EQ(replaced["ok"], true) << replaced.dump();
+        const fs::path safety = replaced["value"]["data"]["backup_file"].get<std::string>();
+        {
+            auto copy = Db::open(safety.string());
+            ASSERT_TRUE(copy.ok());
+            EXPECT_EQ(copy.value()->quick_check().value(), std::optional<std::string>("ok"));
+            EXPECT_EQ(copy.value()->one_i64("SELECT COUNT(*) FROM donations WHERE id = ? AND amount = 5000",
+                                            {gift_id}).value(),
+                      1);
+        }
+        EXPECT_EQ(counted(a), backed_up);
+        EXPECT_EQ(counted(b), backed_up);
         if (HasFailure()) break;
     }
 }

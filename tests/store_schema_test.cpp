@@ -6,6 +6,7 @@
 
 #include "api/fields.h"
 #include "main/open_books.h"
+#include "store/errors.h"
 #include "store/queries.h"
 #include "store/schema.h"
 #include "support/app_support.h"
@@ -239,7 +240,10 @@ void damage_a_table(const fs::path& path) {
     f.write(garbage.data(), garbage.size());
 }
 
-TEST(SchemaProbe, DamagedFileIsReopenedAndKeptWithItsSideFilesSetAside) {
+// Books that still fail the probe once their side files are set aside are
+// not opened: the opening fails with the damaged-books text and the engine's
+// verdict of damage, and the file stays as it is.
+TEST(SchemaProbe, DamagedFileIsNotOpenedOnceItsSideFilesAreSetAside) {
     fs::path dir = make_temp_dir("damaged");
     fs::path path = dir / "enhanced_parish_ledger.db";
     ASSERT_NO_FATAL_FAILURE(damage_a_table(path));
@@ -248,11 +252,17 @@ TEST(SchemaProbe, DamagedFileIsReopenedAndKeptWithItsSideFilesSetAside) {
         auto probe = Db::open(path.string());
         ASSERT_NE(probe.value()->one_text("PRAGMA quick_check(1)").value(), "ok");
     }
+    auto bytes = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string damaged = bytes();
     auto db = open_books(path.string());
-    ASSERT_TRUE(db.ok()) << db.text();
-    EXPECT_TRUE(fs::exists(path));
-    EXPECT_EQ(db.value()->one_i64("SELECT COUNT(*) FROM sqlite_master WHERE name='donations'").value(), 1);
-    db.value().reset();
+    ASSERT_FALSE(db.ok());
+    EXPECT_EQ(db.text(), kDamagedBooks);
+    EXPECT_TRUE(db.error().damage);
+    EXPECT_TRUE(bytes() == damaged);
+    EXPECT_FALSE(fs::exists(dir / "enhanced_parish_ledger.db-shm"));
     fs::remove_all(dir);
 }
 
@@ -272,13 +282,12 @@ TEST(SchemaProbe, SideFilesInUseByAnotherConnectionAreLeftAlone) {
     ASSERT_GT(fs::file_size(dir / "enhanced_parish_ledger.db-wal"), 0u);
 
     auto db = open_books(path.string());
-    ASSERT_TRUE(db.ok()) << db.text();
+    ASSERT_FALSE(db.ok());
+    EXPECT_TRUE(db.error().damage);
     EXPECT_TRUE(fs::exists(dir / "enhanced_parish_ledger.db-wal"));
     EXPECT_TRUE(fs::exists(dir / "enhanced_parish_ledger.db-shm"));
     EXPECT_FALSE(fs::exists(dir / "backups"));
-    EXPECT_EQ(db.value()->one_text("SELECT name FROM members").value(), "in the log");
     EXPECT_EQ(other.value()->one_text("SELECT name FROM members").value(), "in the log");
-    db.value().reset();
     other.value().reset();
     fs::remove_all(dir);
 }

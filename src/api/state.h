@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "store/db.h"
+#include "store/os_files.h"
 #include "store/status.h"
 
 namespace selvane {
@@ -36,13 +38,24 @@ struct AppState {
     fs::path root;
     std::mutex mu;
     bool poisoned = false;  // set when a request ended by an unexpected fault
-    // None when the books could not be opened because they are damaged,
-    // until a restore opens them again.
+    // None when the books could not be opened because they are damaged, or
+    // were found damaged while they ran, until they open again (restored by
+    // this copy of the program or another).
     std::unique_ptr<Db> db;
+    // Without a connection: the books' files as the last opening that found
+    // them damaged left them; the books are opened again only once they
+    // change. None when no such opening has been tried since.
+    std::optional<FilesSeen> unopened_seen;
     Desktop* desktop = nullptr;        // desktop services (file manager, dialogs, folders)
     BooksOpener open_books = nullptr;  // how start-up opens the books
     SettledTransaction settled_transaction = nullptr;
     CashBookRebuild rebuild_cash_book = nullptr;
 };
+
+// Whether the live books are damaged: a statement on their own connection
+// met the engine's verdict (its result code) that the file is damaged or no
+// database. The one test of it; the router then ends the connection, so that
+// no later write lands on them, and answers kDamagedBooks.
+inline bool live_books_damaged(const AppState& app) { return app.db && app.db->met_damage(); }
 
 }  // namespace selvane

@@ -60,8 +60,10 @@ Result<Reply> backup_info(Ctx& c) {
 Result<Reply> backup_save(Ctx& c) {
     fs::path dir = TRY(backup_dir(c.root()));
     auto committed = TRY(committed_books(c.app.db_path));
-    // A second manual backup within the same second replaces the first.
-    fs::path saved = TRY(snapshot_to(*committed, dir, kBackupPrefix + local_stamp(), OnExisting::Replace));
+    // A second manual backup within the same second replaces the first; a
+    // copy that fails the check is never answered as saved.
+    fs::path saved =
+        TRY(snapshot_to(*committed, dir, kBackupPrefix + local_stamp(), OnExisting::Replace, CopyCheck::sound));
     return Reply(json{{"backup_directory", dir.string()},
                       {"filename", saved.filename().string()},
                       {"saved_path", saved.string()},

@@ -179,9 +179,13 @@ Result<fs::path> replace_books(Ctx& c, const std::vector<Copy>& copies) {
     return safety;
 }
 
+// While the upload is attached, the engine's verdict of damage is the
+// upload's: its own checks passed, and the engine may still meet damage that
+// they do not look for (an index that names rows the table lacks).
 Result<fs::path> import_from(Ctx& c, const fs::path& file, const std::vector<Copy>& copies) {
     AttachedDb src = TRY(AttachedDb::attach(c.db(), file.string(), "src"));
     Result<fs::path> safety = replace_books(c, copies);
+    if (!safety.ok() && safety.error().damage) safety = refused_upload(safety.text());
     return then_closed(std::move(safety), src.detach());
 }
 
@@ -192,7 +196,7 @@ Result<Reply> import_v31_db(Ctx& c) {
     Db& db = c.db();
     ForeignKeysOff checks_off = TRY(ForeignKeysOff::begin(db));
     Result<fs::path> imported = import_from(c, upload, copies);
-    fs::path safety = TRY(unless_damaged(db, then_closed(std::move(imported), checks_off.restore())));
+    fs::path safety = TRY(then_closed(std::move(imported), checks_off.restore()));
     return Reply(json{{"after_counts", table_counts(db, {"members", "donations", "expenses", "journal_entries",
                                                          "cash_book", "account_structure"})},
                       {"backup_file", safety.string()},

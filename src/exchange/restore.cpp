@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/reopen_books.h"
 #include "exchange/restored_books.h"
 #include "exchange/snapshot.h"
 #include "exchange/unopened_books.h"
@@ -57,11 +58,6 @@ Result<fs::path> empty_books(Ctx& c) {
 
 }  // namespace
 
-bool books_damaged(Db& db) {
-    auto verdict = db.quick_check();
-    return !verdict.ok() || verdict.value() != std::optional<std::string>("ok");
-}
-
 json table_counts(Db& db, std::initializer_list<const char*> tables) {
     json counts = json::object();
     for (const char* t : tables) {
@@ -73,22 +69,56 @@ json table_counts(Db& db, std::initializer_list<const char*> tables) {
 
 namespace {
 
+// Writes the restored books over books that do not open through a
+// connection of the restore's own, which reads none of their pages, so that
+// another copy of the program that still has them open keeps its connection
+// and reads the restored books; books whose first page the engine cannot
+// read are written over as a file. Then opens them as the live books.
+Result<fs::path> restore_damaged_books(AppState& app, Db& restored) {
+    if (auto own = Db::open(app.db_path.string()); own.ok()) {
+        Result<fs::path> replaced = write_over_live_books(*own.value(), restored, app.db_path, app.root);
+        if (!replaced.ok() && replaced.error().busy) return busy_books();
+        if (!replaced.ok() && !own.value()->met_damage()) return replaced.error();
+        if (replaced.ok()) {
+            own.value().reset();
+            app.db = TRY(app.open_books(app.db_path.string()));
+            return replaced;
+        }
+    }
+    return restore_unopened_books(app, restored);
+}
+
+// The page size of the live books, or when their first page cannot be read
+// the engine's default, which this program's books have.
+int64_t live_page_size(AppState& app) {
+    if (app.db) {
+        if (auto size = app.db->page_size(); size.ok()) return size.value();
+    } else if (auto own = Db::open(app.db_path.string()); own.ok()) {
+        if (auto size = own.value()->page_size(); size.ok()) return size.value();
+    }
+    return kUnopenedPageSize;
+}
+
 Result<Reply> restore_db(Ctx& c) {
     Upload taken = TRY(take_upload(c, kRestoreUpload));
+    // Books without a connection may open by now (another copy of the
+    // program restored them): they are then restored as open books, their
+    // work kept in the safety copy, never written over as damaged ones. The
+    // data root's lock, held to the end, keeps other copies' restores out.
+    if (!c.app.db) {
+        Status reopened = reopen_books_locked(c.app);
+        if (!reopened.ok() && reopened.error().busy) return reopened.error();
+    }
     fs::path safety;
     {
-        // Books that could not be opened have no page size to read; the
-        // restored books then get the engine's default.
-        int64_t page_size = kUnopenedPageSize;
-        if (c.app.db) page_size = TRY(c.db().page_size());
-        RestoredBooks restored = TRY(build_restored_books(c.app, taken.path(), page_size));
-        if (!c.app.db) {  // books that could not be opened
-            safety = TRY(restore_unopened_books(c.app, restored.db()));
+        RestoredBooks restored = TRY(build_restored_books(c.app, taken.path(), live_page_size(c.app)));
+        if (!c.app.db) {  // books that do not open
+            safety = TRY(restore_damaged_books(c.app, restored.db()));
         } else {
             Result<fs::path> replaced = write_over_live_books(c.db(), restored.db(), c.app.db_path, c.root());
             // Books whose first page the engine can no longer read, now that the
             // program runs, are restored as books that could not be opened.
-            if (!replaced.ok() && replaced.error().damaged_db == c.app.db_path.string()) {
+            if (!replaced.ok() && live_books_damaged(c.app)) {
                 c.app.db.reset();
                 replaced = restore_unopened_books(c.app, restored.db());
             }
@@ -106,7 +136,7 @@ Result<Reply> reset_db(Ctx& c) {
     Db& db = c.db();
     ForeignKeysOff checks_off = TRY(ForeignKeysOff::begin(db));
     Result<fs::path> emptied = empty_books(c);
-    fs::path safety = TRY(unless_damaged(db, then_closed(std::move(emptied), checks_off.restore())));
+    fs::path safety = TRY(then_closed(std::move(emptied), checks_off.restore()));
     (void)db.exec("VACUUM");  // only reclaims space
     return Reply(
         json{{"after_counts", table_counts(db, {"members", "donations", "expenses", "journal_entries", "cash_book"})},

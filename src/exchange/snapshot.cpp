@@ -49,13 +49,30 @@ Result<std::string> read_with_log(const fs::path& path) {
     return result;
 }
 
-Result<fs::path> snapshot_to(Db& db, const fs::path& dir, const std::string& stem, OnExisting mode) {
+namespace {
+
+// Whether the engine's quick check of the file answers "ok".
+bool sound_file(const fs::path& file) {
+    auto copy = Db::open(file.string(), Db::kReadOnlyFlags);
+    if (!copy.ok()) return false;
+    auto verdict = copy.value()->quick_check();
+    return verdict.ok() && verdict.value() == std::optional<std::string>("ok");
+}
+
+}  // namespace
+
+Result<fs::path> snapshot_to(Db& db, const fs::path& dir, const std::string& stem, OnExisting mode,
+                             CopyCheck check) {
     fs::path tmp = scratch_path(dir, kSnapshotScratch);
-    TRY_S(copy_database(db, tmp));
+    if (Status copied = copy_database(db, tmp); !copied.ok()) {
+        if (check == CopyCheck::sound && copied.error().damage) return fail(kUnsoundCopyText);
+        return copied.error();
+    }
     auto give_up = [&](Error e) -> Result<fs::path> {
         remove_db_files(tmp);
         return e;
     };
+    if (check == CopyCheck::sound && !sound_file(tmp)) return give_up(fail(kUnsoundCopyText));
     fs::path target = dir / (stem + ".db");
     if (mode == OnExisting::KeepBoth) {
         auto free = free_name(dir, stem);

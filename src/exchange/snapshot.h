@@ -31,8 +31,22 @@ enum class OnExisting {
 // and side files are all free. Callers hold the request lock.
 Result<fs::path> free_name(const fs::path& dir, const std::string& stem);
 
-// Snapshot into dir/<stem>.db; returns the path written.
-Result<fs::path> snapshot_to(Db& db, const fs::path& dir, const std::string& stem, OnExisting mode);
+// Whether a copy must pass the engine's quick check before it takes its
+// name: a backup must be one that a restore takes; a safety copy holds the
+// replaced books as they were, damage and all.
+enum class CopyCheck { as_it_is, sound };
+
+// The refusal of a backup whose copy fails the engine's quick check.
+inline constexpr char kUnsoundCopyText[] =
+    "백업 사본이 무결성 검사를 통과하지 못해 저장하지 않았습니다. 장부 파일이 손상되었을 수 있으니 "
+    "시스템 설정 → 복원에서 백업 파일로 장부를 되살려 주세요.";
+
+// Snapshot into dir/<stem>.db; returns the path written. With
+// CopyCheck::sound a copy that fails the check (or cannot be made because
+// the engine finds the books damaged) is removed and refused with
+// kUnsoundCopyText, and a file of that name stays as it was.
+Result<fs::path> snapshot_to(Db& db, const fs::path& dir, const std::string& stem, OnExisting mode,
+                             CopyCheck check = CopyCheck::as_it_is);
 
 // A connection of its own on the live books (the file at `books`). It reads
 // the last committed books, also while the live connection holds the

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "exchange/snapshot.h"
+#include "exchange/reopen_books.h"
 #include "store/clock.h"
 #include "store/file_hold.h"
 #include "store/filenames.h"
@@ -34,7 +35,7 @@ Result<fs::path> restore_unopened_books(AppState& app, Db& restored) {
             if (auto taken = FileHold::take(app.db_path.string())) hold.emplace(std::move(*taken));
             return hold.has_value();
         });
-        if (!hold) return fail("database is locked");
+        if (!hold) return busy_books();  // another copy of the program has them open
         safety = TRY(free_name(dir, kBeforeRestorePrefix + local_stamp()));
         // A piece at a time, however large the damaged books are.
         TRY_S(write_file_replacing(safety, [&hold](FileWriter& out) {

@@ -22,6 +22,9 @@ inline constexpr int64_t kUnopenedPageSize = 4096;
 // a piece at a time, so that books of any size pass with the same memory.
 // Then opens them as the live books. Returns the safety copy. An end in
 // between leaves the file damaged (the restore can be repeated) or restored.
+// The caller has found them damaged under the data root's lock, which keeps
+// any other copy's restore out until it returns. While another connection
+// keeps the file open: kUploadsBusyText.
 Result<std::filesystem::path> restore_unopened_books(AppState& app, Db& restored);
 
 }  // namespace selvane

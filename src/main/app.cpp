@@ -41,7 +41,7 @@ Result<std::unique_ptr<AppState>> setup_app(const std::filesystem::path& root) {
     // Books that the engine finds too damaged to open still start the
     // program, with no live connection: the restore is the way back.
     auto opened = open_books(db_path.string());
-    if (!opened.ok() && opened.error().damaged_db != db_path.string()) return opened.error();
+    if (!opened.ok() && !opened.error().damage) return opened.error();
     std::unique_ptr<Db> db = opened.ok() ? std::move(opened.value()) : nullptr;
     // Scratch files of backups, downloads and saves that a killed process left.
     for (const char* dir : {".", kBackupsFolder, kExportsFolder, kPhotosFolder, kSealsFolder})

@@ -7,6 +7,7 @@
 
 #include "books/routes.h"
 #include "books/cashbook.h"
+#include "exchange/reopen_books.h"
 #include "exchange/routes.h"
 #include "master/routes.h"
 #include "reports/routes.h"
@@ -57,7 +58,8 @@ using enum Balances;
 // Whether a route serves books that could not be opened because they are
 // damaged (the state holds no connection then): only the system settings
 // screen's backup information and the restore, the way back; every other
-// route answers kDamagedBooks.
+// route answers kDamagedBooks (or, while another copy of the program holds
+// the books, kUploadsBusyText).
 enum class Unopened { refused, served };
 using enum Unopened;
 
@@ -220,14 +222,24 @@ Result<Reply> run_route(const Route& route, Ctx& ctx) {
     return reply;
 }
 
-// Runs the route on the books as they are: on books that could not be opened
-// only the routes that serve them run; a failure because the engine finds the
-// live books damaged answers kDamagedBooks, which points to the restore,
-// instead of the engine's own text (a damaged upload keeps its own text).
+// Runs the route on the books as they are. Books without a connection are
+// opened again first when their files have changed (another copy of the
+// program may have restored them); while they stay unopened only the routes
+// that serve them run. When the engine finds the live books damaged on the
+// way, the connection ends there, so that no later write lands on them, and
+// the answer is kDamagedBooks, which points to the restore, instead of the
+// engine's own text.
 Result<Reply> serve(const Route& route, Ctx& ctx) {
-    if (!ctx.app.db && route.unopened != served) return damaged_books();
+    if (!ctx.app.db) {
+        Status reopened = reopen_books(ctx.app);
+        if (!reopened.ok() && route.unopened != served) return reopened.error();
+    }
     Result<Reply> reply = run_route(route, ctx);
-    if (!reply.ok() && reply.error().damaged_db == ctx.app.db_path.string()) return damaged_books();
+    if (live_books_damaged(ctx.app)) {
+        ctx.app.db.reset();
+        ctx.app.unopened_seen.reset();
+        return damaged_books();
+    }
     return reply;
 }
 

@@ -14,6 +14,8 @@ const char kNoRows[] = "Query returned no rows";
 namespace {
 // The engine's verdicts on a file it finds damaged or not a database at all.
 bool is_damage(int code) { return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB; }
+// The engine's answer that another connection holds the lock.
+bool is_busy(int code) { return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED; }
 
 const char* type_name(int t) {
     switch (t) {
@@ -177,7 +179,8 @@ Result<std::unique_ptr<Db>> Db::open(const std::string& path, int flags) {
         if (raw && (rc & 0xff) == SQLITE_CANTOPEN) msg += ": " + path;
         sqlite3_close_v2(raw);
         Error e = fail(msg);
-        if (is_damage(rc)) e.damaged_db = path;
+        e.damage = is_damage(rc);
+        e.busy = is_busy(rc);
         return e;
     }
     sqlite3_extended_result_codes(raw, 1);
@@ -191,13 +194,16 @@ Db::~Db() { sqlite3_close_v2(db_); }
 
 Error Db::error_of(int code, std::string text) const {
     Error e = fail(std::move(text));
-    if (is_damage(code)) e.damaged_db = path_;
+    e.damage = is_damage(code);
+    e.busy = is_busy(code);
+    if (e.damage && attached_ == 0 && !damaged_) damaged_ = e;
     return e;
 }
 
 Error Db::last_error() const { return error_of(sqlite3_errcode(db_), sqlite3_errmsg(db_)); }
 
 Status Db::exec(std::string_view sql) {
+    if (damaged_) return *damaged_;
     std::string text(sql);
     char* msg = nullptr;
     int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &msg);
@@ -210,6 +216,7 @@ Status Db::exec(std::string_view sql) {
 }
 
 Result<Stmt> Db::prepare(std::string_view sql) {
+    if (damaged_) return *damaged_;
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(db_, sql.data(), int(sql.size()), &st, nullptr);
     if (rc != SQLITE_OK) {
@@ -393,18 +400,26 @@ Status ForeignKeysOff::restore() {
 
 Result<AttachedDb> AttachedDb::attach(Db& db, const std::string& file, std::string name) {
     if (TRY(db.is_attached(name))) TRY_S(db.exec("DETACH DATABASE " + name));
-    TRY(db.run("ATTACH DATABASE ? AS " + name, {file}));
-    return AttachedDb(db, std::move(name));
+    // From the attaching statement on, the engine's verdict of damage may be
+    // the attached file's.
+    ++db.attached_;
+    AttachedDb attached(db, std::move(name));
+    if (auto ran = db.run("ATTACH DATABASE ? AS " + attached.name_, {file}); !ran.ok()) {
+        --db.attached_;
+        attached.db_ = nullptr;
+        return ran.error();
+    }
+    return attached;
 }
 
-AttachedDb::~AttachedDb() {
-    if (db_) (void)db_->exec("DETACH DATABASE " + name_);
-}
+AttachedDb::~AttachedDb() { (void)detach(); }
 
 Status AttachedDb::detach() {
     Db* db = std::exchange(db_, nullptr);
     if (!db) return {};
-    return db->exec("DETACH DATABASE " + name_);
+    TRY_S(db->exec("DETACH DATABASE " + name_));
+    --db->attached_;
+    return {};
 }
 
 }  // namespace selvane

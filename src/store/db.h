@@ -157,19 +157,29 @@ public:
     int64_t last_insert_rowid() const;
     int64_t changes() const;
     bool in_transaction() const;
-    // The engine's text of the last failure; an error that the engine gave
-    // because the file is damaged names the file (Error::damaged_db).
+    // The engine's text of the last failure, with its verdict of damage or
+    // of a lock held elsewhere (Error::damage, Error::busy).
     Error last_error() const;
+    // Whether a statement on this connection failed because the engine found
+    // the connection's own file damaged or no database. From then on the
+    // connection runs no statement (each answers that first failure), so
+    // that nothing more is written into the file; only closing it is left.
+    // While another file is attached (AttachedDb) the engine's verdict may be
+    // that file's, and it is not taken for the connection's own.
+    bool met_damage() const { return damaged_.has_value(); }
     sqlite3* raw() const { return db_; }
     const std::string& path() const { return path_; }
 
 private:
+    friend class AttachedDb;
     Db(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
-    // The text as an error that names this file when the engine's code says
-    // the file is damaged.
+    // The text as an error with the verdicts that the engine's code gives;
+    // damage to the connection's own file is kept (met_damage).
     Error error_of(int code, std::string text) const;
     sqlite3* db_;
     std::string path_;
+    mutable std::optional<Error> damaged_;  // the first failure on the damaged file
+    int attached_ = 0;                      // files attached through AttachedDb
 };
 
 // BEGIN IMMEDIATE on creation, so the write lock is taken (waiting out another

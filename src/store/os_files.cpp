@@ -309,4 +309,19 @@ Result<std::filesystem::path> backup_dir(const std::filesystem::path& root) {
     return dir;
 }
 
+FilesSeen files_seen(const std::filesystem::path& db) {
+    FilesSeen seen;
+    auto look = [](const std::filesystem::path& path, FilesSeen::One& one) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) return;
+        one.present = true;
+        one.inode = uint64_t(st.st_ino);
+        one.size = int64_t(st.st_size);
+        one.changed_ns = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    };
+    look(db, seen.files[0]);
+    for (int n = 0; n < 3; ++n) look(side_file(db, kSideSuffixes[n]), seen.files[n + 1]);
+    return seen;
+}
+
 }  // namespace selvane

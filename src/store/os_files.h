@@ -177,4 +177,21 @@ Status make_dirs(const std::filesystem::path& dir);
 // The backups folder under the data root, created when missing.
 Result<std::filesystem::path> backup_dir(const std::filesystem::path& root);
 
+// What the file system tells of a database file and its side files: for
+// each, whether it is there, its file number, size and time of last change
+// (to the nanosecond). Any write into the books, and any file put in their
+// place, changes it.
+struct FilesSeen {
+    struct One {
+        bool present = false;
+        uint64_t inode = 0;
+        int64_t size = 0;
+        int64_t changed_ns = 0;
+        bool operator==(const One&) const = default;
+    };
+    One files[4];  // the database file, then kSideSuffixes
+    bool operator==(const FilesSeen&) const = default;
+};
+FilesSeen files_seen(const std::filesystem::path& db);
+
 }  // namespace selvane

@@ -265,6 +265,13 @@ void set_aside_side_files(const std::string& path) {
     if (auto hold = FileHold::take(path)) std::move(*hold).settle_log();
 }
 
+// The failure of an opening on books the check finds damaged.
+Error damaged_file() {
+    Error e = damaged_books();
+    e.damage = true;
+    return e;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<Db>> open_db(const std::string& path) {
@@ -273,6 +280,11 @@ Result<std::unique_ptr<Db>> open_db(const std::string& path) {
         db.reset();
         set_aside_side_files(path);
         db = TRY(open_with_pragmas(path));
+        // Books that still fail the check once the log is settled are
+        // damaged in the file itself: they are not opened, so that nothing
+        // is written into them (the engine would hand out pages that still
+        // hold records as free ones); a restore is the way back.
+        if (quick_check(*db) == Probe::Damaged) return damaged_file();
     }
     TRY_S(init_schema(*db));
     return db;

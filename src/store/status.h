@@ -13,9 +13,12 @@ struct Error {
     Error() = default;
     explicit Error(std::string t) : text(std::move(t)) {}
     std::string text;
-    // The database file that the engine found damaged, when that is why
-    // the operation failed; empty otherwise.
-    std::string damaged_db;
+    // The engine's verdict, by its result code, that a file it read is
+    // damaged or is no database at all (SQLITE_CORRUPT, SQLITE_NOTADB).
+    // Which file: the connection that met it knows (Db::met_damage).
+    bool damage = false;
+    // The engine's answer that another connection holds the file's lock.
+    bool busy = false;
 };
 
 inline Error fail(std::string text) { return Error{std::move(text)}; }

@@ -405,7 +405,8 @@ def restore_killed(exe, root, bridge, books, rng, delay):
     bridge.stop()
     table = damage_leaf(root, rng)
     bridge = Bridge(exe, root)
-    if bridge.send("GET", "/api/donations/count") is None:
+    # Damaged books are not opened: only the backup information and the restore serve them.
+    if bridge.send("GET", "/api/backup/info") is None:
         raise Failure("the bridge did not start on damaged books")
     if quick_check(root) == "ok":
         raise Failure("the damage to %s went unseen" % table)
@@ -424,7 +425,7 @@ def restore_killed(exe, root, bridge, books, rng, delay):
         timer.join()
         bridge.kill()
         bridge = Bridge(exe, root)
-        if bridge.send("GET", "/api/donations/count") is None:
+        if bridge.send("GET", "/api/backup/info") is None:
             raise Failure("the bridge did not restart")
     outcome = "new"
     if quick_check(root) != "ok":
