@@ -240,6 +240,26 @@ for (const [size, viewport] of [
       await page.close();
     });
 
+    it('system settings: 백업 and its report, and the report going, move no card or button', async () => {
+      const { page } = await openHeld('/system-settings', () => false);
+      const backup = page.getByRole('button', { name: '데이터 백업' });
+      await page.getByText(/^파일 크기: /).waitFor();
+      for (const [press, text] of [
+        [() => backup.click(), '백업 완료: '],
+        [() => page.locator('.MuiSnackbar-root .MuiAlert-action button').click(), null],
+      ]) {
+        assert.ok((await marks(page)) > 4);
+        await press();
+        if (text) await page.getByRole('alert').filter({ hasText: text }).waitFor();
+        else await page.locator('.MuiSnackbar-root').waitFor({ state: 'detached' });
+        await backup.and(page.locator(':enabled')).waitFor();
+        await drawn(page);
+        assert.deepEqual(await changes(page), [], text ?? 'the report going');
+      }
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+
     it('dashboard: the heading and the 연도 field stay where they are while another year loads and after a failed load', async () => {
       const { page, gate } = await openHeld('/', (request) => request.path === '/api/reports/dashboard', {
         answers: { '/api/reports/dashboard': (request) => (request.params.year === YEAR - 2 ? errorReply('database disk image is malformed') : null) },

@@ -14,8 +14,11 @@ export interface Notice {
 }
 
 export interface NoticeOptions {
-  /** How long a notice stays before it closes by itself, in milliseconds. */
-  autoHideMs?: number;
+  /**
+   * How long a notice stays before it closes by itself, in milliseconds; null:
+   * it stays until its close button, `dismiss` or a newer notice.
+   */
+  autoHideMs?: number | null;
   /** The bar's look: the light standard bar, or a solid one. */
   variant?: 'standard' | 'filled';
 }
@@ -36,6 +39,8 @@ const NOTHING_SHOWN: Shown = { open: false, text: '', severity: 'success', seria
  */
 export function useNotice({ autoHideMs = NOTICE_AUTO_HIDE_MS, variant = 'standard' }: NoticeOptions = {}): {
   notify: (text: string, severity: AlertColor) => void;
+  /** Closes the notice shown, if any. */
+  dismiss: () => void;
   notice: ReactElement;
 } {
   const [shown, setShown] = useState<Shown>(NOTHING_SHOWN);
@@ -46,12 +51,18 @@ export function useNotice({ autoHideMs = NOTICE_AUTO_HIDE_MS, variant = 'standar
   // Closes this bar's own notice only: the click that gives a newer notice is also a click
   // away from the older bar, and must not close the newer. The text stays while the bar fades out.
   const closeShown = () => setShown((last) => (last.serial === shown.serial ? { ...last, open: false } : last));
+  const dismiss = useCallback(() => setShown((last) => ({ ...last, open: false })), []);
+  // A notice that stays is not closed by a click elsewhere: only by its own button.
+  const onClose = (_event: unknown, reason?: string) => {
+    if (autoHideMs === null && reason === 'clickaway') return;
+    closeShown();
+  };
   const notice = (
     <Snackbar
       key={shown.serial}
       open={shown.open}
       autoHideDuration={autoHideMs}
-      onClose={closeShown}
+      onClose={onClose}
       anchorOrigin={{ vertical: 'bottom', horizontal: 'center' }}
     >
       <Alert severity={shown.severity} variant={variant} onClose={closeShown} sx={{ width: '100%', whiteSpace: 'pre-line' }}>
@@ -59,5 +70,5 @@ export function useNotice({ autoHideMs = NOTICE_AUTO_HIDE_MS, variant = 'standar
       </Alert>
     </Snackbar>
   );
-  return { notify, notice };
+  return { notify, dismiss, notice };
 }

@@ -1,5 +1,4 @@
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
-import Alert from '@mui/material/Alert';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
 import Card from '@mui/material/Card';
@@ -14,10 +13,10 @@ import DeleteForeverIcon from '@mui/icons-material/DeleteForever';
 import InfoIcon from '@mui/icons-material/Info';
 import MoveToInboxIcon from '@mui/icons-material/MoveToInbox';
 import RestoreIcon from '@mui/icons-material/Restore';
+import { useNotice } from '../../components/Notice';
 import { errorDetail } from '../../lib/errors';
 import { confirmed, prompted } from '../../lib/gestures';
 import { useAction } from '../../lib/useAction';
-import { useReveal } from '../../components/useReveal';
 import {
   DEFAULT_YEAR_KEY,
   DUMMY_CONFIRM,
@@ -68,9 +67,13 @@ export default function SystemSettingsPage() {
   const [info, setInfo] = useState<BackupInfo | null>(null);
   // One action at a time: every button below waits for the one running, from its click to its reply.
   const { busy, guard } = useAction();
-  const [message, setMessage] = useState<Message | null>(null);
-  // The actions sit below the fold: their results are brought into view.
-  const messageRef = useReveal<HTMLDivElement>(message?.text ? message : null);
+  // The actions' results stay in the bar at the bottom until closed or replaced: it takes no
+  // room of the screen, so no card or button moves when a result comes or goes.
+  const { notify, dismiss, notice } = useNotice({ autoHideMs: null });
+  const setMessage = useCallback(
+    (message: Message | null) => (message ? notify(message.text, message.type) : dismiss()),
+    [notify, dismiss],
+  );
   const chooser = useRef<HTMLInputElement>(null);
 
   const loadInfo = useCallback(async () => {
@@ -184,19 +187,12 @@ export default function SystemSettingsPage() {
 
   return (
     <Grid container spacing={3}>
+      {notice}
       <Grid size={12}>
         <Typography variant="h4" sx={{ fontWeight: 'bold' }}>
           시스템설정
         </Typography>
       </Grid>
-
-      {message && message.text && (
-        <Grid size={12}>
-          <Alert ref={messageRef} severity={message.type} onClose={() => setMessage(null)} sx={{ whiteSpace: 'pre-line' }}>
-            {message.text}
-          </Alert>
-        </Grid>
-      )}
 
       <Grid size={12}>
         <Card>
