@@ -85,7 +85,7 @@ Status move_rows(Db& db, const std::string& table, const std::string& old, const
         " FROM main." + quoted(old);
     Result<int64_t> moved = db.run(insert);
     if (moved.ok()) return {};
-    if (!moved.error().damaged_db.empty()) return moved.error();
+    if (moved.error().damage) return moved.error();
     // The failed statement took none of its rows; find the first that does not fit.
     if (std::none_of(columns.begin(), columns.end(), [](const std::string& c) { return same_name(c, "id"); }))
         return unkept_row(table, std::nullopt);
@@ -93,7 +93,7 @@ Status move_rows(Db& db, const std::string& table, const std::string& old, const
     while (TRY(ids.step())) {
         const int64_t id = ids.as_i64(0);
         Result<int64_t> one = db.run(insert + " WHERE id = ?", {id});
-        if (!one.ok()) return one.error().damaged_db.empty() ? unkept_row(table, id) : one.error();
+        if (!one.ok()) return one.error().damage ? one.error() : unkept_row(table, id);
     }
     return unkept_row(table, std::nullopt);
 }
