@@ -140,6 +140,10 @@ protected:
     void damage_while_open(Damage kind) {
         ASSERT_NO_FATAL_FAILURE(free_some_pages());
         const Patch patch = patch_for(kind);
+        // Opened and read before the damage, so that it can still write.
+        auto other = Db::open(live().string());
+        ASSERT_TRUE(other.ok());
+        ASSERT_TRUE(other.value()->one_i64("SELECT COUNT(*) FROM system_settings").ok());
         pid_t writer = fork();
         if (writer == 0) {
             int fd = ::open(live().c_str(), O_WRONLY);
@@ -150,8 +154,6 @@ protected:
         int status = -1;
         ASSERT_EQ(waitpid(writer, &status, 0), writer);
         ASSERT_EQ(status, 0);
-        auto other = Db::open(live().string());
-        ASSERT_TRUE(other.ok());
         sql(*other.value(), "INSERT INTO system_settings (setting_key, setting_value) VALUES ('k', 'v')");
     }
 
@@ -221,7 +223,8 @@ TEST_F(DamagedBooksTest, EveryRouteAnswersTheRestoreTextAndASoundBackupBringsThe
         // The safety copy holds the replaced books as they lay on the disk
         // (books the program ran on took in their log when it let go of them).
         const std::string safety = slurp(restored["backup_file"].get<std::string>());
-        if (!c.running && c.damage != Damage::donations_page) EXPECT_TRUE(safety == damaged);
+        // (of books whose first page cannot be read: written over as a file).
+        if (!c.running && c.damage == Damage::header) EXPECT_TRUE(safety == damaged);
         if (c.running && c.damage == Damage::header) EXPECT_EQ(safety.substr(0, 16), "not a database!!");
         // And the books take new work.
         ASSERT_NO_FATAL_FAILURE(offerings(1, "after the restore"));
@@ -285,7 +288,10 @@ TEST_F(DamagedBooksTest, ABackupThatFailsTheCheckIsRefusedAndNotKept) {
         ASSERT_NO_FATAL_FAILURE(damage_while_open(kind));
         EXPECT_EQ(err("POST", "/api/backup/save"), kUnsoundCopyText);
         size_t backups = 0;
-        for (const auto& entry : fs::directory_iterator(saved.parent_path())) backups += entry.is_regular_file();
+        for (const auto& entry : fs::directory_iterator(saved.parent_path())) {
+            const std::string name = entry.path().filename().string();
+            backups += name.rfind("backup_", 0) == 0 && entry.path().extension() == ".db";
+        }
         EXPECT_EQ(backups, 1u);
         // A backup made within the same second as the refused one stays as it was.
         EXPECT_TRUE(slurp(saved) == sound);

@@ -389,6 +389,9 @@ TEST_F(DamagedBooks, ACopyWithoutItsBooksServesAnotherCopysRescue) {
             // Another copy holds the books, as a restore over unopened books does.
             auto hold = FileHold::take(live().string());
             ASSERT_TRUE(hold.has_value());
+            // The holder changes the file (its time, here, which opens no
+            // descriptor of it: closing one would drop this process's locks).
+            fs::last_write_time(live(), fs::file_time_type::clock::now());
             EXPECT_EQ(counted(b), kUploadsBusyText);
             json refused = b.send(request_line("POST", "/api/backup/restore", nullptr, backup_upload));
             EXPECT_EQ(refused, (json{{"ok", false}, {"error", kUploadsBusyText}}));

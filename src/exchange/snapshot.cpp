@@ -72,7 +72,11 @@ Result<fs::path> snapshot_to(Db& db, const fs::path& dir, const std::string& ste
         remove_db_files(tmp);
         return e;
     };
-    if (check == CopyCheck::sound && !sound_file(tmp)) return give_up(fail(kUnsoundCopyText));
+    if (check == CopyCheck::sound) {
+        const bool sound = sound_file(tmp);
+        remove_side_files(tmp);  // the check's connection may leave them
+        if (!sound) return give_up(fail(kUnsoundCopyText));
+    }
     fs::path target = dir / (stem + ".db");
     if (mode == OnExisting::KeepBoth) {
         auto free = free_name(dir, stem);
