@@ -488,3 +488,25 @@ export async function waitInWindow(locator) {
     return box.height > 0 && box.top >= 0 && box.bottom <= window.innerHeight;
   }, element);
 }
+
+// How a screen's period is changed to the calendar year `year`: its two date fields
+// typed, the fields and then 조회, or its year menu `label` chosen.
+
+/** Types `year`'s first and last day into 시작일 and 종료일. */
+export async function fillPeriod(page, year) {
+  const start = page.getByLabel('시작일');
+  const end = page.getByLabel('종료일');
+  // The field that moves toward the other goes first: the range between is the two
+  // years' boundary days, which hold no record.
+  const later = Number((await start.inputValue()).slice(0, 4)) < year;
+  if (later) await start.fill(`${year}-01-01`);
+  await end.fill(`${year}-12-31`);
+  if (!later) await start.fill(`${year}-01-01`);
+}
+
+export const byFields = (page, year) => fillPeriod(page, year);
+export const bySearch = async (page, year) => {
+  await fillPeriod(page, year);
+  await page.getByRole('button', { name: '조회' }).click();
+};
+export const byYear = (label) => (page, year) => choose(page, label, `${year}년`);

@@ -156,10 +156,18 @@ Status write_file_replacing(const fs::path& path, const std::function<Status(Fil
     return sync_path(dir);
 }
 
-Result<FileReader> FileReader::open(const fs::path& path) {
-    // As read_file opens a file: never waiting on a FIFO, the type checked
-    // on the opened descriptor.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+namespace {
+
+// A regular file opened for reading, with its size. O_NONBLOCK among the
+// flags: opening a FIFO must not hang; the type is checked on the opened
+// descriptor, so nothing can be swapped in between.
+struct OpenedFile {
+    int fd;
+    int64_t size;
+};
+
+Result<OpenedFile> open_regular(const fs::path& path, int flags) {
+    int fd = ::open(path.c_str(), flags);
     if (fd < 0) return os_error(errno);
     struct stat st;
     if (::fstat(fd, &st) != 0) {
@@ -171,7 +179,14 @@ Result<FileReader> FileReader::open(const fs::path& path) {
         ::close(fd);
         return os_error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     }
-    return FileReader(fd, int64_t(st.st_size));
+    return OpenedFile{fd, int64_t(st.st_size)};
+}
+
+}  // namespace
+
+Result<FileReader> FileReader::open(const fs::path& path) {
+    const OpenedFile file = TRY(open_regular(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    return FileReader(file.fd, file.size);
 }
 
 FileReader::~FileReader() {
@@ -195,22 +210,10 @@ Result<std::string> FileReader::read(size_t n) {
 }
 
 Result<std::string> read_file(const fs::path& path, ReadOptions options) {
-    // O_NONBLOCK: opening a FIFO must not hang; the type is checked on the
-    // opened descriptor, so nothing can be swapped in between.
-    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (options.follow_links ? 0 : O_NOFOLLOW);
-    int fd = ::open(path.c_str(), flags);
-    if (fd < 0) return os_error(errno);
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        int e = errno;
-        ::close(fd);
-        return os_error(e);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return os_error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    }
-    Result<std::string> out = read_all(fd, size_t(st.st_size), kWholeFileLimit);
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (options.follow_links ? 0 : O_NOFOLLOW);
+    const OpenedFile file = TRY(open_regular(path, flags));
+    const int fd = file.fd;
+    Result<std::string> out = read_all(fd, size_t(file.size), kWholeFileLimit);
     ::close(fd);
     return out;
 }

@@ -5,7 +5,7 @@
 // fills the screen.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { api, choose, dataPeriodOf, eventually, launch, leafAccount, startOwnBridge, storedPeriod } from '../support.mjs';
+import { api, byFields, bySearch, byYear, choose, dataPeriodOf, eventually, launch, leafAccount, startOwnBridge, storedPeriod } from '../support.mjs';
 
 const TAG = `P${Date.now().toString(36)}`;
 // Two years of the own bridge's books, each with figures found nowhere in the other's.
@@ -88,23 +88,6 @@ async function settled(page) {
 /** The text of the screen's main part (the sidebar and header aside). */
 const screenText = (page) => page.locator('main').innerText();
 
-async function fillPeriod(page, year) {
-  const start = page.getByLabel('시작일');
-  const end = page.getByLabel('종료일');
-  // The field that moves toward the other goes first: the range between is the two
-  // years' boundary days, which hold no record.
-  const later = Number((await start.inputValue()).slice(0, 4)) < year;
-  if (later) await start.fill(`${year}-01-01`);
-  await end.fill(`${year}-12-31`);
-  if (!later) await start.fill(`${year}-01-01`);
-}
-
-const byFields = (page, year) => fillPeriod(page, year);
-const bySearch = async (page, year) => {
-  await fillPeriod(page, year);
-  await page.getByRole('button', { name: '조회' }).click();
-};
-const byYear = (label) => (page, year) => choose(page, label, `${year}년`);
 const pickMember = (page) => choose(page, /교인 선택/, new RegExp(`${TAG}교인`));
 const byBudgetYear = async (page, year) => {
   await page.getByLabel('회계연도').fill(String(year));

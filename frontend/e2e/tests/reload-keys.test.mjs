@@ -11,6 +11,9 @@ import {
   acceptDialogs,
   answerSave,
   api,
+  byFields,
+  bySearch,
+  byYear,
   choose,
   dataPeriodOf,
   eventually,
@@ -112,23 +115,6 @@ const saysLoading = async (page) => {
   return LOADING.some((words) => text.includes(words));
 };
 
-async function fillPeriod(page, year) {
-  const start = page.getByLabel('시작일');
-  const end = page.getByLabel('종료일');
-  // The field that moves toward the other goes first: the range between is the two
-  // years' boundary days, which hold no record.
-  const later = Number((await start.inputValue()).slice(0, 4)) < year;
-  if (later) await start.fill(`${year}-01-01`);
-  await end.fill(`${year}-12-31`);
-  if (!later) await start.fill(`${year}-01-01`);
-}
-
-const byFields = (page, year) => fillPeriod(page, year);
-const bySearch = async (page, year) => {
-  await fillPeriod(page, year);
-  await page.getByRole('button', { name: '조회' }).click();
-};
-const byYear = (label) => (page, year) => choose(page, label, `${year}년`);
 const byBudgetYear = async (page, year) => {
   await page.getByLabel('회계연도').fill(String(year));
   await page.getByRole('button', { name: '조회' }).click();

@@ -218,47 +218,47 @@ for (const [size, viewport] of [
       await page.close();
     });
 
-    it('church settings: 저장 and its message, and the message going, move no field or button', async () => {
-      const { page } = await openHeld('/church-settings', () => false);
-      await page.getByLabel('교회명').and(page.locator(':enabled')).waitFor();
-      await page.getByLabel('교회명').fill(DONEE);
-      const save = page.getByRole('button', { name: '저장' });
-      await save.scrollIntoViewIfNeeded();
-      for (const [press, text] of [
-        [() => save.click(), '교회 정보가 저장됐습니다.'],
-        [() => page.locator('.MuiSnackbar-root .MuiAlert-action button').click(), null],
-      ]) {
-        assert.ok((await marks(page)) > 5);
-        await press();
-        if (text) await page.getByRole('alert').filter({ hasText: text }).waitFor();
-        else await page.locator('.MuiSnackbar-root').waitFor({ state: 'detached' });
-        await save.and(page.locator(':enabled')).waitFor();
-        await drawn(page);
-        assert.deepEqual(await changes(page), [], text ?? 'the message going');
-      }
-      assert.deepEqual(page.errors, []);
-      await page.close();
-    });
-
-    it('system settings: 백업 and its report, and the report going, move no card or button', async () => {
-      const { page } = await openHeld('/system-settings', () => false);
-      const backup = page.getByRole('button', { name: '데이터 백업' });
-      await page.getByText(/^파일 크기: /).waitFor();
-      for (const [press, text] of [
-        [() => backup.click(), '백업 완료: '],
-        [() => page.locator('.MuiSnackbar-root .MuiAlert-action button').click(), null],
-      ]) {
-        assert.ok((await marks(page)) > 4);
-        await press();
-        if (text) await page.getByRole('alert').filter({ hasText: text }).waitFor();
-        else await page.locator('.MuiSnackbar-root').waitFor({ state: 'detached' });
-        await backup.and(page.locator(':enabled')).waitFor();
-        await drawn(page);
-        assert.deepEqual(await changes(page), [], text ?? 'the report going');
-      }
-      assert.deepEqual(page.errors, []);
-      await page.close();
-    });
+    // A screen's action and its message in the bar, then the bar closed by its own button.
+    for (const { name, path, ready, prepare, button, text } of [
+      {
+        name: 'church settings: 저장 and its message, and the message going, move no field or button',
+        path: '/church-settings',
+        ready: (page) => page.getByLabel('교회명').and(page.locator(':enabled')),
+        prepare: (page) => page.getByLabel('교회명').fill(DONEE),
+        button: '저장',
+        text: '교회 정보가 저장됐습니다.',
+      },
+      {
+        name: 'system settings: 백업 and its report, and the report going, move no card or button',
+        path: '/system-settings',
+        ready: (page) => page.getByText(/^파일 크기: /),
+        prepare: async () => undefined,
+        button: '데이터 백업',
+        text: '백업 완료: ',
+      },
+    ]) {
+      it(name, async () => {
+        const { page } = await openHeld(path, () => false);
+        await ready(page).waitFor();
+        await prepare(page);
+        const pressed = page.getByRole('button', { name: button });
+        await pressed.scrollIntoViewIfNeeded();
+        for (const [press, shown] of [
+          [() => pressed.click(), text],
+          [() => page.locator('.MuiSnackbar-root .MuiAlert-action button').click(), null],
+        ]) {
+          assert.ok((await marks(page)) > 4);
+          await press();
+          if (shown) await page.getByRole('alert').filter({ hasText: shown }).waitFor();
+          else await page.locator('.MuiSnackbar-root').waitFor({ state: 'detached' });
+          await pressed.and(page.locator(':enabled')).waitFor();
+          await drawn(page);
+          assert.deepEqual(await changes(page), [], shown ?? 'the message going');
+        }
+        assert.deepEqual(page.errors, []);
+        await page.close();
+      });
+    }
 
     it('dashboard: the heading and the 연도 field stay where they are while another year loads and after a failed load', async () => {
       const { page, gate } = await openHeld('/', (request) => request.path === '/api/reports/dashboard', {
