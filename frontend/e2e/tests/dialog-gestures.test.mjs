@@ -278,7 +278,7 @@ describe('a gesture that saved reopens nothing, and a gesture that opened closes
   }
 
   for (const [index, entry] of [...DIALOGS(), ...ROW_OPENERS()].entries()) {
-    it(`${entry.name}: a double-click opens its dialog, which stays open, and writes nothing`, async () => {
+    it(`${entry.name}: a double-click opens its dialog, which stays open, and writes nothing`, async (t) => {
       const run = { tag: `${TAG}o${index}` };
       await entry.setup?.(run);
       const { page, writes, settled } = await screen(entry);
@@ -286,7 +286,14 @@ describe('a gesture that saved reopens nothing, and a gesture that opened closes
         const opener = entry.opener(page, run);
         await opener.scrollIntoViewIfNeeded();
         const apart = await doubleClick(page, centre(await restingBox(opener)));
-        assert.ok(apart <= 500, `the page saw the two clicks ${Math.round(apart)} ms apart: no double-click`);
+        // Chromium stamps a click sent through DevTools when the page takes it, and hands on the
+        // second only once the first is handled: on a loaded machine the page may see two clicks
+        // a span apart, which are two deliberate presses, not a double-click. Nothing is then
+        // proven here, and that is said rather than passed as proof (the unit table holds it).
+        if (apart > 500) {
+          t.skip(`the page saw the two clicks ${Math.round(apart)} ms apart: no double-click to test`);
+          return;
+        }
         await settled();
         assert.deepEqual(await openDialogs(page), [entry.title], 'dialogs open after the double-click');
         assert.deepEqual(writes(), [], 'writes sent');
