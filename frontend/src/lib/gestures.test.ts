@@ -217,16 +217,18 @@ describe('the presses of a gesture that has acted', () => {
     current.stopListening();
     document.body.replaceChildren();
     // The page's clock far ahead of the input events' stamps, as a window stamps them by the display server's clock.
-    vi.spyOn(performance, 'now').mockReturnValue(4_000_000_000);
+    let pageClock = 0;
+    vi.spyOn(performance, 'now').mockImplementation(() => pageClock);
     current = page(gestures);
-    current.press('question', 1000);
+    const pressAt = (t: number) => ((pageClock = 4_000_000_000 + t), current.press('question', t));
+    pressAt(1000);
     await answered();
-    current.press('question', 1000 + GESTURE_SPAN_MS + 100);
+    pressAt(1000 + GESTURE_SPAN_MS + 100);
     await answered();
     expect(current.counts.asked).toBe(2);
   });
 
-  it('holds the gesture through the wait of its question, measured from when the page took its press', async () => {
+  it('holds the gesture through the wait of its question: a press the page takes within the span after the answer goes on it', async () => {
     current.stopListening();
     document.body.replaceChildren();
     // The page's clock far from the events' stamps; the question holds the page 2 s.
@@ -234,15 +236,19 @@ describe('the presses of a gesture that has acted', () => {
     vi.spyOn(performance, 'now').mockImplementation(() => pageClock);
     current = page(gestures);
     vi.mocked(window.confirm).mockImplementation(() => ((current.counts.asked += 1), (pageClock += 2000), true));
+    const answer = () => 4_000_000_000 + 2000;
     // Long after the presses of the other cases on the page's one follower.
     const t = 1_000_000;
     current.press('question', t);
     await answered();
-    // The burst goes on right after the answer: its press lands on nothing.
-    current.press('question', t + 2000 + 300);
+    // The burst goes on after the answer, stamped late by a page that took it late: it lands on nothing.
+    pageClock = answer() + 300;
+    current.press('question', t + 2000 + GESTURE_SPAN_MS + 400);
     await answered();
     expect(current.counts.asked).toBe(1);
-    current.press('question', t + 2000 + 300 + GESTURE_SPAN_MS + 100);
+    // A press taken after the span, by both clocks, acts.
+    pageClock = answer() + 300 + GESTURE_SPAN_MS + 100;
+    current.press('question', t + 2000 + GESTURE_SPAN_MS + 400 + GESTURE_SPAN_MS + 100);
     await answered();
     expect(current.counts.asked).toBe(2);
   });

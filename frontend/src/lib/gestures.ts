@@ -39,6 +39,8 @@ interface Gesture {
   last: number;
   /** When the page took that press, by the page's own clock: only ever a start for measuring a wait. */
   seen: number;
+  /** When a question its action asked was answered, by the page's own clock. */
+  answered?: number;
   acted: boolean;
   /** Its actions still running: a press at its spot meanwhile goes on the gesture, however late. */
   running: number;
@@ -72,6 +74,11 @@ const goesOn = (gesture: Gesture, spot: Spot) =>
       Math.abs(spot.x - gesture.point.x) <= GESTURE_REACH_PX &&
       Math.abs(spot.y - gesture.point.y) <= GESTURE_REACH_PX;
 
+// Whether the page took a press (at `seen`, by its own clock) within the span after
+// the gesture's question was answered.
+const soonAfterAnswer = (gesture: Gesture, seen: number) =>
+  gesture.answered !== undefined && seen - gesture.answered >= 0 && seen - gesture.answered <= GESTURE_SPAN_MS;
+
 // The gesture's newest press so far, with when the page took it.
 const newest = (gesture: Gesture, timeStamp: number, seen: number) => {
   if (timeStamp < gesture.last) return;
@@ -100,9 +107,9 @@ export class Gestures {
    * Answers whether the press is to be stopped: its gesture has already run an
    * action.
    */
-  press(spot: Spot, timeStamp: number, seen = 0): boolean {
+  press(spot: Spot, timeStamp: number, seen = Number.NaN): boolean {
     const going = this.gesture;
-    if (going && (going.running > 0 || timeStamp - going.last <= GESTURE_SPAN_MS) && goesOn(going, spot)) {
+    if (going && (going.running > 0 || timeStamp - going.last <= GESTURE_SPAN_MS || soonAfterAnswer(going, seen)) && goesOn(going, spot)) {
       place(going, spot);
       newest(going, timeStamp, seen);
       return going.acted;
@@ -118,7 +125,7 @@ export class Gestures {
    * repeat of a press the page did not see (made in a window's own question)
    * acts on nothing. Answers whether the key is to be stopped.
    */
-  key(spot: Extract<Spot, { key: string }>, timeStamp: number, repeat: boolean, seen = 0): boolean {
+  key(spot: Extract<Spot, { key: string }>, timeStamp: number, repeat: boolean, seen = Number.NaN): boolean {
     if (!repeat) {
       const stopped = this.press(spot, timeStamp, seen);
       if (this.gesture) this.held.set(spot.key, this.gesture);
@@ -174,10 +181,12 @@ export class Gestures {
   /**
    * A modal question (a confirmation box, a prompt, the print dialog) that an
    * action asks holds the page while the hand answers it: that wait is no pause
-   * of the hand, so the gesture goes on from the answer. The wait is measured on
-   * the page's clock from when the page took the gesture's newest press, and
-   * added to that press's own stamp: the gesture stays on the events' clock,
-   * whatever the page's clock reads beside it.
+   * of the hand, so the gesture goes on from the answer. Its stamps cannot say
+   * when that was (the page's clock and the events' may read apart), so two
+   * durations do: the wait, measured on the page's clock from when the page
+   * took the gesture's newest press, is added to that press's stamp; and a
+   * press that the page takes within the span after the answer goes on the
+   * gesture, as the presses a hand went on with while the question stood.
    */
   ask<T>(question: () => T, now: () => number = () => performance.now()): T {
     const going = this.gesture;
@@ -188,6 +197,7 @@ export class Gestures {
         const answered = now();
         going.last += Math.max(0, answered - going.seen);
         going.seen = answered;
+        going.answered = answered;
       }
     }
   }
