@@ -230,7 +230,7 @@ for (const [size, viewport] of [
       },
       {
         name: 'system settings: 백업 and its report, and the report going, move no card or button',
-        path: '/system-settings',
+        path: '/settings',
         ready: (page) => page.getByText(/^파일 크기: /),
         prepare: async () => undefined,
         button: '데이터 백업',
