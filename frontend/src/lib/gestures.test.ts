@@ -56,6 +56,7 @@ function page(hand = new Gestures()) {
       if (target.dispatchEvent(up) && key === ' ') target.click();
     },
     script: (on: keyof typeof targets) => targets[on].click(),
+    keyboardBack: () => window.dispatchEvent(new FocusEvent('focus')),
     type: () => field.dispatchEvent(new Event('input', { bubbles: true })),
   };
 }
@@ -160,10 +161,16 @@ describe('the presses of a gesture that has acted', () => {
     { name: 'Enter held for 1.1 s on 등록, its repeats on the opener', steps: heldEnter('submit', 0, 1100, 'opener'), submits: 1, opens: 0 },
     { name: 'Enter held on the opener, which acts on nothing: every repeat activates it', steps: heldEnter('opener', 0, 1100), submits: 0, opens: 13 },
     {
-      name: 'a repeat of a key whose press the page did not see (made in a window of its own)',
-      steps: [(p) => p.key('opener', 'Enter', 5000, 'repeat')],
+      name: 'the repeats of a key held in a window of its own, which reach the page once it has the keyboard back',
+      steps: [(p) => p.keyboardBack(), ...burst(5000, 5400, 40, (t) => (p) => p.key('opener', 'Enter', t, 'repeat'))],
       submits: 0,
       opens: 0,
+    },
+    {
+      name: 'a press taken for a repeat, its release missed while a window of its own had the keyboard',
+      steps: [(p) => p.key('opener', 'Enter', 5000, 'repeat')],
+      submits: 0,
+      opens: 1,
     },
     {
       name: 'Enter held, then pressed anew after the span of its last repeat',

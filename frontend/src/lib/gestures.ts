@@ -99,6 +99,10 @@ export class Gestures {
   private pointerStopped = false;
   /** The keys whose release is stopped, their press having been. */
   private readonly keysStopped = new Set<string>();
+  /** When the page last got the keyboard back, by its own clock. */
+  private keyboardBack = Number.NEGATIVE_INFINITY;
+  /** The keys held in another window whose repeats reach the page, with when it took the newest. */
+  private readonly orphans = new Map<string, number>();
 
   /**
    * A press at `spot` whose input happened at `timeStamp`: it goes on the
@@ -121,21 +125,37 @@ export class Gestures {
 
   /**
    * A key is pressed, or repeats while held (`repeat`): a repeat goes on the
-   * gesture of the key's press whatever its time, and never begins one; a
-   * repeat of a press the page did not see (made in a window's own question)
-   * acts on nothing. Answers whether the key is to be stopped.
+   * gesture of the key's press whatever its time, and never begins one. A
+   * repeat of a press the page did not see acts on nothing when it comes as a
+   * key held in a window's own question does: within the span after the page
+   * got the keyboard back, or after the key's previous such repeat (by the
+   * page's clock, `seen`). Any other one is a press whose release the page
+   * missed (the browser takes it for a repeat), and counts as a press.
+   * Answers whether the key is to be stopped.
    */
   key(spot: Extract<Spot, { key: string }>, timeStamp: number, repeat: boolean, seen = Number.NaN): boolean {
-    if (!repeat) {
-      const stopped = this.press(spot, timeStamp, seen);
-      if (this.gesture) this.held.set(spot.key, this.gesture);
-      return stopped;
+    const held = repeat ? this.held.get(spot.key) : undefined;
+    if (held) {
+      this.gesture = held;
+      newest(held, timeStamp, seen);
+      return held.acted;
     }
-    const held = this.held.get(spot.key);
-    if (!held) return true;
-    this.gesture = held;
-    newest(held, timeStamp, seen);
-    return held.acted;
+    if (repeat) {
+      const after = Math.max(this.keyboardBack, this.orphans.get(spot.key) ?? Number.NEGATIVE_INFINITY);
+      if (seen - after >= 0 && seen - after <= GESTURE_SPAN_MS) {
+        this.orphans.set(spot.key, seen);
+        return true;
+      }
+    }
+    this.orphans.delete(spot.key);
+    const stopped = this.press(spot, timeStamp, seen);
+    if (this.gesture) this.held.set(spot.key, this.gesture);
+    return stopped;
+  }
+
+  /** The page got the keyboard back (at `seen`, by its own clock), from a window's own question or another window. */
+  keyboardReturned(seen: number) {
+    this.keyboardBack = seen;
   }
 
   /** A key went up, or the page lost the keyboard: its repeats are over. */
@@ -245,10 +265,15 @@ export class Gestures {
       ['focusin', onFocusIn],
     ];
     for (const [type, listener] of listeners) page.addEventListener(type, listener as EventListener, true);
+    const onFocus = (event: FocusEvent) => {
+      if (event.target === event.currentTarget) this.keyboardReturned(performance.now());
+    };
     page.defaultView?.addEventListener('blur', onBlur);
+    page.defaultView?.addEventListener('focus', onFocus);
     return () => {
       for (const [type, listener] of listeners) page.removeEventListener(type, listener as EventListener, true);
       page.defaultView?.removeEventListener('blur', onBlur);
+      page.defaultView?.removeEventListener('focus', onFocus);
     };
   }
 }
