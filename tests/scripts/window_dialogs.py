@@ -197,6 +197,10 @@ HANDS = {
 }
 HOLD_X = ("keydown", "x", "sleep", "1.1", "keyup", "x")
 READING = 1.0  # seconds a hand takes to read a question before it answers, after its own press has ended
+# Seconds a hand takes after answering before it presses on the page again: a
+# press at the asking press's spot within the page's gesture span of the answer
+# goes on the gesture that asked (the presses a hand went on with meanwhile).
+AFTER_ANSWER = 0.6
 
 # Each step asks a question and answers it: how the hand asks, the answer
 # (a key, or a click on a button of the dialog), the text typed first, and
@@ -252,6 +256,7 @@ def main():
     for k, (which, hand, how, text, after) in enumerate(STEPS, 1):
         try:
             ask_and_answer(w, which, hand, how, text, books, answered)
+            time.sleep(AFTER_ANSWER)
         except (Failure, GLib.Error) as e:
             raise Failure(f"step {k}, the {which} question asked by {hand}, answered by {how}: {e}") from None
         books, answered = after, f"after {how}" + (f" on {text!r}" if text else "") + f" in the {which} question"

@@ -21,6 +21,8 @@ export interface NoticeOptions {
   autoHideMs?: number | null;
   /** The bar's look: the light standard bar, or a solid one. */
   variant?: 'standard' | 'filled';
+  /** Where the bar stands: at the bottom, or at the top over a screen whose buttons sit low. */
+  at?: 'top' | 'bottom';
 }
 
 export const NOTICE_AUTO_HIDE_MS = 6000;
@@ -37,7 +39,7 @@ const NOTHING_SHOWN: Shown = { open: false, text: '', severity: 'success', seria
  * A screen's notice bar: `notify(text, severity)` shows a notice, `notice` is
  * the bar to place once in the screen.
  */
-export function useNotice({ autoHideMs = NOTICE_AUTO_HIDE_MS, variant = 'standard' }: NoticeOptions = {}): {
+export function useNotice({ autoHideMs = NOTICE_AUTO_HIDE_MS, variant = 'standard', at = 'bottom' }: NoticeOptions = {}): {
   notify: (text: string, severity: AlertColor) => void;
   /** Closes the notice shown, if any. */
   dismiss: () => void;
@@ -63,7 +65,7 @@ export function useNotice({ autoHideMs = NOTICE_AUTO_HIDE_MS, variant = 'standar
       open={shown.open}
       autoHideDuration={autoHideMs}
       onClose={onClose}
-      anchorOrigin={{ vertical: 'bottom', horizontal: 'center' }}
+      anchorOrigin={{ vertical: at, horizontal: 'center' }}
     >
       <Alert severity={shown.severity} variant={variant} onClose={closeShown} sx={{ width: '100%', whiteSpace: 'pre-line' }}>
         {shown.text}

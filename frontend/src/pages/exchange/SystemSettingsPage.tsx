@@ -67,9 +67,10 @@ export default function SystemSettingsPage() {
   const [info, setInfo] = useState<BackupInfo | null>(null);
   // One action at a time: every button below waits for the one running, from its click to its reply.
   const { busy, guard } = useAction();
-  // The actions' results stay in the bar at the bottom until closed or replaced: it takes no
-  // room of the screen, so no card or button moves when a result comes or goes.
-  const { notify, dismiss, notice } = useNotice({ autoHideMs: null });
+  // The actions' results stay in the bar until closed or replaced: it takes no room of the
+  // screen, so no card or button moves when a result comes or goes, and it stands at the
+  // top, over the heading and the information, clear of the actions' buttons below.
+  const { notify, dismiss, notice } = useNotice({ autoHideMs: null, at: 'top' });
   const setMessage = useCallback(
     (message: Message | null) => (message ? notify(message.text, message.type) : dismiss()),
     [notify, dismiss],
