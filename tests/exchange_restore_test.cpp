@@ -397,8 +397,7 @@ TEST_F(RestoreTest, RestoreLandsOnlyValuesTheBooksCanCount) {
         {"a blob of the digits", booked_as("CAST('1000' AS BLOB)"), kNoAmount},
         {"a text that reads as no amount", booked_as("'천원'"), kNoAmount},
         {"a text with a thousands comma", booked_as("'1,000'"), "", booked_as("1000")},
-        {"a text with the sign of won and a blank between the groups", booked_as("'1 000원'"), "",
-         booked_as("1000")},
+        {"a text with the sign of won and a blank between the groups", booked_as("'1 000원'"), "", booked_as("1000")},
         {"a text in exponent form", booked_as("'1e3'"), "", booked_as("1000")},
         {"a text with a leading blank", booked_as("' 500'"), "", booked_as("500")},
         {"the offerings' counter at the largest integer",
@@ -443,12 +442,15 @@ TEST_F(RestoreTest, RestoreLandsOnlyValuesTheBooksCanCount) {
         EXPECT_EQ(figures(), expected);
         EXPECT_EQ(count(db(), "donations WHERE typeof(amount) <> 'real'"), 0);
         EXPECT_EQ(count(db(), "cash_book WHERE typeof(income_amount) <> 'real'"), 0);
-        auto added = call("POST", "/api/donations/", nullptr,
-                          {{"donation_date", "2024-03-11"}, {"account_id", 1}, {"amount", 3000}, {"donor_name", "박새신"}});
+        auto added =
+            call("POST", "/api/donations/", nullptr,
+                 {{"donation_date", "2024-03-11"}, {"account_id", 1}, {"amount", 3000}, {"donor_name", "박새신"}});
         EXPECT_TRUE(added.ok()) << added.text();
         if (added.ok())
-            EXPECT_EQ(count(db(), "cash_book WHERE reference_type = 'donation' AND income_amount = 3000 AND "
-                                  "reference_id = " + std::to_string(added.value()["id"].get<int64_t>())),
+            EXPECT_EQ(count(db(),
+                            "cash_book WHERE reference_type = 'donation' AND income_amount = 3000 AND "
+                            "reference_id = " +
+                                std::to_string(added.value()["id"].get<int64_t>())),
                       1);
     }
     fs::remove_all(work);

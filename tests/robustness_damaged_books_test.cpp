@@ -35,15 +35,13 @@ enum class Damage {
 
 // A page of the books' file, found through the engine's page statistics.
 int64_t leaf_of(Db& db, const std::string& tree) {
-    auto leaf = db.one_i64("SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf' ORDER BY pageno LIMIT 1",
-                           {tree});
+    auto leaf =
+        db.one_i64("SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf' ORDER BY pageno LIMIT 1", {tree});
     EXPECT_TRUE(leaf.ok()) << leaf.text();
     return leaf.ok() ? leaf.value() : 1;
 }
 
-std::string big_endian(uint32_t value) {
-    return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
-}
+std::string big_endian(uint32_t value) { return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)}; }
 
 // Writes `bytes` over the file at `at`, as a disk fault would; no connection
 // of this process has the file open.
@@ -107,8 +105,7 @@ protected:
                 std::string leaves;
                 auto pages = d.prepare(
                     "SELECT pageno FROM dbstat WHERE name = 'donations' AND pagetype = 'leaf' ORDER BY pageno LIMIT 3");
-                while (pages.value().step().value())
-                    leaves += big_endian(uint32_t(pages.value().get_i64(0).value()));
+                while (pages.value().step().value()) leaves += big_endian(uint32_t(pages.value().get_i64(0).value()));
                 return {page_at(trunk) + 8, leaves};
             }
             case Damage::free_list_too_far:
@@ -147,7 +144,8 @@ protected:
         pid_t writer = fork();
         if (writer == 0) {
             int fd = ::open(live().c_str(), O_WRONLY);
-            _exit(fd >= 0 && ::pwrite(fd, patch.bytes.data(), patch.bytes.size(), patch.at) == ssize_t(patch.bytes.size())
+            _exit(fd >= 0 &&
+                          ::pwrite(fd, patch.bytes.data(), patch.bytes.size(), patch.at) == ssize_t(patch.bytes.size())
                       ? 0
                       : 1);
         }

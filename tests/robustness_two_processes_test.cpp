@@ -400,10 +400,11 @@ TEST_F(DamagedBooks, ACopyWithoutItsBooksServesAnotherCopysRescue) {
 
         json rescued = a.send(request_line("POST", "/api/backup/restore", nullptr, backup_upload));
         ASSERT_EQ(rescued["ok"], true) << rescued.dump();
-        json gift = a.send(request_line("POST", "/api/donations", {{"donation_date", "2024-03-30"},
-                                                                    {"account_id", robust::kIncomeLeaf},
-                                                                    {"amount", 5000},
-                                                                    {"memo", "A after the rescue"}}));
+        json gift = a.send(request_line("POST", "/api/donations",
+                                        {{"donation_date", "2024-03-30"},
+                                         {"account_id", robust::kIncomeLeaf},
+                                         {"amount", 5000},
+                                         {"memo", "A after the rescue"}}));
         ASSERT_EQ(gift["ok"], true) << gift.dump();
         const int64_t gift_id = gift["value"]["data"]["id"].get<int64_t>();
 
@@ -417,8 +418,9 @@ TEST_F(DamagedBooks, ACopyWithoutItsBooksServesAnotherCopysRescue) {
             auto copy = Db::open(safety.string());
             ASSERT_TRUE(copy.ok());
             EXPECT_EQ(copy.value()->quick_check().value(), std::optional<std::string>("ok"));
-            EXPECT_EQ(copy.value()->one_i64("SELECT COUNT(*) FROM donations WHERE id = ? AND amount = 5000",
-                                            {gift_id}).value(),
+            EXPECT_EQ(copy.value()
+                          ->one_i64("SELECT COUNT(*) FROM donations WHERE id = ? AND amount = 5000", {gift_id})
+                          .value(),
                       1);
         }
         EXPECT_EQ(counted(a), backed_up);

@@ -30,10 +30,9 @@ Status fill_from(AppState& app, Db& upload, const fs::path& path, int64_t page_s
     for (const std::string& table : TRY(own_tables())) {
         auto copied = copy_own_rows(upload, *book, table);
         if (!copied.ok())
-            return fail(kCannotRestore + "a row of " + table + " does not fit this program's books (" +
-                        copied.text() + ")");
-        if (Status landed = land_amounts(*book, table); !landed.ok())
-            return fail(kCannotRestore + landed.text());
+            return fail(kCannotRestore + "a row of " + table + " does not fit this program's books (" + copied.text() +
+                        ")");
+        if (Status landed = land_amounts(*book, table); !landed.ok()) return fail(kCannotRestore + landed.text());
     }
     if (Status counted = check_counters(*book); !counted.ok()) return fail(kCannotRestore + counted.text());
     if (!TRY(upload.has_table("cash_book"))) {

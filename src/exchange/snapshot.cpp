@@ -61,8 +61,7 @@ bool sound_file(const fs::path& file) {
 
 }  // namespace
 
-Result<fs::path> snapshot_to(Db& db, const fs::path& dir, const std::string& stem, OnExisting mode,
-                             CopyCheck check) {
+Result<fs::path> snapshot_to(Db& db, const fs::path& dir, const std::string& stem, OnExisting mode, CopyCheck check) {
     fs::path tmp = scratch_path(dir, kSnapshotScratch);
     if (Status copied = copy_database(db, tmp); !copied.ok()) {
         if (check == CopyCheck::sound && copied.error().damage) return fail(kUnsoundCopyText);

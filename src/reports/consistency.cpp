@@ -72,10 +72,14 @@ const Probe kProbes[] = {
 
 // The amounts of the books, each of which must be a number (NULL counts 0).
 const std::pair<const char*, const char*> kAmounts[] = {
-    {"donations", "amount"},          {"expenses", "amount"},
-    {"journal_entries", "total_amount"}, {"journal_details", "debit_amount"},
-    {"journal_details", "credit_amount"}, {"cash_book", "income_amount"},
-    {"cash_book", "expense_amount"},  {"cash_book", "balance"},
+    {"donations", "amount"},
+    {"expenses", "amount"},
+    {"journal_entries", "total_amount"},
+    {"journal_details", "debit_amount"},
+    {"journal_details", "credit_amount"},
+    {"cash_book", "income_amount"},
+    {"cash_book", "expense_amount"},
+    {"cash_book", "balance"},
 };
 
 // One statement that counts the stored amounts that are not numbers: a

@@ -80,9 +80,8 @@ Error unkept_row(const std::string& table, std::optional<int64_t> id) {
 // Moves the rows of `old` into the program's table `table`, in `columns`;
 // when one of them does not fit, names the first such row.
 Status move_rows(Db& db, const std::string& table, const std::string& old, const std::vector<std::string>& columns) {
-    const std::string insert =
-        "INSERT INTO main." + quoted(table) + " (" + column_list(columns) + ") SELECT " + column_list(columns) +
-        " FROM main." + quoted(old);
+    const std::string insert = "INSERT INTO main." + quoted(table) + " (" + column_list(columns) + ") SELECT " +
+                               column_list(columns) + " FROM main." + quoted(old);
     Result<int64_t> moved = db.run(insert);
     if (moved.ok()) return {};
     if (moved.error().damage) return moved.error();
