@@ -510,3 +510,28 @@ export const bySearch = async (page, year) => {
   await page.getByRole('button', { name: '조회' }).click();
 };
 export const byYear = (label) => (page, year) => choose(page, label, `${year}년`);
+
+/**
+ * Page script: counts the tab's native calls whose replies the page has not
+ * finished with yet, in `window.unsettledCalls`. A call counts as finished a
+ * task after its reply was read, once every continuation of the read has run.
+ */
+export const countUnsettled = {
+  script: () => {
+    window.unsettledCalls = 0;
+    const fetched = window.fetch.bind(window);
+    window.fetch = async (input, init) => {
+      if (!String(input).endsWith('/__invoke')) return fetched(input, init);
+      window.unsettledCalls += 1;
+      try {
+        const response = await fetched(input, init);
+        const read = response.json.bind(response);
+        response.json = () => read().finally(() => setTimeout(() => (window.unsettledCalls -= 1)));
+        return response;
+      } catch (error) {
+        window.unsettledCalls -= 1;
+        throw error;
+      }
+    };
+  },
+};

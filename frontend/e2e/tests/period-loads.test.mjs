@@ -5,7 +5,7 @@
 // fills the screen.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { api, byFields, bySearch, byYear, choose, dataPeriodOf, eventually, launch, leafAccount, startOwnBridge, storedPeriod } from '../support.mjs';
+import { api, byFields, bySearch, byYear, choose, countUnsettled, dataPeriodOf, eventually, launch, leafAccount, startOwnBridge, storedPeriod } from '../support.mjs';
 
 const TAG = `P${Date.now().toString(36)}`;
 // Two years of the own bridge's books, each with figures found nowhere in the other's.
@@ -14,30 +14,6 @@ const NEW = 2026;
 const MARKS = { [OLD]: { income: '11,111', expense: '3,333' }, [NEW]: { income: '22,222', expense: '4,444' } };
 const NO_DATA = ['데이터가 없습니다', '자료 없음'];
 
-/**
- * Page script: counts the tab's native calls whose replies the page has not
- * finished with yet, in `window.unsettledCalls`. A call counts as finished a
- * task after its reply was read, once every continuation of the read has run.
- */
-const countUnsettled = {
-  script: () => {
-    window.unsettledCalls = 0;
-    const fetched = window.fetch.bind(window);
-    window.fetch = async (input, init) => {
-      if (!String(input).endsWith('/__invoke')) return fetched(input, init);
-      window.unsettledCalls += 1;
-      try {
-        const response = await fetched(input, init);
-        const read = response.json.bind(response);
-        response.json = () => read().finally(() => setTimeout(() => (window.unsettledCalls -= 1)));
-        return response;
-      } catch (error) {
-        window.unsettledCalls -= 1;
-        throw error;
-      }
-    };
-  },
-};
 
 /** The year a request is for, from its parameters; null for one that names none. */
 function yearOf(request) {

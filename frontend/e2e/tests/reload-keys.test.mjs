@@ -15,6 +15,7 @@ import {
   bySearch,
   byYear,
   choose,
+  countUnsettled,
   dataPeriodOf,
   eventually,
   handPause,
@@ -39,30 +40,6 @@ const LOADING = ['데이터를 불러오는 중...', '불러오는 중...'];
 
 const won = (amount) => amount.toLocaleString('ko-KR');
 
-/**
- * Page script: counts the tab's native calls whose replies the page has not
- * finished with yet, in `window.unsettledCalls`. A call counts as finished a
- * task after its reply was read, once every continuation of the read has run.
- */
-const countUnsettled = {
-  script: () => {
-    window.unsettledCalls = 0;
-    const fetched = window.fetch.bind(window);
-    window.fetch = async (input, init) => {
-      if (!String(input).endsWith('/__invoke')) return fetched(input, init);
-      window.unsettledCalls += 1;
-      try {
-        const response = await fetched(input, init);
-        const read = response.json.bind(response);
-        response.json = () => read().finally(() => setTimeout(() => (window.unsettledCalls -= 1)));
-        return response;
-      } catch (error) {
-        window.unsettledCalls -= 1;
-        throw error;
-      }
-    };
-  },
-};
 
 /** Waits until every reply that came has been taken in by the page and the page has drawn after it. */
 async function settled(page) {
