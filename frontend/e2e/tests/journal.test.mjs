@@ -293,7 +293,7 @@ describe('journal screen', () => {
     // The oldest entry is there too: January's first day leads the list sorted oldest first.
     await page.getByRole('columnheader', { name: '날짜' }).click();
     await page.locator('.data-table tbody tr').first().getByText(`${year}-01-01`).waitFor();
-    assert.equal(await page.locator('.journal-listing-notice').count(), 0);
+    assert.equal(await page.getByText(/^분개가 많아/).count(), 0);
 
     const dir = mkdtempSync(join(tmpdir(), 'selvane-journal-'));
     try {

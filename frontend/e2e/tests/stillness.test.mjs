@@ -3,7 +3,7 @@
 // first load leave every button, field and table row where it was.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { api, choose, dataPeriodOf, errorReply, eventually, launch, leafAccount, startOwnBridge } from '../support.mjs';
+import { api, choose, countPrints, dataPeriodOf, errorReply, eventually, launch, leafAccount, okReply, startOwnBridge } from '../support.mjs';
 
 // A year of books with ten-digit figures and names as long as a treasurer writes them.
 const YEAR = 2025;
@@ -99,7 +99,10 @@ for (const [size, viewport] of [
       const misc = await leafAccount(base, 'expense', '기타잡비');
       const spare = await leafAccount(base, 'expense', '예비비');
       accounts = { giving: giving.id, works: works.id, misc: misc.id, spare: spare.id };
-      await api(base, 'POST', '/api/donations', { body: { donation_date: `${YEAR}-03-01`, account_id: giving.id, amount: 4_321_987_654, donor_name: LONG_NAME } });
+      const donor = await api(base, 'POST', '/api/members', { body: { name: LONG_NAME } });
+      await api(base, 'POST', '/api/donations', {
+        body: { donation_date: `${YEAR}-03-01`, account_id: giving.id, amount: 4_321_987_654, member_id: donor.id, donor_name: LONG_NAME },
+      });
       await api(base, 'POST', '/api/expenses', { body: { expense_date: `${YEAR}-04-10`, account_id: works.id, amount: 7_654_321_098, description: LONG_EXPENSE } });
       await api(base, 'POST', '/api/budgets', { body: { account_id: giving.id, budget_year: YEAR, planned_amount: 9_876_543_210, notes: '' } });
       await api(base, 'POST', '/api/budgets', { body: { account_id: works.id, budget_year: YEAR, planned_amount: 9_999_999_999, notes: '' } });
@@ -119,7 +122,7 @@ for (const [size, viewport] of [
      * start when told), with native `answers` replaced besides the data period.
      */
     async function openHeld(path, holds, { shut = false, answers = {} } = {}) {
-      const page = await browser.page('/', { scripts: [stillness], answers: { '/api/settings/data-period': dataPeriodOf(YEAR), ...answers } });
+      const page = await browser.page('/', { scripts: [stillness, countPrints], answers: { '/api/settings/data-period': dataPeriodOf(YEAR), ...answers } });
       const gate = await holdReplies(page, holds);
       if (shut) gate.shut();
       await page.goto(own.base + path);
@@ -287,6 +290,113 @@ for (const [size, viewport] of [
       assert.deepEqual(page.errors, []);
       await page.close();
     });
+
+    // A failure, or a word on what the screen lists, stands in the bar: it moves nothing when
+    // it comes or goes. `act` starts the request that fails, arming the failure and the hold just
+    // before (none: the first load fails), and its reply is held while what the hand may aim at
+    // (`aimed`) is marked. A first load's rows come under the cards and controls it marks.
+    const lists = (request) => request.path === '/api/donations/' || request.path === '/api/expenses/';
+    const ABOVE_ROWS = ['h1', 'button:not(table *, .data-table *)', 'input:not(table *)', '[role="combobox"]:not(.data-table *)', '.MuiCard-root']
+      .map((aimed) => `.app-content ${aimed}`)
+      .join(', ');
+    for (const { name, path, holds, fails = [], answers = {}, act, aimed = ABOVE_ROWS, text, check } of [
+      {
+        name: 'financial report: a failed 조회',
+        path: '/reports',
+        holds: (request) => request.path === '/api/reports/period',
+        fails: ['/api/reports/period'],
+        act: async (page, arm) => {
+          const search = page.getByRole('button', { name: '조회' });
+          await search.and(page.locator(':enabled')).waitFor();
+          arm();
+          await search.click();
+        },
+        aimed: '.app-content button, .app-content input, .app-content [role="combobox"], .app-content tr',
+        text: '보고서 자료 조회 실패: database is locked',
+      },
+      { name: 'period summary: a failed load', path: '/period-summary', holds: lists, fails: ['/api/donations/', '/api/expenses/'], text: '기간별 집계 조회 실패: database is locked' },
+      { name: 'item summary: a failed load', path: '/item-summary', holds: lists, fails: ['/api/donations/', '/api/expenses/'], text: '항목별 집계 조회 실패: database is locked' },
+      { name: 'monthly summary: a failed load', path: '/monthly-summary', holds: lists, fails: ['/api/donations/', '/api/expenses/'], text: `${YEAR}년 월간 집계 조회 실패: database is locked` },
+      {
+        name: 'budget: a failed first load, whose cards then read no figure and no loading',
+        path: '/budget',
+        holds: budgetReload,
+        fails: ['/api/budgets/'],
+        text: 'database is locked',
+        check: async (page) => assert.deepEqual(await page.locator('.MuiCard-root h5').allInnerTexts(), ['-', '-', '-', '-']),
+      },
+      {
+        name: 'donation receipt: a refused save after a print',
+        path: '/tax-receipt',
+        holds: (request) => request.method === 'POST' && request.path === '/api/tax-receipts',
+        fails: ['/api/tax-receipts'],
+        act: async (page, arm) => {
+          await page.getByRole('combobox').first().click();
+          await page.getByRole('option', { name: new RegExp(LONG_NAME) }).click();
+          await page.getByText('합계: 4,321,987,654원 / 1건').waitFor();
+          arm();
+          await page.getByRole('button', { name: '인쇄', exact: true }).click();
+          await page.waitForFunction(() => window.printCalls === 1);
+          page.once('dialog', (dialog) => void dialog.accept());
+          await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
+        },
+        aimed: '.app-content button, .app-content input, .app-content [role="combobox"], .app-content tr',
+        text: '기부금영수증 저장 실패: database is locked',
+      },
+      {
+        name: 'journal: the word that a period holds more entries than the list',
+        path: '/journal',
+        holds: (request) => request.path === '/api/journal/',
+        // Pages of a hundred entries a day, back from the day asked, past what the list holds.
+        answers: {
+          '/api/journal/': (() => {
+            let id = 0;
+            return ({ params }) => {
+              const end = Date.parse(params.end_date);
+              return okReply(
+                Array.from({ length: params.limit }, (_, k) => ({
+                  id: ++id,
+                  entry_date: new Date(end - Math.floor(k / 100) * 86_400_000).toISOString().slice(0, 10),
+                  entry_number: `JE-${id}`,
+                  description: LONG_EXPENSE,
+                  total_amount: 9_876_543_210,
+                  entry_type: 'manual',
+                  is_approved: 0,
+                })),
+              );
+            };
+          })(),
+        },
+        aimed: '.app-content button:not(.data-table *), .app-content input, .app-content thead tr',
+        text: '분개가 많아 ',
+      },
+    ]) {
+      it(`${name} comes in the bar and moves nothing, coming or going`, async () => {
+        const state = { failing: !act };
+        const failing = Object.fromEntries(fails.map((route) => [route, () => (state.failing ? errorReply('database is locked') : null)]));
+        const { page, gate } = await openHeld(path, holds, { shut: !act, answers: { ...answers, ...failing } });
+        if (act)
+          await act(page, () => {
+            gate.shut();
+            state.failing = true;
+          });
+        assert.ok(await eventually(() => gate.held() > 0), 'the request was held');
+        await drawn(page);
+        assert.ok((await marks(page, aimed)) >= 3);
+        gate.open();
+        await page.getByRole('alert').filter({ hasText: text }).waitFor();
+        await drawn(page);
+        assert.deepEqual(await changes(page), [], 'moved or gone when it came');
+        await page.screenshot({ path: `/tmp/layout-notice-${path.slice(1)}-${viewport.width}.png` });
+        await check?.(page);
+        await page.locator('.MuiSnackbar-root .MuiAlert-action button').click();
+        await page.locator('.MuiSnackbar-root').waitFor({ state: 'detached' });
+        await drawn(page);
+        assert.deepEqual(await changes(page), [], 'moved or gone when it went');
+        assert.deepEqual(page.errors, []);
+        await page.close();
+      });
+    }
 
     it('annual summary: the year cards stand in their places while the years load; the chart and the table never drop', async () => {
       const lists = (request) => request.path === '/api/donations/' || request.path === '/api/expenses/';

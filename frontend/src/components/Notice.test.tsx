@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import type { AlertColor } from '@mui/material/Alert';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useNotice, type NoticeOptions } from './Notice';
+import { useNotice, useStandingNotice, type NoticeOptions } from './Notice';
 
 /** A screen with two buttons that give notices and a button elsewhere on the page. */
 function Screen({ options }: { options?: NoticeOptions }) {
@@ -103,5 +103,37 @@ describe('useNotice', () => {
     render(<Screen options={{ variant: 'filled' }} />);
     press('second');
     expect(shown()!.className).toContain('MuiAlert-filled');
+  });
+
+  // A screen whose load fails and answers again: the failure stands in the bar for as long as it holds.
+  function Standing({ failure }: { failure: string }) {
+    const bar = useNotice();
+    useStandingNotice(bar, failure, 'error');
+    return (
+      <>
+        <button onClick={() => bar.notify('저장했습니다.', 'success')}>save</button>
+        <button>elsewhere</button>
+        {bar.notice}
+      </>
+    );
+  }
+  const FAILURE = '보고서 자료 조회 실패: database is locked';
+
+  // The steps a second apart (a load failing or answering, or a press), then `after` ms for the bar to close, or not.
+  it.each<[string, string[], number, string | null]>([
+    ['stays past the bar\'s time and a click elsewhere', ['fail', 'elsewhere'], 10000, FAILURE],
+    ['goes when the screen loads again', ['fail', 'answer'], 1000, null],
+    ['gives way to a newer notice, which its own going leaves standing', ['fail', 'save', 'answer'], 1000, '저장했습니다.'],
+    ['closes on its close button', ['fail', 'Close'], 1000, null],
+  ])('a standing notice %s', (_what, steps, after, left) => {
+    const { rerender } = render(<Standing failure="" />);
+    for (const step of steps) {
+      if (step === 'fail' || step === 'answer') rerender(<Standing failure={step === 'fail' ? FAILURE : ''} />);
+      else if (step === 'Close') fireEvent.click(screen.getByRole('button', { name: step }));
+      else press(step);
+      wait(1000);
+    }
+    wait(after);
+    expect(shown()?.textContent ?? null).toBe(left);
   });
 });

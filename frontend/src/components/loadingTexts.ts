@@ -7,6 +7,9 @@ export const LOADING_TEXT = '데이터를 불러오는 중...';
 /** A figure (a total, a count, a card) that has not come yet. */
 export const LOADING_FIGURE = '불러오는 중...';
 
+/** A figure whose load failed: the screen says why in its notice bar. */
+export const NO_FIGURE = '-';
+
 /** What a list without rows says: that it is loading, else `none`. */
 export function noRowsText(loading: boolean, none = '데이터가 없습니다'): string {
   return loading ? LOADING_TEXT : none;

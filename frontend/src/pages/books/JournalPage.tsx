@@ -16,7 +16,7 @@ import A4PrintDocument, { printedColumns } from '../../components/print/A4PrintD
 import PageHeader from '../../components/PageHeader';
 import DateRangeFields from '../../components/period/DateRangeFields';
 import { useOpeningRange } from '../../components/period/useOpeningRange';
-import { useNotice } from '../../components/Notice';
+import { useNotice, useStandingNotice } from '../../components/Notice';
 import {
   accountChoices,
   entryTypeLabel,
@@ -109,7 +109,8 @@ export default function JournalPage() {
   const [form, setForm] = useState<JournalForm>(() => newJournalForm(localDateString()));
   const [formOpen, setFormOpen] = useState(false);
   const [choices, setChoices] = useState<AccountChoice[]>(() => accountChoices([], []));
-  const { notify, notice: noticeBar } = useNotice({ autoHideMs: 4000, variant: 'filled' });
+  const bar = useNotice({ autoHideMs: 4000, variant: 'filled' });
+  const { notify, notice: noticeBar } = bar;
 
   // Only the newest load fills the list; until it has answered the table says
   // it is loading, and another period's entries are never listed under these dates.
@@ -120,6 +121,8 @@ export default function JournalPage() {
   useEffect(() => {
     if (journal.error) notify('분개장 데이터 로드 실패', 'error');
   }, [journal.error, notify]);
+  // A period of more entries than the list holds: the bar says which days are listed, while they are.
+  useStandingNotice(bar, listed.notice, 'info');
 
   const openForm = async () => {
     setForm(newJournalForm(localDateString()));
@@ -239,12 +242,6 @@ export default function JournalPage() {
           </Button>
         </Box>
       </Paper>
-
-      {listed.notice && (
-        <Alert severity="info" className="journal-listing-notice" sx={{ mb: 2 }}>
-          {listed.notice}
-        </Alert>
-      )}
 
       <DataTable columns={LIST_COLUMNS} data={entries} formatters={formatters} loading={loading} />
 

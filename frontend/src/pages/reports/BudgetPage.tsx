@@ -1,6 +1,6 @@
 // 예산 관리: the plans of one fiscal year against the actual offerings and
 // expenses, edited in place and saved row by row or all at once.
-import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useLayoutEffect, useRef, useState } from 'react';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
 import FormControl from '@mui/material/FormControl';
@@ -13,7 +13,7 @@ import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
 import RefreshIcon from '@mui/icons-material/Refresh';
 import SaveIcon from '@mui/icons-material/Save';
-import { useNotice } from '../../components/Notice';
+import { useNotice, useStandingNotice } from '../../components/Notice';
 import PrintButton from '../../components/print/PrintButton';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
 import { errorDetail } from '../../lib/errors';
@@ -66,13 +66,16 @@ export default function BudgetPage() {
   const [edits, setEdits] = useState<BudgetEdits>({});
   const { busy: saving, guard } = useAction();
   // Messages come in the bar at the bottom, over the screen: nothing moves under the hand when one comes or goes.
-  const { notify, notice } = useNotice();
+  const bar = useNotice();
+  const { notify, notice } = bar;
   // Only the selected year's overview is shown, and only its newest load.
   const overview = useLoad(selectedYear, readOverview, NO_OVERVIEW, '예산 정보 로드 실패:');
   const { rows, summary, monthly } = overview.data;
   const { loading, patch } = overview;
-  // No figures of the selected year have come yet (a reload keeps those shown).
-  const figuresComing = overview.key === null;
+  // No figures of the selected year have come yet (a reload keeps those shown), or none will:
+  // its load failed, and the bar says why until another load answers.
+  const figuresComing = overview.key === null && loading;
+  const figuresFailed = overview.key === null && !loading;
   // The rows on screen and their year: the edits were typed against these.
   const shownRows = useRef<{ year: number | null; rows: readonly BudgetRow[] }>({ year: null, rows: [] });
   // The edits that the saves before a reload sent: the reload's figures stand for them.
@@ -90,9 +93,7 @@ export default function BudgetPage() {
     setEdits((current) => (before.year === year ? editsAfterReload(before.rows, current, rows, sent) : editsFromRows(rows)));
   }, [overview.key, rows]);
 
-  useEffect(() => {
-    if (overview.error) notify(errorDetail(overview.error) || '예산 정보를 불러오지 못했습니다.', 'error');
-  }, [overview.error, notify]);
+  useStandingNotice(bar, overview.error ? errorDetail(overview.error) || '예산 정보를 불러오지 못했습니다.' : '', 'error');
 
   // Loads the year on screen again; `sent`: the edits that the saves before it sent.
   const reload = (sent: BudgetEdits = {}) => {
@@ -180,7 +181,7 @@ export default function BudgetPage() {
   const shown = filterRows(rows, filter);
   const netBudget = Number(summary.net_budget ?? 0);
   // A card's note of figures has none to tell before they come: its place stays, empty.
-  const figureNote = (text: string) => (figuresComing ? '' : text);
+  const figureNote = (text: string) => (overview.key === null ? '' : text);
 
 
   return (
@@ -216,6 +217,7 @@ export default function BudgetPage() {
       <Grid container spacing={2} sx={{ mb: 2 }}>
         <BudgetStatCard
           loading={figuresComing}
+          failed={figuresFailed}
           title="수입 예산"
           value={summary.income_budget}
           note={figureNote(`실적 ${formatWon(summary.income_actual)} / ${formatPercent(summary.income_rate)}`)}
@@ -223,6 +225,7 @@ export default function BudgetPage() {
         />
         <BudgetStatCard
           loading={figuresComing}
+          failed={figuresFailed}
           title="지출 예산"
           value={summary.expense_budget}
           note={figureNote(`실적 ${formatWon(summary.expense_actual)} / ${formatPercent(summary.expense_rate)}`)}
@@ -230,6 +233,7 @@ export default function BudgetPage() {
         />
         <BudgetStatCard
           loading={figuresComing}
+          failed={figuresFailed}
           title="예산 잔액"
           value={summary.net_budget}
           note={figureNote(`실제 잔액 ${formatWon(summary.net_actual)}`)}
@@ -237,6 +241,7 @@ export default function BudgetPage() {
         />
         <BudgetStatCard
           loading={figuresComing}
+          failed={figuresFailed}
           title="변경 항목"
           value={changed.length}
           format={(v) => `${v}개`}

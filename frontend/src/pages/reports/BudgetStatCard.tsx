@@ -4,7 +4,7 @@ import CardContent from '@mui/material/CardContent';
 import Grid from '@mui/material/Grid';
 import Typography from '@mui/material/Typography';
 import OneLineText from '../../components/OneLineText';
-import { figureText } from '../../components/loadingTexts';
+import { NO_FIGURE, figureText } from '../../components/loadingTexts';
 import { formatWon } from './budgetForm';
 
 // The cards never change height with what they say: the figure keeps to one
@@ -22,8 +22,10 @@ export default function BudgetStatCard(props: {
   format?: (v: unknown) => string;
   /** The year's figures have not come yet. */
   loading?: boolean;
+  /** The year's figures could not be loaded: the card has none to show. */
+  failed?: boolean;
 }) {
-  const { title, value, note, color, format = formatWon, loading = false } = props;
+  const { title, value, note, color, format = formatWon, loading = false, failed = false } = props;
   return (
     <Grid size={{ xs: 12, md: 3 }}>
       <Card variant="outlined" sx={{ height: '100%' }}>
@@ -32,7 +34,7 @@ export default function BudgetStatCard(props: {
             {title}
           </Typography>
           <OneLineText variant="h5" sx={{ fontWeight: 700, color, my: 0.5, lineHeight: FIGURE_LINE }}>
-            {figureText(loading, format(value))}
+            {failed ? NO_FIGURE : figureText(loading, format(value))}
           </OneLineText>
           <Typography variant="caption" color="text.secondary" sx={NOTE}>
             {note}

@@ -2,7 +2,6 @@
 // with its months, accounts and chart; printed as a paged A4 list and
 // exported as a workbook.
 import { useState } from 'react';
-import Alert from '@mui/material/Alert';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
 import Card from '@mui/material/Card';
@@ -32,6 +31,7 @@ import { rangeToLoad } from '../../components/period/rangeToLoad';
 import { recommendedYear } from '../../components/period/recommendedYear';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
 import { figureText, noRowsText } from '../../components/loadingTexts';
+import { StandingNotice } from '../../components/Notice';
 import { errorDetail } from '../../lib/errors';
 import { useLoad } from '../../lib/useLoad';
 import type { DateRange } from '../../lib/dates';
@@ -227,11 +227,7 @@ export default function FinancialReportPage() {
         </Typography>
       </Paper>
 
-      {error && (
-        <Alert severity="error" sx={{ mb: 2 }}>
-          {error}
-        </Alert>
-      )}
+      <StandingNotice text={error} severity="error" />
 
       <Box className="print-root" data-print-title="재정 보고서">
         <Box className="print-hidden" sx={{ display: 'none' }}>

@@ -7,6 +7,7 @@ import Tabs from '@mui/material/Tabs';
 import Typography from '@mui/material/Typography';
 import DataTable, { type DataTableColumn } from '../../components/DataTable';
 import { figureText, noRowsText } from '../../components/loadingTexts';
+import { StandingNotice } from '../../components/Notice';
 import { formatWon } from '../../lib/format';
 import { ITEM_EXPORT_COLUMNS, itemExportName, itemGroups, itemTotals, ratioBarStyle, type ItemTab } from './itemSummary';
 import {
@@ -14,7 +15,6 @@ import {
   GREEN,
   LIGHT_GREEN,
   LIGHT_RED,
-  LoadFailure,
   RED,
   ScreenTitle,
   SummaryButtons,
@@ -68,7 +68,7 @@ export default function ItemSummaryPage() {
     <Box>
       <ScreenTitle>📈 항목별 집계</ScreenTitle>
       <DateFields startDate={startDate} endDate={endDate} onStart={setStartDate} onEnd={setEndDate} />
-      <LoadFailure text={loadFailure} />
+      <StandingNotice text={loadFailure} severity="error" />
 
       <Paper sx={{ mb: 3 }}>
         <Tabs value={tab} onChange={(_, next: ItemTab) => setTab(next)} variant="fullWidth">

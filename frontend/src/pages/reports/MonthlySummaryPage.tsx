@@ -12,6 +12,7 @@ import Select from '@mui/material/Select';
 import Tooltip from '@mui/material/Tooltip';
 import Typography from '@mui/material/Typography';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
+import { StandingNotice } from '../../components/Notice';
 import { errorDetail } from '../../lib/errors';
 import { formatWon } from '../../lib/format';
 import { useLoad } from '../../lib/useLoad';
@@ -30,7 +31,6 @@ import {
   GREEN,
   LIGHT_GREEN,
   LIGHT_RED,
-  LoadFailure,
   RED,
   ScreenTitle,
   SummaryButtons,
@@ -110,7 +110,7 @@ export default function MonthlySummaryPage() {
           loading={loading}
         />
       </Paper>
-      <LoadFailure text={loadFailure} />
+      <StandingNotice text={loadFailure} severity="error" />
 
       <Grid container spacing={3} sx={{ mb: 3 }}>
         <Grid size={{ xs: 12, md: 4 }}>

@@ -10,12 +10,12 @@ import Typography from '@mui/material/Typography';
 import DataTable, { type DataTableColumn } from '../../components/DataTable';
 import { BREAK_WORDS } from '../../components/cellWrap';
 import { figureText, noRowsText } from '../../components/loadingTexts';
+import { StandingNotice } from '../../components/Notice';
 import { formatWon } from '../../lib/format';
 import { PERIOD_EXPORT_COLUMNS, periodSummary } from './periodSummary';
 import {
   BLUE,
   DateFields,
-  LoadFailure,
   GREEN,
   RED,
   ScreenTitle,
@@ -93,7 +93,7 @@ export default function PeriodSummaryPage() {
     <Box>
       <ScreenTitle>📊 기간별 집계</ScreenTitle>
       <DateFields startDate={startDate} endDate={endDate} onStart={setStartDate} onEnd={setEndDate} />
-      <LoadFailure text={loadFailure} />
+      <StandingNotice text={loadFailure} severity="error" />
 
       <Grid container spacing={3} sx={{ mb: 3 }}>
         <Grid size={{ xs: 12, md: 4 }}>

@@ -1,5 +1,4 @@
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
-import Alert from '@mui/material/Alert';
 import Box from '@mui/material/Box';
 import Grid from '@mui/material/Grid';
 import MenuItem from '@mui/material/MenuItem';
@@ -35,7 +34,7 @@ import {
   type ReceiptMember,
 } from './taxReceiptForm';
 import { TAX_RECEIPT_PRINT_CSS } from './taxReceiptPrintCss';
-import { useReveal } from '../../components/useReveal';
+import { useNotice } from '../../components/Notice';
 import { fetchChurchProfile, fetchChurchSeal } from '../../api/church';
 import { listMembers } from '../../api/members';
 import { nextReceiptNumber, receiptSummary, saveReceipt } from '../../api/receipts';
@@ -248,9 +247,9 @@ export default function TaxReceiptPage() {
   const [serial, setSerial] = useState('');
   const [profile, setProfile] = useState<ReceiptChurch>(EMPTY_PROFILE);
   const [seal, setSeal] = useState<string | null>(null);
-  // A refused save of a printed receipt: its number is on paper but registered nowhere.
-  const [saveFailure, setSaveFailure] = useState('');
-  const saveFailureRef = useReveal<HTMLDivElement>(saveFailure);
+  // A refused save of a printed receipt (its number is on paper but registered nowhere)
+  // stands in the bar until closed or the next save.
+  const { notify, dismiss, notice } = useNotice();
   const receiptRef = useRef<HTMLDivElement>(null);
   const serialRef = useRef(serial);
   serialRef.current = serial;
@@ -309,14 +308,14 @@ export default function TaxReceiptPage() {
     if (!member || !chosen || !(total > 0)) return;
     if (!confirmed(CONFIRM_PRINTED)) return;
     const shown = serialRef.current;
-    setSaveFailure('');
+    dismiss();
     try {
       const body = receiptSaveBody(year, chosen, total, shown, localDateString());
       const data = await saveReceipt(body);
       if (data?.receipt_number) setSerial(String(data.receipt_number));
     } catch (error) {
       console.error('기부금영수증 저장 실패:', error);
-      setSaveFailure(`기부금영수증 저장 실패: ${errorDetail(error)}`);
+      notify(`기부금영수증 저장 실패: ${errorDetail(error)}`, 'error', { stays: true });
       return;
     }
     try {
@@ -324,7 +323,7 @@ export default function TaxReceiptPage() {
     } catch {
       // the number shown stays
     }
-  }, [member, chosen, total, year]);
+  }, [member, chosen, total, year, notify, dismiss]);
   // One question and one save a print: an after-print that comes while a save runs is dropped.
   const { guard } = useAction();
   const afterPrint = guard(saveAfterPrint);
@@ -413,11 +412,6 @@ export default function TaxReceiptPage() {
           </Grid>
         </Grid>
       </Paper>
-      {saveFailure && (
-        <Alert ref={saveFailureRef} className="no-print" severity="error" onClose={() => setSaveFailure('')} sx={{ mb: 2 }}>
-          {saveFailure}
-        </Alert>
-      )}
       {chosen ? (
         <div className="tax-receipt-print-root" ref={receiptRef}>
           <TaxReceiptForm
@@ -435,6 +429,7 @@ export default function TaxReceiptPage() {
           <Typography color="text.secondary">교인을 선택하면 기부금영수증이 표시됩니다.</Typography>
         </Paper>
       )}
+      {notice}
     </Box>
   );
 }

@@ -2,7 +2,6 @@
 // read, the grouping and sums they compute in the browser, the two date
 // fields of the period screens, their total cards and their buttons.
 import { useState, type ReactNode } from 'react';
-import Alert from '@mui/material/Alert';
 import Box from '@mui/material/Box';
 import Card from '@mui/material/Card';
 import CardContent from '@mui/material/CardContent';
@@ -156,16 +155,6 @@ export function usePeriodBooks(failure: string) {
   const loaded = useLoad(range, readBooks, NO_BOOKS, failure);
   const loadFailure = loaded.error ? `${failure} ${errorDetail(loaded.error)}` : '';
   return { startDate, endDate, setStartDate, setEndDate, books: loaded.data, loading: loaded.loading, loadFailure };
-}
-
-/** The text of a failed load, shown where the screen's figures begin; nothing when there is none. */
-export function LoadFailure({ text }: { text: string }) {
-  if (!text) return null;
-  return (
-    <Alert severity="error" sx={{ mb: 3, whiteSpace: 'pre-line' }}>
-      {text}
-    </Alert>
-  );
 }
 
 export function DateFields({
