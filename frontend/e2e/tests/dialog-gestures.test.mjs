@@ -17,6 +17,7 @@ import {
   countAnswers,
   errorsShown,
   eventually,
+  handPause,
   launch,
   leafAccount,
   listRows,
@@ -259,6 +260,9 @@ describe('a gesture that saved reopens nothing, and a gesture that opened closes
           await entry.opener(page).click();
           const button = await entry.fill(page, run);
           await button.and(page.locator(':enabled')).waitFor();
+          // A hand's pause once the dialog is filled: a file set by the test comes at once, and a press
+          // within the opener's span would be the rest of the click that opened the dialog.
+          await handPause(page);
           const before = writes().length;
           await save.press(page, button);
           await settled();

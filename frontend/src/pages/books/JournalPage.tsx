@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useMemo, useState } from 'react';
 import Alert from '@mui/material/Alert';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
@@ -118,11 +118,8 @@ export default function JournalPage() {
   const journal = useLoad(range, listPeriod, NOTHING_LISTED, '분개장 데이터 로드 실패:');
   const listed = journal.data;
   const { loading, reload, patch } = journal;
-  useEffect(() => {
-    if (journal.error) notify('분개장 데이터 로드 실패', 'error');
-  }, [journal.error, notify]);
-  // A period of more entries than the list holds: the bar says which days are listed, while they are.
-  useStandingNotice(bar, listed.notice, 'info');
+  // A failed load, or a period of more entries than the list holds (which days are listed), stands in the bar while it holds.
+  useStandingNotice(bar, journal.error ? '분개장 데이터 로드 실패' : listed.notice, journal.error ? 'error' : 'info');
 
   const openForm = async () => {
     setForm(newJournalForm(localDateString()));

@@ -23,7 +23,7 @@ import DeleteIcon from '@mui/icons-material/Delete';
 import EditIcon from '@mui/icons-material/Edit';
 import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
-import { useNotice } from '../../components/Notice';
+import { useNotice, useStandingNotice } from '../../components/Notice';
 import { noRowsText } from '../../components/loadingTexts';
 import {
   ACCOUNT_IMPORT_COLUMNS,
@@ -63,7 +63,8 @@ export default function AccountsPage() {
   const [proposedCode, setProposedCode] = useState('');
   // Counts refused adds: each asks for a fresh proposal, as the code it used may have been taken meanwhile.
   const [refusedAdds, setRefusedAdds] = useState(0);
-  const { notify, notice } = useNotice({ autoHideMs: 3000 });
+  const bar = useNotice({ autoHideMs: 3000 });
+  const { notify, notice } = bar;
   // The dialog's save runs on to the reload, so 수정 never opens on an account from before it.
   const { busy: saving, sending, submit } = useFormSubmit(dialogOpen);
   // The deletes of the tree: one at a time, apart from the dialog's save.
@@ -75,9 +76,7 @@ export default function AccountsPage() {
   // The tab's accounts only: a slow answer for the other tab is dropped, and none are shown while they load.
   const listing = useLoad(accountType, readAccounts, NO_ACCOUNTS, '관항목 데이터 로드 실패:');
   const { data: accounts, reload: load } = listing;
-  useEffect(() => {
-    if (listing.error) notify('관항목 데이터 로드 실패', 'error');
-  }, [listing.error, notify]);
+  useStandingNotice(bar, listing.error ? '관항목 데이터 로드 실패' : '', 'error');
 
   // Proposes the next code while adding; a later answer never overwrites a newer request's.
   useEffect(() => {

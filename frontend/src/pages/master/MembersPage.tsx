@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
 import Dialog from '@mui/material/Dialog';
@@ -12,7 +12,7 @@ import DataTable, { type DataTableColumn } from '../../components/DataTable';
 import { useLoad } from '../../lib/useLoad';
 import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
-import { useNotice } from '../../components/Notice';
+import { useNotice, useStandingNotice } from '../../components/Notice';
 import { errorDetail } from '../../lib/errors';
 import { useFormSubmit } from '../../lib/useAction';
 import MemberFormDialog from './MemberFormDialog';
@@ -54,15 +54,14 @@ export default function MembersPage() {
   const [editing, setEditing] = useState<MemberRow | null>(null);
   const [deleteOpen, setDeleteOpen] = useState(false);
   const [deleting, setDeleting] = useState<MemberRow | null>(null);
-  const { notify, notice } = useNotice();
+  const bar = useNotice();
+  const { notify, notice } = bar;
   const { busy: deletingNow, sending: deleteSending, submit } = useFormSubmit(deleteOpen);
 
   // The register, loaded once on opening and again after every change.
   const roster = useLoad(ALL_MEMBERS, () => listMembers(), NO_MEMBERS, '교인 데이터 로드 실패:');
   const { data: members, reload: load } = roster;
-  useEffect(() => {
-    if (roster.error) notify('교인 데이터를 불러오지 못했습니다.', 'error');
-  }, [roster.error, notify]);
+  useStandingNotice(bar, roster.error ? '교인 데이터를 불러오지 못했습니다.' : '', 'error');
 
   const tableRows = useMemo(
     () => members.map((member) => ({ ...member, family_summary: familySummaryText(member) })),

@@ -1,6 +1,6 @@
 // 결산: the closing statement of a month, quarter, half-year or year, with
 // its one-page print, the export of its transactions and a workbook import.
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import Box from '@mui/material/Box';
 import Button from '@mui/material/Button';
 import ButtonGroup from '@mui/material/ButtonGroup';
@@ -26,7 +26,7 @@ import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
 import { recommendedYear } from '../../components/period/recommendedYear';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
-import { useNotice } from '../../components/Notice';
+import { useNotice, useStandingNotice } from '../../components/Notice';
 import { figureText } from '../../components/loadingTexts';
 import { errorDetail } from '../../lib/errors';
 import { normalizeDateRange, type DateRange } from '../../lib/dates';
@@ -165,7 +165,8 @@ export default function SettlementPage() {
   const [month, setMonth] = useState(currentMonth);
   const [quarter, setQuarter] = useState(quarterOfMonth(currentMonth));
   const [half, setHalf] = useState(halfOfMonth(currentMonth));
-  const { notify, notice } = useNotice();
+  const bar = useNotice();
+  const { notify, notice } = bar;
 
   useOpeningPeriod((period) => {
     const chosen = recommendedYear(period);
@@ -179,9 +180,7 @@ export default function SettlementPage() {
   const label = periodLabel(periodType, year, month, quarter, half);
   const loaded = useLoad(start && end ? { label, startDate: start, endDate: end } : null, readFigures, EMPTY_FIGURES, '결산 데이터 조회 실패:');
   const { loading, data: figures } = loaded;
-  useEffect(() => {
-    if (loaded.error) notify(`결산 데이터 조회 실패: ${errorDetail(loaded.error)}`, 'error');
-  }, [loaded.error, notify]);
+  useStandingNotice(bar, loaded.error ? `결산 데이터 조회 실패: ${errorDetail(loaded.error)}` : '', 'error');
 
   const onUpload = async (rows: SheetRow[]) => {
     const result = await importSettlementRows(rows);
