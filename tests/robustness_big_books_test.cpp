@@ -12,19 +12,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const json kWholeBook = {{"start_date", "1900-01-01"}, {"end_date", "2999-12-31"}};
-
 class BigBooksTest : public AppFixture {
 protected:
     fs::path live() const { return root_ / kDbFileName; }
-
-    // The figures a restore must bring back.
-    json figures() {
-        return {{"donations", ok("GET", "/api/donations/count", kWholeBook)},
-                {"expenses", ok("GET", "/api/expenses/count", kWholeBook)},
-                {"cash", ok("GET", "/api/cashbook/summary", kWholeBook)},
-                {"consistency", ok("GET", "/api/maintenance/consistency")}};
-    }
 };
 
 TEST_F(BigBooksTest, DamagedBooksLargerThanAnyWholeReadAreRestoredInMemoryThatDoesNotGrowWithThem) {
@@ -45,7 +35,7 @@ TEST_F(BigBooksTest, DamagedBooksLargerThanAnyWholeReadAreRestoredInMemoryThatDo
         reopen();
         ASSERT_NO_FATAL_FAILURE(seed_books(db()));
         const fs::path saved = ok("POST", "/api/backup/save")["saved_path"].get<std::string>();
-        const json backed_up = figures();
+        const json backed_up = book_figures();
 
         // The books as the program left them, grown past any whole read and
         // damaged on their first page.
@@ -69,7 +59,7 @@ TEST_F(BigBooksTest, DamagedBooksLargerThanAnyWholeReadAreRestoredInMemoryThatDo
         ASSERT_TRUE(restored.ok()) << restored.text();
 
         ASSERT_NE(app_->db, nullptr);
-        EXPECT_EQ(figures(), backed_up);
+        EXPECT_EQ(book_figures(), backed_up);
         EXPECT_LT(int64_t(fs::file_size(live())), int64_t(1) << 20);
         // The safety copy holds every page of the damaged books. Books whose
         // header the engine still reads are copied through it, which sets the

@@ -55,14 +55,6 @@ class DamagedBooksTest : public AppFixture {
 protected:
     fs::path live() const { return root_ / kDbFileName; }
 
-    // The figures a restore must bring back.
-    json figures() {
-        return {{"donations", ok("GET", "/api/donations/count", kWholeBook)},
-                {"expenses", ok("GET", "/api/expenses/count", kWholeBook)},
-                {"cash", ok("GET", "/api/cashbook/summary", kWholeBook)},
-                {"consistency", ok("GET", "/api/maintenance/consistency")}};
-    }
-
     void offerings(int count, const std::string& memo) {
         for (int n = 0; n < count; ++n)
             ASSERT_TRUE(
@@ -183,7 +175,7 @@ TEST_F(DamagedBooksTest, EveryRouteAnswersTheRestoreTextAndASoundBackupBringsThe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path saved = books_with_backup(60);
-        const json backed_up = figures();
+        const json backed_up = book_figures();
         ASSERT_NO_FATAL_FAILURE(offerings(5, "taken back by the restore"));
 
         if (c.running) {
@@ -217,7 +209,7 @@ TEST_F(DamagedBooksTest, EveryRouteAnswersTheRestoreTextAndASoundBackupBringsThe
         EXPECT_EQ(restored["success"], true);
         ASSERT_NE(app_->db, nullptr);
         EXPECT_EQ(db().quick_check().value(), std::optional<std::string>("ok"));
-        EXPECT_EQ(figures(), backed_up);
+        EXPECT_EQ(book_figures(), backed_up);
         // The safety copy holds the replaced books as they lay on the disk
         // (books the program ran on took in their log when it let go of them).
         const std::string safety = slurp(restored["backup_file"].get<std::string>());
@@ -243,7 +235,7 @@ TEST_F(DamagedBooksTest, BooksThatFailTheCheckTakeNoWriteAndARestoreGivesTheBack
     for (Damage kind : kinds) {
         SCOPED_TRACE(int(kind));
         const fs::path saved = books_with_backup(400);
-        const json backed_up = figures();
+        const json backed_up = book_figures();
         ASSERT_NO_FATAL_FAILURE(offerings(3, "after the backup"));
         const int64_t older = count(db(), "donations");
         app_.reset();
@@ -264,7 +256,7 @@ TEST_F(DamagedBooksTest, BooksThatFailTheCheckTakeNoWriteAndARestoreGivesTheBack
 
         const json restored = ok("POST", "/api/backup/restore", nullptr, nullptr, upload(slurp(saved)));
         ASSERT_NE(app_->db, nullptr);
-        EXPECT_EQ(figures(), backed_up);
+        EXPECT_EQ(book_figures(), backed_up);
         // The replaced books, with every offering they held, are in the safety copy.
         auto safety = Db::open(restored["backup_file"].get<std::string>());
         auto kept = safety.value()->one_i64("SELECT COUNT(*) FROM donations NOT INDEXED");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "reports/ledger_scans.h"
+#include "store/own_schema.h"
 #include "store/queries.h"
 
 namespace selvane {
@@ -87,9 +88,7 @@ const std::pair<const char*, const char*> kAmounts[] = {
 std::string amounts_not_numbers_sql() {
     std::string sql = "SELECT 0";
     for (auto [table, column] : kAmounts)
-        sql += std::string(" + (SELECT COUNT(*) FROM ") + table + " WHERE typeof(" + column +
-               ") NOT IN ('integer','real','null') OR " + column +
-               " NOT BETWEEN -1.7976931348623157e308 AND 1.7976931348623157e308)";
+        sql += std::string(" + (SELECT COUNT(*) FROM ") + table + " WHERE " + not_an_amount_sql(column) + ")";
     return sql;
 }
 

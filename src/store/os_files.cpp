@@ -323,7 +323,7 @@ FilesSeen files_seen(const std::filesystem::path& db) {
         one.changed_ns = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     };
     look(db, seen.files[0]);
-    for (int n = 0; n < 3; ++n) look(side_file(db, kSideSuffixes[n]), seen.files[n + 1]);
+    for (size_t n = 0; n < std::size(kSideSuffixes); ++n) look(side_file(db, kSideSuffixes[n]), seen.files[n + 1]);
     return seen;
 }
 

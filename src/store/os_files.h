@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "store/filenames.h"
@@ -189,7 +190,7 @@ struct FilesSeen {
         int64_t changed_ns = 0;
         bool operator==(const One&) const = default;
     };
-    One files[4];  // the database file, then kSideSuffixes
+    One files[1 + std::size(kSideSuffixes)];  // the database file, then kSideSuffixes
     bool operator==(const FilesSeen&) const = default;
 };
 FilesSeen files_seen(const std::filesystem::path& db);

@@ -243,6 +243,11 @@ Result<int64_t> copy_own_rows(Db& from, Db& to, const std::string& table) {
     return rows;
 }
 
+std::string not_an_amount_sql(const std::string& column) {
+    return "(typeof(" + column + ") NOT IN ('integer', 'real', 'null') OR " + column +
+           " NOT BETWEEN -1.7976931348623157e308 AND 1.7976931348623157e308)";
+}
+
 Status land_amounts(Db& db, const std::string& table) {
     std::vector<std::string> amounts;
     {
@@ -252,10 +257,8 @@ Status land_amounts(Db& db, const std::string& table) {
     }
     for (const std::string& column : amounts) {
         const std::string c = quoted(column);
-        // Numbers without end are read as texts, so the check below sees them.
-        Stmt st = TRY(db.prepare("SELECT id, " + c + " FROM main." + quoted(table) + " WHERE typeof(" + c +
-                                 ") NOT IN ('integer', 'real', 'null') OR " + c +
-                                 " NOT BETWEEN -1.7976931348623157e308 AND 1.7976931348623157e308 ORDER BY id"));
+        Stmt st = TRY(db.prepare("SELECT id, " + c + " FROM main." + quoted(table) + " WHERE " + not_an_amount_sql(c) +
+                                 " ORDER BY id"));
         std::vector<std::pair<int64_t, double>> read;
         while (TRY(st.step())) {
             const int64_t id = st.as_i64(0);

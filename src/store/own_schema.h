@@ -63,6 +63,11 @@ Result<std::unique_ptr<Db>> create_own_book(const std::string& path, int64_t pag
 // A table that `from` lacks copies nothing. Returns the rows copied.
 Result<int64_t> copy_own_rows(Db& from, Db& to, const std::string& table);
 
+// The SQL condition, true where `column` (quoted as given) holds a value the
+// books cannot count as an amount: a text, a blob, or a number without end.
+// NULL is none of them (the books count it as 0).
+std::string not_an_amount_sql(const std::string& column);
+
 // Makes every amount of the program's table `table` in db a number: the
 // columns the program declares REAL. A number is kept (NULL too, which the
 // books count as 0); a text that reads as an amount (text_amount) becomes

@@ -26,8 +26,8 @@ const std::vector<SchemaIndex>& schema_indexes();
 // Opens the file with the connection's pragmas; a file that fails the
 // integrity probe has its side files set aside and is opened again, and when
 // it fails the probe once more the opening fails with kDamagedBooks and the
-// verdict of damage (Error::damage); then the schema is made sure of. The live books open through main's open_books,
-// which adds the repairs.
+// verdict of damage (Error::damage); then the schema is made sure of. The
+// live books open through main's open_books, which adds the repairs.
 Result<std::unique_ptr<Db>> open_db(const std::string& path);
 // Creates missing tables and indexes and adds missing columns.
 Status init_schema(Db& db);

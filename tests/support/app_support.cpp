@@ -69,6 +69,14 @@ Result<json> AppFixture::call(const std::string& method, const std::string& path
     return api_call(*app_, method, path, params, body, files);
 }
 
+json AppFixture::book_figures() {
+    const json whole = {{"start_date", "1900-01-01"}, {"end_date", "2999-12-31"}};
+    return {{"donations", ok("GET", "/api/donations/count", whole)},
+            {"expenses", ok("GET", "/api/expenses/count", whole)},
+            {"cash", ok("GET", "/api/cashbook/summary", whole)},
+            {"consistency", ok("GET", "/api/maintenance/consistency")}};
+}
+
 json AppFixture::ok(const std::string& method, const std::string& path, json params, json body, json files) {
     auto r = call(method, path, params, body, files);
     if (!r.ok()) {
