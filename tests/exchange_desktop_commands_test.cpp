@@ -40,6 +40,7 @@ protected:
 
 TEST_F(DesktopCommandsTest, ReadFileAsBase64) {
     spit(root_ / "books.db", std::string("\0\1binary", 8));
+    choose(root_ / "books.db");
     auto r = command("read_file_as_base64", {{"path", (root_ / "books.db").string()}});
     ASSERT_TRUE(r.ok()) << r.text();
     EXPECT_EQ(json::parse(r.value()), json::array({"books.db", base64_encode(std::string("\0\1binary", 8))}));
@@ -47,9 +48,54 @@ TEST_F(DesktopCommandsTest, ReadFileAsBase64) {
     // A name that is not valid text is reported as "backup.db".
     fs::path odd = root_ / std::string("\xff\xfe.db");
     spit(odd, "x");
+    choose(odd);
     r = command("read_file_as_base64", {{"path", odd.string()}});
     ASSERT_TRUE(r.ok()) << r.text();
     EXPECT_EQ(json::parse(r.value())[0], "backup.db");
+}
+
+// Only a file that the restore's file dialog returned in this run is read:
+// any other path, the books' own file among them, is refused unread.
+TEST_F(DesktopCommandsTest, ReadFileAsBase64ReadsOnlyWhatTheDialogReturned) {
+    const fs::path books = root_ / "enhanced_parish_ledger.db";
+    const fs::path chosen = root_ / "backups" / "chosen.db";
+    fs::create_directories(chosen.parent_path());
+    spit(chosen, "chosen bytes");
+    fs::create_symlink(chosen, root_ / "link.db");
+    // The dialog is cancelled once, then answers the chosen file.
+    ASSERT_TRUE(run_command(*app_, "pick_restore_file", {{"defaultDir", root_.string()}}, [](auto) {}));
+    desktop_.pending(std::nullopt);
+    ASSERT_TRUE(run_command(*app_, "pick_restore_file", {{"defaultDir", root_.string()}}, [](auto) {}));
+    desktop_.pending(chosen.string());
+
+    struct Case {
+        std::string path;
+        bool read;
+    };
+    const Case cases[] = {
+        {chosen.string(), true},
+        {books.string(), false},                                       // the books themselves
+        {(root_ / "backups" / "." / "chosen.db").string(), false},     // the same file, not the path returned
+        {(root_ / "link.db").string(), false},                         // a link to it
+        {(root_ / "backups" / "missing.db").string(), false},          // refused before the file system is asked
+        {"", false},
+        {chosen.string() + std::string(1, '\0'), false},
+    };
+    for (const Case& c : cases) {
+        auto r = command("read_file_as_base64", {{"path", c.path}});
+        if (c.read) {
+            ASSERT_TRUE(r.ok()) << c.path << ": " << r.text();
+            EXPECT_EQ(json::parse(r.value()), json::array({"chosen.db", base64_encode("chosen bytes")}));
+        } else {
+            ASSERT_FALSE(r.ok()) << c.path;
+            EXPECT_EQ(r.text(), kNotAChosenFile) << c.path;
+        }
+    }
+    // A choice lasts for the run only: the next start reads nothing it did not choose.
+    reopen();
+    auto r = command("read_file_as_base64", {{"path", chosen.string()}});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.text(), kNotAChosenFile);
 }
 
 TEST_F(DesktopCommandsTest, ReadFileAsBase64ReadsOnlyRegularFiles) {
@@ -64,6 +110,7 @@ TEST_F(DesktopCommandsTest, ReadFileAsBase64ReadsOnlyRegularFiles) {
         {root_ / "pipe", "Invalid argument (os error 22)"},  // must not hang waiting for a writer
     };
     for (const Case& c : cases) {
+        choose(c.path);
         auto r = command("read_file_as_base64", {{"path", c.path.string()}});
         ASSERT_FALSE(r.ok()) << c.path;
         EXPECT_EQ(r.text(), c.error) << c.path;
@@ -195,7 +242,8 @@ TEST(ExchangeBridgeTest, ExchangeRoutesAndCommandsAnswerThroughTheBridge) {
     EXPECT_EQ(out[3]["value"]["data"]["after_counts"]["members"], 0);
     EXPECT_EQ(out[4], (json{{"ok", true}, {"value", nullptr}}));
     EXPECT_EQ(out[5], (json{{"ok", true}, {"value", nullptr}}));  // the headless desktop cancels
-    EXPECT_EQ(out[6]["value"][0], "in.jsonl");
+    // Nothing was chosen, so nothing is read, not even a file that is there.
+    EXPECT_EQ(out[6], (json{{"ok", false}, {"error", kNotAChosenFile}}));
     fs::remove_all(dir);
 }
 

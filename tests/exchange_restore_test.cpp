@@ -618,6 +618,7 @@ TEST_F(RestoreTest, RestoreFromACopiedDataFolderKeepsTheCopiedLog) {
     ok("POST", "/api/backup/reset-clean");
     ASSERT_EQ(count(db(), "donations"), 0);
 
+    choose(chosen);
     auto read = command("read_file_as_base64", json{{"path", chosen}});
     ASSERT_TRUE(read.ok()) << read.text();
     json picked = json::parse(read.value());
@@ -652,6 +653,7 @@ TEST_F(RestoreTest, HugeOrSparseFilesAreRefusedWithAText) {
         spit(p, "");
         ASSERT_EQ(::truncate(p.c_str(), c.size), 0);
         if (c.log_beside) spit(p.string() + "-wal", std::string(32, 'w'));
+        choose(p);
         auto r = command("read_file_as_base64", json{{"path", p.string()}});
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.text(), c.error);

@@ -2,10 +2,12 @@
 // channel (a message object) and the bridge (a JSON request line).
 #include "main/bridge.h"
 #include "main/commands.h"
-#include "support/app_support.h"
+#include "support/exchange_support.h"
 
 namespace selvane::testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 class CommandMessageTest : public AppFixture {
 protected:
@@ -48,6 +50,55 @@ TEST_F(CommandMessageTest, EnvelopeIsReadOnceForBothTransports) {
             if (auto at = expect.find("{source}"); at != std::string::npos) expect.replace(at, 8, source);
             EXPECT_EQ(answer(c.message, source), expect) << source << ": " << c.message.dump();
         }
+    }
+}
+
+// The window serves a message only when the page that sent it is the
+// program's own: a document dropped on it, a blank page or a picture's
+// address runs nothing, neither a write nor a read of a file.
+TEST_F(CommandMessageTest, OnlyTheProgramsOwnPageIsServed) {
+    const fs::path chosen = root_ / "chosen.db";
+    spit(chosen, "chosen");
+    choose(chosen);
+    const json add_member = {{"cmd", "api_request"},
+                             {"args", {{"request", {{"method", "POST"}, {"path", "/api/settings/generate-dummy-data"}}}}}};
+    const json read_file = {{"cmd", "read_file_as_base64"}, {"args", {{"path", chosen.string()}}}};
+    struct Case {
+        std::string page;
+        bool own;
+    } cases[] = {
+        {"selvane://app/", true},
+        {"selvane://app/donations", true},
+        {"selvane://app/index.html?x=1#top", true},
+        {"data:text/html,<script>window.webkit.messageHandlers.selvane.postMessage({})</script>", false},
+        {"about:blank", false},
+        {"data:image/png;base64,iVBORw0KGgo=", false},
+        {"blob:selvane://app/6f1c2a9e-0d4b-4c1e-9a53-2f9d7b3e8c10", false},
+        {"file:///home/u/page.html", false},
+        {"http://127.0.0.1:8080/", false},
+        {"selvane://app", false},
+        {"selvane://apps/", false},
+        {"selvane://app.example/", false},
+        {"selvane://user@app/", false},
+        {"selvane:app/", false},
+        {" selvane://app/", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_own_page(c.page), c.own) << c.page;
+        const int64_t members = count(db(), "members");
+        for (const json& message : {add_member, read_file}) {
+            std::string out = "(no answer)";
+            int calls = 0;
+            run_page_message(*app_, c.page, message, "command message", [&](Result<std::string> r) {
+                ++calls;
+                out = r.ok() ? r.value() : "!" + r.text();
+            });
+            EXPECT_EQ(calls, 1) << c.page;
+            if (c.own) EXPECT_NE(out.rfind("!", 0), 0u) << c.page << ": " << out;
+            else EXPECT_EQ(out, std::string("!") + kNotOwnPage) << c.page;
+        }
+        EXPECT_EQ(count(db(), "members"), c.own ? 1 : members) << c.page;
     }
 }
 

@@ -18,7 +18,7 @@ import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { api, backupFiles, choose, countAnswers, errorsShown, eventually, handPause, launch, journalEntry, leafAccount, listRows, menuGone, okReply, restingBox, rowWith, startOwnBridge, storedPeriod, THIS_YEAR, xlsxFile } from './support.mjs';
+import { answerRestorePick, api, backupFiles, choose, countAnswers, errorsShown, eventually, handPause, launch, journalEntry, leafAccount, listRows, menuGone, okReply, restingBox, rowWith, startOwnBridge, storedPeriod, THIS_YEAR, xlsxFile } from './support.mjs';
 
 const YEAR = THIS_YEAR;
 const START = `${YEAR}-01-01`;
@@ -555,11 +555,7 @@ export const EXCHANGE = () => [
     write: writes('POST', /^\/api\/backup\/restore$/),
     async ready(page) {
       const { saved_path: saved } = await api(base, 'POST', '/api/backup/save');
-      await page.route('**/__invoke', async (route) => {
-        const call = JSON.parse(route.request().postData());
-        if (call.cmd !== 'pick_restore_file') return route.fallback();
-        return route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: true, value: saved }) });
-      });
+      await answerRestorePick(page, saved);
       return page.getByRole('button', { name: '복원 파일 선택' });
     },
     questions: 1,

@@ -7,7 +7,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { dirname, extname, join, normalize } from 'node:path';
+import { basename, dirname, extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import * as XLSX from '@e965/xlsx';
 import { chromium } from 'playwright-core';
@@ -222,6 +222,28 @@ export async function answerSave(page, reply = okReply({ path: '/tmp/x.xlsx' }))
     return route.fulfill({ contentType: 'application/json', body: JSON.stringify(reply) });
   });
   return saved;
+}
+
+/**
+ * The window's restore dialog in the browser: `pick_restore_file` answers `path`,
+ * and `read_file_as_base64` of that path answers its name and bytes, as the
+ * window's command does for the file its own dialog returned (the bridge has
+ * no dialog, so its read command reads nothing). Returns the commands the tab
+ * sent meanwhile, in order; other calls go on.
+ */
+export async function answerRestorePick(page, path) {
+  const commands = [];
+  await page.route('**/__invoke', async (route) => {
+    const call = JSON.parse(route.request().postData());
+    commands.push(call);
+    let value;
+    if (call.cmd === 'pick_restore_file') value = path;
+    else if (call.cmd === 'read_file_as_base64' && call.args?.path === path)
+      value = [basename(path), readFileSync(path).toString('base64')];
+    else return route.fallback();
+    return route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: true, value }) });
+  });
+  return commands;
 }
 
 /** Accepts every confirmation box of the tab and records its text. */

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "store/db.h"
@@ -32,6 +33,25 @@ using SettledTransaction = Result<Transaction> (*)(Db& db);
 // rebuild_cash_book); set by start-up.
 using CashBookRebuild = Status (*)(Db& db);
 
+// The files that the program's own file dialog returned in this run: the
+// only files read_file_as_base64 reads. Its own lock, apart from the books':
+// the dialog answers, and the file is read, outside any request.
+class ChosenFiles {
+public:
+    void add(const std::string& path) {
+        std::lock_guard<std::mutex> lock(mu_);
+        paths_.insert(path);
+    }
+    bool contains(const std::string& path) const {
+        std::lock_guard<std::mutex> lock(mu_);
+        return paths_.count(path) > 0;
+    }
+
+private:
+    mutable std::mutex mu_;
+    std::set<std::string> paths_;
+};
+
 // Paths and the single live connection behind its mutex.
 struct AppState {
     fs::path db_path;
@@ -50,6 +70,7 @@ struct AppState {
     BooksOpener open_books = nullptr;  // how start-up opens the books
     SettledTransaction settled_transaction = nullptr;
     CashBookRebuild rebuild_cash_book = nullptr;
+    ChosenFiles chosen_files;  // what the restore's file dialog returned
 };
 
 // Whether the live books are damaged: a statement on their own connection

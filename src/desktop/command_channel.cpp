@@ -1,6 +1,15 @@
 // The page's command channel: window.webkit.messageHandlers.selvane.postMessage({cmd, args})
 // returns a promise that resolves with the command's result as JSON text, or
 // rejects with the bare error text.
+//
+// Only the program's own page reaches it. The engine's handler lives in a
+// script world of its own, which runs no script but the channel's end below,
+// and that only in the top frame of the program's own page; a document of
+// any other address, or in a frame, never has the handler. The page's own
+// world gets the same postMessage from a second script, injected as the
+// first and only there, which passes each message to that end over a
+// message port it alone holds. And a message is served only while the view
+// shows the program's own page.
 #include <exception>
 #include <memory>
 #include <string>
@@ -55,11 +64,75 @@ json message_json(JSCValue* value) {
     return msg;
 }
 
+// The world of the channel's end, and the two scripts of the channel.
+constexpr char kWorld[] = "selvane-channel";
+
+// In the channel's world: takes the port that the page's script posts to its
+// own window, once, and carries each message to the handler and its answer back.
+constexpr char kWorldEnd[] = R"js((() => {
+  const handler = window.webkit.messageHandlers.selvane;
+  let taken = false;
+  window.addEventListener('message', (event) => {
+    if (taken || event.source !== window || event.data !== 'selvane-channel' || event.ports.length !== 1) return;
+    taken = true;
+    event.stopImmediatePropagation();
+    const port = event.ports[0];
+    port.onmessage = ({ data: { id, message } }) => {
+      handler.postMessage(message).then(
+        (value) => port.postMessage({ id, ok: true, value }),
+        (error) => port.postMessage({ id, ok: false, error: error instanceof Error ? error.message : String(error) }));
+    };
+  }, true);
+})();)js";
+
+// In the page's world: the page's postMessage, over the port.
+constexpr char kPageEnd[] = R"js((() => {
+  const channel = new MessageChannel();
+  const waiting = new Map();
+  let next = 0;
+  channel.port1.onmessage = ({ data: { id, ok, value, error } }) => {
+    const call = waiting.get(id);
+    if (!call) return;
+    waiting.delete(id);
+    if (ok) call.resolve(value);
+    else call.reject(new Error(error));
+  };
+  window.postMessage('selvane-channel', '*', [channel.port2]);
+  const postMessage = (message) => new Promise((resolve, reject) => {
+    const id = next++;
+    waiting.set(id, { resolve, reject });
+    channel.port1.postMessage({ id, message });
+  });
+  const selvane = Object.freeze({ postMessage });
+  Object.defineProperty(window, 'webkit', { value: Object.freeze({ messageHandlers: Object.freeze({ selvane }) }) });
+})();)js";
+
+void add_channel_scripts(WebKitUserContentManager* manager) {
+    const std::string own_page = std::string(kOwnPagePrefix) + "*";
+    const char* allow[] = {own_page.c_str(), nullptr};
+    WebKitUserScript* world_end =
+        webkit_user_script_new_for_world(kWorldEnd, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, allow, nullptr);
+    WebKitUserScript* page_end = webkit_user_script_new(kPageEnd, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(manager, world_end);
+    webkit_user_content_manager_add_script(manager, page_end);
+    webkit_user_script_unref(world_end);
+    webkit_user_script_unref(page_end);
+}
+
+struct Channel {
+    AppState& app;
+    WebKitWebView* view;
+};
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
-    AppState& app = *static_cast<AppState*>(data);
+    const Channel& channel = *static_cast<Channel*>(data);
+    AppState& app = channel.app;
+    const char* page = webkit_web_view_get_uri(channel.view);
     auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
     try {
-        run_command_message(app, message_json(value), "command message", [pending](Result<std::string> r) {
+        run_page_message(app, page ? page : "", message_json(value), "command message", [pending](Result<std::string> r) {
             if (r.ok()) pending->resolve(r.value());
             else pending->reject(r.text());
         });
@@ -73,9 +146,13 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
 }  // namespace
 
-void attach_command_channel(WebKitUserContentManager* manager, AppState& app) {
-    g_signal_connect(manager, "script-message-with-reply-received::selvane", G_CALLBACK(on_message), &app);
-    webkit_user_content_manager_register_script_message_handler_with_reply(manager, "selvane", nullptr);
+void attach_command_channel(WebKitWebView* view, AppState& app) {
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+    g_signal_connect_data(
+        manager, "script-message-with-reply-received::selvane", G_CALLBACK(on_message), new Channel{app, view},
+        [](gpointer p, GClosure*) { delete static_cast<Channel*>(p); }, GConnectFlags(0));
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, "selvane", kWorld);
+    add_channel_scripts(manager);
 }
 
 }  // namespace selvane::gtk

@@ -6,8 +6,10 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
+#include "main/commands.h"
 #include "main/router.h"
 #include "platform/desktop.h"
 
@@ -16,13 +18,15 @@ namespace selvane::gtk {
 // The embedded UI is served from this scheme and host.
 inline constexpr char kScheme[] = "selvane";
 inline constexpr char kStartUri[] = "selvane://app/";
+static_assert(std::string_view(kStartUri) == kOwnPagePrefix, "the page starts on the program's own page");
 
 // Serves the embedded assets under kScheme on the context.
 void register_app_scheme(WebKitWebContext* context);
 
-// Connects the page's command channel (window.webkit.messageHandlers.selvane)
-// to the program's commands. The state must outlive the manager's use.
-void attach_command_channel(WebKitUserContentManager* manager, AppState& app);
+// Connects the program's own page's command channel
+// (window.webkit.messageHandlers.selvane) to the program's commands. The state
+// must outlive the view.
+void attach_command_channel(WebKitWebView* view, AppState& app);
 
 // File manager and file dialogs, the dialogs transient for parent.
 std::unique_ptr<Desktop> make_desktop(GtkWindow* parent);

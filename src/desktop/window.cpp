@@ -4,11 +4,15 @@
 
 #include <glib-unix.h>
 
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "main/assets.h"
+#include "main/commands.h"
 #include "desktop/parts.h"
 
 namespace selvane {
@@ -48,19 +52,68 @@ void set_icons(GtkWindow* window, const std::string& key) {
     g_object_unref(loader);
 }
 
-// Only the embedded UI is shown. A file dropped on the page, or a link to
-// elsewhere, would otherwise replace the program with that document.
+// Only the program's own page is shown, in every frame: a drop on the page,
+// a link, or a file would otherwise replace the program with that document.
+// The page's own downloads (a link to a blob of its own, with the name to
+// save under) are saved, never shown; the program has one window.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    const char* scheme = uri ? g_uri_peek_scheme(uri) : nullptr;  // interned, not freed
-    bool own = scheme && (g_str_equal(scheme, gtk::kScheme) || g_str_equal(scheme, "about") ||
-                          g_str_equal(scheme, "blob") || g_str_equal(scheme, "data"));
-    if (own) return FALSE;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        std::string_view target = uri ? uri : "";
+        if (is_own_page(target)) return FALSE;
+        const std::string own_blob = std::string("blob:") + kOwnPagePrefix;
+        if (target.substr(0, own_blob.size()) == own_blob &&
+            webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
+            webkit_policy_decision_download(decision);
+            return TRUE;
+        }
+    }
     webkit_policy_decision_ignore(decision);
     return TRUE;
+}
+
+// The web view's menu offers only the editing of text: nothing that goes
+// back, reloads, opens or saves a page, a link or a picture.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+    static constexpr WebKitContextMenuAction kEditing[] = {
+        WEBKIT_CONTEXT_MENU_ACTION_CUT,
+        WEBKIT_CONTEXT_MENU_ACTION_COPY,
+        WEBKIT_CONTEXT_MENU_ACTION_PASTE,
+        WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT,
+        WEBKIT_CONTEXT_MENU_ACTION_DELETE,
+        WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL,
+        WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS,
+        WEBKIT_CONTEXT_MENU_ACTION_UNICODE,
+        WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI,
+        WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS,
+        WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND,
+        WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING,
+        WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING,
+        WEBKIT_CONTEXT_MENU_ACTION_IGNORE_GRAMMAR,
+    };
+    std::vector<WebKitContextMenuItem*> keep;
+    bool gap = false;  // a separator stands between two kept groups
+    for (GList* at = webkit_context_menu_get_items(menu); at; at = at->next) {
+        auto* item = WEBKIT_CONTEXT_MENU_ITEM(at->data);
+        if (webkit_context_menu_item_is_separator(item)) {
+            gap = !keep.empty();
+            continue;
+        }
+        WebKitContextMenuAction action = webkit_context_menu_item_get_stock_action(item);
+        if (std::find(std::begin(kEditing), std::end(kEditing), action) == std::end(kEditing)) continue;
+        if (gap) keep.push_back(WEBKIT_CONTEXT_MENU_ITEM(g_object_ref_sink(webkit_context_menu_item_new_separator())));
+        gap = false;
+        keep.push_back(WEBKIT_CONTEXT_MENU_ITEM(g_object_ref(item)));  // the menu lets go of it below
+    }
+    webkit_context_menu_remove_all(menu);
+    for (WebKitContextMenuItem* item : keep) {
+        webkit_context_menu_append(menu, item);
+        g_object_unref(item);
+    }
+    return keep.empty();  // nothing left to offer: no menu
 }
 
 gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer) {
@@ -115,6 +168,7 @@ int run_window(const WindowConfig& config, const SetupHook& setup) {
     gtk_widget_set_size_request(view, config.min_width, config.min_height);
     gtk_container_add(GTK_CONTAINER(window), view);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
     g_signal_connect(view, "print", G_CALLBACK(on_print), nullptr);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
     gtk::attach_script_dialogs(WEBKIT_WEB_VIEW(view), GTK_WINDOW(window));
@@ -127,7 +181,7 @@ int run_window(const WindowConfig& config, const SetupHook& setup) {
         g_object_unref(window);
         return start_failed(config, app.text());
     }
-    gtk::attach_command_channel(webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(view)), *app.value());
+    gtk::attach_command_channel(WEBKIT_WEB_VIEW(view), *app.value());
 
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     guint term = g_unix_signal_add(SIGTERM, on_quit_signal, window);

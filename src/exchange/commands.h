@@ -9,12 +9,17 @@
 
 namespace selvane {
 
+inline constexpr char kNotAChosenFile[] = "Only a file chosen in the program's file dialog can be read";
+
 // Shows an existing folder in the file manager; answers "null" whatever happens.
 Result<std::string> open_folder_command(AppState& app, const std::string& path);
-// The file's name and its bytes as base64, as a JSON array text.
-Result<std::string> read_file_as_base64_command(const std::string& path);
+// The file's name and its bytes as base64, as a JSON array text. Reads only a
+// file that pick_restore_file returned in this run; any other path is refused
+// with kNotAChosenFile and nothing is read.
+Result<std::string> read_file_as_base64_command(AppState& app, const std::string& path);
 // Asks the desktop for a backup file to restore; calls done with the chosen
-// path or null, as JSON text (it never fails).
+// path or null, as JSON text (it never fails). The chosen path becomes one
+// that read_file_as_base64 reads.
 void pick_restore_file_command(AppState& app, const std::string& default_dir, std::function<void(std::string)> done);
 
 }  // namespace selvane

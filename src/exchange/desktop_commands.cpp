@@ -17,7 +17,8 @@ Result<std::string> open_folder_command(AppState& app, const std::string& path) 
     return std::string("null");
 }
 
-Result<std::string> read_file_as_base64_command(const std::string& path) {
+Result<std::string> read_file_as_base64_command(AppState& app, const std::string& path) {
+    if (!app.chosen_files.contains(path)) return fail(kNotAChosenFile);
     if (path.find('\0') != std::string::npos) return os_error(EINVAL);
     std::string bytes = TRY(read_with_log(path));
     std::string name = fs::path(path).filename().string();
@@ -31,7 +32,8 @@ void pick_restore_file_command(AppState& app, const std::string& default_dir, st
         return;
     }
     FilePick pick{"복원할 백업 파일을 선택하세요", fs::path(default_dir), "SQLite DB", {"db", "sqlite", "sqlite3"}};
-    app.desktop->pick_file(pick, [done = std::move(done)](std::optional<std::string> chosen) {
+    app.desktop->pick_file(pick, [&app, done = std::move(done)](std::optional<std::string> chosen) {
+        if (chosen) app.chosen_files.add(*chosen);
         done(chosen ? to_wire(json(*chosen)) : std::string("null"));
     });
 }

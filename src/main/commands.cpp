@@ -118,7 +118,7 @@ bool run_command(AppState& app, const std::string& name, const json& args, Comma
     }
     if (name == "read_file_as_base64") {
         auto path = text_arg(args, "path", "read_file_as_base64");
-        done(path.ok() ? read_file_as_base64_command(path.value()) : Result<std::string>(path.error()));
+        done(path.ok() ? read_file_as_base64_command(app, path.value()) : Result<std::string>(path.error()));
         return true;
     }
     if (name == "pick_restore_file") {
@@ -142,6 +142,20 @@ void run_command_message(AppState& app, const json& message, std::string_view so
     const std::string name = cmd->get<std::string>();
     if (!run_command(app, name, args == message.end() ? kNoArgs : *args, done))
         done(fail("command " + name + " not found"));
+}
+
+bool is_own_page(std::string_view uri) {
+    const std::string_view prefix = kOwnPagePrefix;
+    return uri.substr(0, prefix.size()) == prefix;
+}
+
+void run_page_message(AppState& app, std::string_view page_uri, const json& message, std::string_view source,
+                      CommandDone done) {
+    if (!is_own_page(page_uri)) {
+        done(fail(kNotOwnPage));
+        return;
+    }
+    run_command_message(app, message, source, std::move(done));
 }
 
 }  // namespace selvane

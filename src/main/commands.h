@@ -29,6 +29,21 @@ bool run_command(AppState& app, const std::string& name, const json& args, Comma
 // command "command <name> not found"; missing `args` are an empty object.
 void run_command_message(AppState& app, const json& message, std::string_view source, CommandDone done);
 
+// The program's own page: the documents the window loads from its embedded
+// UI, all under this prefix. Only they are shown, and only their messages run.
+inline constexpr char kOwnPagePrefix[] = "selvane://app/";
+inline constexpr char kNotOwnPage[] = "Commands are served only to the program's own page";
+
+// Whether the document at `uri` (as the web engine reports it) is the
+// program's own page.
+bool is_own_page(std::string_view uri);
+
+// run_command_message for a message sent by the document at page_uri: from
+// any document but the program's own page it answers kNotOwnPage and runs
+// nothing.
+void run_page_message(AppState& app, std::string_view page_uri, const json& message, std::string_view source,
+                      CommandDone done);
+
 // Checks the `request` argument the way the channel does; the error names the
 // argument and the command.
 Result<ApiRequest> read_api_request(const json& args);

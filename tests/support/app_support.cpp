@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <utility>
+
+#include "platform/desktop.h"
 
 namespace selvane::testing {
 
@@ -31,6 +34,29 @@ void AppFixture::reopen() {
     auto app = setup_app(root_);
     ASSERT_TRUE(app.ok()) << app.text();
     app_ = std::move(app.value());
+}
+
+namespace {
+
+// A file dialog that answers at once with the path it was given.
+class AnsweringDesktop : public Desktop {
+public:
+    explicit AnsweringDesktop(std::string path) : path_(std::move(path)) {}
+    Status open_folder(const std::filesystem::path&) override { return {}; }
+    void pick_file(const FilePick&, std::function<void(std::optional<std::string>)> done) override { done(path_); }
+
+private:
+    std::string path_;
+};
+
+}  // namespace
+
+void AppFixture::choose(const std::filesystem::path& path) {
+    AnsweringDesktop desktop(path.string());
+    Desktop* before = std::exchange(app_->desktop, &desktop);
+    auto chosen = command("pick_restore_file", {{"defaultDir", root_.string()}});
+    app_->desktop = before;
+    ASSERT_TRUE(chosen.ok()) << chosen.text();
 }
 
 Result<std::string> AppFixture::command(const std::string& name, const json& args) {

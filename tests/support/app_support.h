@@ -56,6 +56,9 @@ protected:
                   json files = nullptr);
     // Runs any command with raw args; result text or error text.
     Result<std::string> command(const std::string& name, const json& args);
+    // A hand choosing `path` in the restore's file dialog, through the real
+    // command: read_file_as_base64 then reads it.
+    void choose(const std::filesystem::path& path);
     // The whole book's figures that a restore must bring back: the offering and
     // expense counts, the cash-book summary and the consistency report.
     json book_figures();

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { acceptDialogs, api, handPause, launch, startOwnBridge } from '../support.mjs';
+import { acceptDialogs, answerRestorePick, api, handPause, launch, startOwnBridge } from '../support.mjs';
 
 describe('system settings screen', () => {
   let own;
@@ -53,33 +53,22 @@ describe('system settings screen', () => {
     assert.deepEqual(dialogs, []);
     assert.equal((await alertText(page)).startsWith('백업 완료: '), true);
 
-    // With the dialog answering the saved backup, the real commands restore it.
-    const commands = [];
-    await page.route(`${base}/__invoke`, async (route) => {
-      const call = JSON.parse(route.request().postData());
-      commands.push(call.cmd);
-      if (call.cmd === 'pick_restore_file') {
-        assert.deepEqual(call.args, { defaultDir: folder });
-        return route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: true, value: saved }) });
-      }
-      return route.continue();
-    });
+    // With the dialog answering the saved backup (and the window's read of the
+    // file it returned), the real restore brings it back.
+    const commands = await answerRestorePick(page, saved);
     await page.getByRole('button', { name: '복원 파일 선택' }).click();
     await page.getByText('데이터베이스를 복원했습니다. 화면을 새로고침해 확인하십시오.').waitFor();
     assert.deepEqual(dialogs, ['현재 데이터베이스를 선택한 파일로 복원합니다.\n현재 데이터는 자동으로 백업됩니다. 계속할까요?']);
-    assert.deepEqual(commands.slice(0, 3), ['pick_restore_file', 'read_file_as_base64', 'api_request']);
+    assert.deepEqual(commands.slice(0, 3).map((call) => call.cmd), ['pick_restore_file', 'read_file_as_base64', 'api_request']);
+    assert.deepEqual(commands[0].args, { defaultDir: folder });
+    assert.deepEqual(commands[1].args, { path: saved });
     assert.deepEqual(await memberNames(), ['백업전교인']);
 
     // A file that is no database: the native error text is shown.
     const junk = join(root, 'junk.db');
     writeFileSync(junk, 'not a database');
-    await page.unroute(`${base}/__invoke`);
-    await page.route(`${base}/__invoke`, async (route) => {
-      const call = JSON.parse(route.request().postData());
-      if (call.cmd === 'pick_restore_file')
-        return route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: true, value: junk }) });
-      return route.continue();
-    });
+    await page.unroute('**/__invoke');
+    await answerRestorePick(page, junk);
     await handPause(page);
     await page.getByRole('button', { name: '복원 파일 선택' }).click();
     await page.getByText(/^복원 실패: .+/).waitFor();
