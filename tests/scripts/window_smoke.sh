@@ -6,6 +6,10 @@
 #  - the page's confirm and prompt are the program's own dialogs, their
 #    answers reach the page, and a press that asked never answers its own
 #    question (window_dialogs.py, on a private session bus),
+#  - only the program's own page runs in the window and reaches the commands:
+#    links, pages, pictures and files dropped on a screen and on a half-filled
+#    dialog change nothing, the web view's menu offers only the editing of
+#    text, and the page's own download still lands (window_own_page.py),
 #  - a termination request closes it cleanly (status 0, database closed),
 #  - a database file in the subfolder _up_ makes that subfolder the data root,
 #  - a failed start-up (a folder where the database file belongs) and a start
@@ -178,6 +182,28 @@ page_questions() {
     stop_bus
 }
 page_questions
+
+# ---- only the program's own page ---------------------------------------------------
+# A drag source of the helper's own drops links, pages, pictures and files on
+# the page; the program stays, the books take nothing (window_own_page.py).
+own_page_only() {
+    local py helper
+    command -v xdotool >/dev/null || fail "own page: xdotool is not installed"
+    py=$(atspi_python) || fail "own page: no python3 with GObject introspection for Atspi"
+
+    local dir=$tmp/own_page
+    mkdir "$dir"
+    start_bus "$tmp" || fail "own page: no session bus"
+    DBUS_SESSION_BUS_ADDRESS=$bus_address start_app "$dir"
+    wait_schema "$dir/enhanced_parish_ledger.db"
+    helper=0
+    DISPLAY=$display DBUS_SESSION_BUS_ADDRESS=$bus_address timeout 300 \
+        "$py" "$here/tests/scripts/window_own_page.py" "$dir/enhanced_parish_ledger.db" 2>"$tmp/own_page.err" || helper=$?
+    (( helper == 0 )) || fail "own page: $(tail -n1 "$tmp/own_page.err") (status $helper)"
+    close_app "$dir/enhanced_parish_ledger.db"
+    stop_bus
+}
+own_page_only
 
 # ---- failed start-ups -----------------------------------------------------------
 # expect_start_failure NAME [env...]: runs the copy in $tmp/NAME and checks the
