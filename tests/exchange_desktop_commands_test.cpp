@@ -74,10 +74,10 @@ TEST_F(DesktopCommandsTest, ReadFileAsBase64ReadsOnlyWhatTheDialogReturned) {
     };
     const Case cases[] = {
         {chosen.string(), true},
-        {books.string(), false},                                       // the books themselves
-        {(root_ / "backups" / "." / "chosen.db").string(), false},     // the same file, not the path returned
-        {(root_ / "link.db").string(), false},                         // a link to it
-        {(root_ / "backups" / "missing.db").string(), false},          // refused before the file system is asked
+        {books.string(), false},                                    // the books themselves
+        {(root_ / "backups" / "." / "chosen.db").string(), false},  // the same file, not the path returned
+        {(root_ / "link.db").string(), false},                      // a link to it
+        {(root_ / "backups" / "missing.db").string(), false},       // refused before the file system is asked
         {"", false},
         {chosen.string() + std::string(1, '\0'), false},
     };

@@ -60,8 +60,9 @@ TEST_F(CommandMessageTest, OnlyTheProgramsOwnPageIsServed) {
     const fs::path chosen = root_ / "chosen.db";
     spit(chosen, "chosen");
     choose(chosen);
-    const json add_member = {{"cmd", "api_request"},
-                             {"args", {{"request", {{"method", "POST"}, {"path", "/api/settings/generate-dummy-data"}}}}}};
+    const json add_member = {
+        {"cmd", "api_request"},
+        {"args", {{"request", {{"method", "POST"}, {"path", "/api/settings/generate-dummy-data"}}}}}};
     const json read_file = {{"cmd", "read_file_as_base64"}, {"args", {{"path", chosen.string()}}}};
     struct Case {
         std::string page;
@@ -100,6 +101,34 @@ TEST_F(CommandMessageTest, OnlyTheProgramsOwnPageIsServed) {
         }
         EXPECT_EQ(count(db(), "members"), c.own ? 1 : members) << c.page;
     }
+}
+
+// The window shows only the program's own page; a link the page follows to a
+// blob of its own is its download; any other navigation is refused.
+TEST(NavigationTest, OnlyTheOwnPageIsShownAndOnlyItsBlobsSaved) {
+    const std::string own_blob = "blob:selvane://app/6f1c2a9e-0d4b-4c1e-9a53-2f9d7b3e8c10";
+    struct Case {
+        std::string uri;
+        bool link_followed;
+        Navigation choice;
+    } cases[] = {
+        {"selvane://app/", false, Navigation::show},
+        {"selvane://app/settings", true, Navigation::show},
+        {own_blob, true, Navigation::save},
+        {own_blob, false, Navigation::refuse},  // a picture of the page dropped on it
+        {"blob:null/6f1c2a9e-0d4b-4c1e-9a53-2f9d7b3e8c10", true, Navigation::refuse},
+        {"blob:http://127.0.0.1/6f1c2a9e", true, Navigation::refuse},
+        {"data:text/html,<script>alert(1)</script>", false, Navigation::refuse},
+        {"data:image/png;base64,iVBORw0KGgo=", true, Navigation::refuse},
+        {"about:blank", false, Navigation::refuse},
+        {"about:blank", true, Navigation::refuse},
+        {"file:///home/u/enhanced_parish_ledger.db", false, Navigation::refuse},
+        {"https://example.com/", true, Navigation::refuse},
+        {"selvane://apps/", true, Navigation::refuse},
+        {"", false, Navigation::refuse},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(navigation_to(c.uri, c.link_followed), c.choice) << c.uri << " " << c.link_followed;
 }
 
 TEST_F(CommandMessageTest, BridgeLineWrapsTheAnswer) {

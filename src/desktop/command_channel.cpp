@@ -2,14 +2,15 @@
 // returns a promise that resolves with the command's result as JSON text, or
 // rejects with the bare error text.
 //
-// Only the program's own page reaches it. The engine's handler lives in a
-// script world of its own, which runs no script but the channel's end below,
-// and that only in the top frame of the program's own page; a document of
-// any other address, or in a frame, never has the handler. The page's own
-// world gets the same postMessage from a second script, injected as the
-// first and only there, which passes each message to that end over a
-// message port it alone holds. And a message is served only while the view
-// shows the program's own page.
+// Only the program's own page reaches it. The engine's handler is registered
+// in a script world of the channel's own, where no document's scripts run:
+// only the channel's end below, injected into the top frame of the program's
+// own page and nowhere else. So a document of any other address, or any
+// frame, has no handler to post to. Into the page's own world, on that same
+// page only, a second script puts the postMessage the page calls; it talks to
+// the channel's end over a message port that only the two of them hold. And
+// a message is served only while the view shows the program's own page
+// (run_page_message).
 #include <exception>
 #include <memory>
 #include <string>
@@ -132,10 +133,11 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     const char* page = webkit_web_view_get_uri(channel.view);
     auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
     try {
-        run_page_message(app, page ? page : "", message_json(value), "command message", [pending](Result<std::string> r) {
-            if (r.ok()) pending->resolve(r.value());
-            else pending->reject(r.text());
-        });
+        run_page_message(app, page ? page : "", message_json(value), "command message",
+                         [pending](Result<std::string> r) {
+                             if (r.ok()) pending->resolve(r.value());
+                             else pending->reject(r.text());
+                         });
     } catch (const std::exception& e) {
         pending->reject(e.what());
     } catch (...) {

@@ -8,7 +8,6 @@
 #include <csignal>
 #include <iostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "main/assets.h"
@@ -52,26 +51,21 @@ void set_icons(GtkWindow* window, const std::string& key) {
     g_object_unref(loader);
 }
 
-// Only the program's own page is shown, in every frame: a drop on the page,
-// a link, or a file would otherwise replace the program with that document.
-// The page's own downloads (a link to a blob of its own, with the name to
-// save under) are saved, never shown; the program has one window.
+// Only the program's own page is shown, in every frame; the page's own
+// downloads are saved; the program has one window (navigation_to).
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    Navigation choice = Navigation::refuse;
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
         WebKitNavigationAction* action =
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        std::string_view target = uri ? uri : "";
-        if (is_own_page(target)) return FALSE;
-        const std::string own_blob = std::string("blob:") + kOwnPagePrefix;
-        if (target.substr(0, own_blob.size()) == own_blob &&
-            webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
-            webkit_policy_decision_download(decision);
-            return TRUE;
-        }
+        choice = navigation_to(uri ? uri : "", webkit_navigation_action_get_navigation_type(action) ==
+                                                   WEBKIT_NAVIGATION_TYPE_LINK_CLICKED);
     }
-    webkit_policy_decision_ignore(decision);
+    if (choice == Navigation::show) return FALSE;
+    if (choice == Navigation::save) webkit_policy_decision_download(decision);
+    else webkit_policy_decision_ignore(decision);
     return TRUE;
 }
 

@@ -149,6 +149,14 @@ bool is_own_page(std::string_view uri) {
     return uri.substr(0, prefix.size()) == prefix;
 }
 
+Navigation navigation_to(std::string_view uri, bool link_followed) {
+    if (is_own_page(uri)) return Navigation::show;
+    const std::string_view blob = "blob:";
+    if (link_followed && uri.substr(0, blob.size()) == blob && is_own_page(uri.substr(blob.size())))
+        return Navigation::save;
+    return Navigation::refuse;
+}
+
 void run_page_message(AppState& app, std::string_view page_uri, const json& message, std::string_view source,
                       CommandDone done) {
     if (!is_own_page(page_uri)) {

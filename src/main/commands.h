@@ -38,6 +38,13 @@ inline constexpr char kNotOwnPage[] = "Commands are served only to the program's
 // program's own page.
 bool is_own_page(std::string_view uri);
 
+// What the window does with a navigation to `uri` in any of its frames: the
+// program's own page is shown; a link the page follows to a blob of its own
+// (the page's downloads) is saved, never shown; anything else (a drop on the
+// page, a link elsewhere, a file) is refused and changes nothing.
+enum class Navigation { show, save, refuse };
+Navigation navigation_to(std::string_view uri, bool link_followed);
+
 // run_command_message for a message sent by the document at page_uri: from
 // any document but the program's own page it answers kNotOwnPage and runs
 // nothing.
