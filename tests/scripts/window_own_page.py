@@ -23,6 +23,8 @@ the program's. Checks
   - the web view's menu: on the page, on the logo picture and in a field it
     offers nothing that goes back, reloads, opens or saves (a page, a link, a
     picture); in a field it offers cutting, copying, pasting and selecting;
+  - the restore: the file chosen in the program's own file dialog is read
+    and restored;
   - the page's own download: the Excel export, its save refused (a file where
     the exports folder belongs and no Downloads folder), falls back to the
     engine's download, which lands the workbook in HOME.
@@ -39,7 +41,7 @@ import sys
 import time
 import urllib.parse
 
-from window_atspi import Failure, GLib, descendants, find_all, label, run, settled, states, text, wait_for, windows
+from window_atspi import Atspi, Failure, GLib, descendants, find, find_all, label, run, settled, states, text, wait_for, windows
 from window_atspi import Window as MainWindow
 
 DASHBOARD = "대시보드"
@@ -50,6 +52,12 @@ MEMBERS = "교인관리"
 MEMBERS_TITLE = "교인 관리"
 SEARCH = "검색"
 OFFERINGS_TITLE = "헌금 관리"
+SETTINGS = "시스템설정"
+RESTORE = "복원 파일 선택"
+PICK_TITLE = "복원할 백업 파일을 선택하세요"
+OPEN = ("Open", "열기")  # the file dialog's button, as GTK names it (untranslated, or in Korean)
+RESTORED = "데이터베이스를 복원했습니다. 화면을 새로고침해 확인하십시오."
+BACKED_UP_MEMBER = "백업교인"
 # What the web view's own menu offers that leaves, reloads or saves the page.
 LEAVING = {"Back", "Forward", "Stop", "Reload", "Open Link", "Open Link in New Window", "Download Linked File",
            "Open Image in New Window", "Save Image As", "Download Image", "Open Frame in New Window",
@@ -223,6 +231,36 @@ class Window(MainWindow):
         wait_for(f"the menu of the field {name} to close", lambda: not shown_menu_items())
         return items
 
+    def make_backup(self, path):
+        """A copy of the books with one member more, to restore."""
+        with sqlite3.connect(self.db, timeout=10) as live, sqlite3.connect(path) as copy:
+            live.backup(copy)
+            copy.execute("INSERT INTO members (member_code, name) VALUES (?, ?)", ("B0001", BACKED_UP_MEMBER))
+
+    def restore_through_dialog(self, path):
+        """The restore as a hand does it: the program's file dialog, the file's path typed in it, the page's
+        question answered 확인; returns once the page says the books were restored."""
+        self.press(SETTINGS)
+        self.press(RESTORE)
+        named = f"^{PICK_TITLE}$"
+        chooser = wait_for("the restore's file dialog",
+                           lambda: (run("xdotool", "search", "--onlyvisible", "--name", named).split() or [None])[0])
+        run("xdotool", "windowfocus", "--sync", chooser, "key", "ctrl+l", "sleep", "0.3", "type", "--delay", "20",
+            path)
+        wait_for("the typed path in the file dialog's entry", lambda: any(
+            n.get_role_name() == "text" and text(n) == path for w in windows() for n in descendants(w)))
+        dialog = next(w for w in windows() if label(w) == PICK_TITLE)
+        opener = wait_for("the file dialog's Open", lambda: next(
+            (b for name in OPEN for b in find_all(dialog, "push button", name)), None))
+        Atspi.Action.do_action(opener, 0)
+        question = wait_for("the restore's question",
+                            lambda: next((n for n in windows() if n.get_role_name() in ("alert", "dialog")
+                                          and "showing" in states(n)), None))
+        time.sleep(1.0)  # a hand reads the question before it answers (the press that asked is over)
+        self.press_node(wait_for("its 확인", lambda: find(question, "push button", "확인")), "확인")
+        wait_for("the page's word that the books were restored",
+                 lambda: any(text(n) == RESTORED for n in descendants(self.frame)))
+
     def still_the_program(self, when, landmark, members, typed=None):
         """The window still shows the program's `landmark` (a heading), the typed fields hold their text, and no
         member came."""
@@ -312,6 +350,15 @@ def main():
         for what, uri in things.items():
             source.drag(uri, *w.middle(heading))
             w.still_the_program(f"{what} dropped on the half-filled {ADD_OFFERING}", ADD_OFFERING, members, TYPED)
+        run("xdotool", "key", "Escape")
+        wait_for(f"the {ADD_OFFERING} dialog to close", lambda: not find_all(w.frame, "heading", ADD_OFFERING))
+
+        # The file the program's own dialog returned is read, and restored.
+        backup = os.path.join(os.path.dirname(db), "to-restore.db")
+        w.make_backup(backup)
+        w.restore_through_dialog(backup)
+        if w.members() != members + [BACKED_UP_MEMBER]:
+            raise Failure(f"after the restore the members are {w.members()}, expected {members + [BACKED_UP_MEMBER]}")
     finally:
         source.close()
 
