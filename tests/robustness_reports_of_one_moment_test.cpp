@@ -88,10 +88,11 @@ std::string fault_in(const std::string& path, const json& d) {
         if (!writers_state(s["income_actual"].get<double>() / kGift, s["expense_actual"].get<double>() / kCost))
             f += "sums of no moment; ";
     } else if (path == "/api/reports/opening-balance") {
-        // n pairs leave n * (kGift - kCost); one offering more, kGift more.
+        // n pairs leave n * (kGift - kCost); one offering more leaves
+        // (n + 1) * (kGift - kCost) + kCost.
         const double balance = d["opening_balance"], pairs = std::floor(balance / (kGift - kCost));
         const double rest = balance - pairs * (kGift - kCost);
-        if (balance < 0 || (rest != 0 && rest != kGift - (kGift - kCost))) f += "a balance of no moment; ";
+        if (balance < 0 || (rest != 0 && rest != kCost)) f += "a balance of no moment; ";
     } else if (path == "/api/settings/data-period") {
         if (!writers_state(d["counts"]["donations"], d["counts"]["expenses"])) f += "counts of no moment; ";
     }
