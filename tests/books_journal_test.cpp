@@ -41,6 +41,51 @@ TEST_F(Journal, BalanceToleranceAndMessageNumbers) {
     }
 }
 
+// Large sums balance by the same rule as small ones: the decimals of the two
+// sums may differ by 0.01 and no more, and every entry taken is one that the
+// consistency report counts balanced. Near 10^15 a double holds no cents, so
+// 0.01 and 0.02 more read as the same number there.
+TEST_F(Journal, LargeSumsBalanceByTheCent) {
+    struct Case {
+        std::vector<std::string> debits;
+        std::string credit;
+        bool taken;
+    } cases[] = {
+        {{"1000000000000"}, "1000000000000.01", true},
+        {{"1000000000000"}, "1000000000000.02", false},
+        {{"1000000000000"}, "1000000000001", false},
+        {{"2000000000000000"}, "2000000000000000.01", true},
+        {{"2000000000000000"}, "2000000000000000.02", true},
+        {{"2000000000000000"}, "2000000000000001", false},
+        {{"2000000000000000"}, "2000000000000002", false},
+        {{"8000000000000000"}, "8000000000000003", false},
+        {{"8000000000000000"}, "8000000000000007", false},
+        {{"4000000000000000", "4000000000000000"}, "8000000000000005", false},
+        {{"9000000000000000"}, "9000000000000000.01", true},
+        {{"9000000000000000"}, "9000000000000001", false},
+        {{"9000000000000000"}, "9000000000000004", false},
+        {{"9000000000000000"}, "9000000000000006", false},
+        {{"8999999999999999"}, "8999999999999999", true},
+        {{"-0.005"}, "0.005", true},
+        {{"-0.005"}, "0.0051", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.debits.back() + " against " + c.credit);
+        json lines = json::array();
+        for (const std::string& debit : c.debits) lines.push_back(line(expense_, debit, nullptr));
+        lines.push_back(line(income_, nullptr, c.credit));
+        auto r = manual(lines);
+        if (c.taken) {
+            EXPECT_TRUE(r.ok()) << r.text();
+        } else {
+            ASSERT_FALSE(r.ok());
+            const std::string debit = c.debits.size() == 1 ? c.debits[0] : "8000000000000000";
+            EXPECT_EQ(r.text(), "debit(" + debit + ") and credit(" + c.credit + ") do not match.");
+        }
+        EXPECT_EQ(ok("GET", "/api/maintenance/consistency")["checks"]["unbalanced_journals"], 0);
+    }
+}
+
 TEST_F(Journal, ManualEntryValidationOrder) {
     int64_t off = account("999999", "중지", "asset", 0);
     json good = json::array({line(income_, 5, nullptr), line(expense_, nullptr, 5)});

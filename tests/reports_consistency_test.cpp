@@ -247,6 +247,39 @@ TEST_F(ConsistencyTest, AmountsAgreeWithinOneCent) {
     EXPECT_EQ(report()["checks"]["cash_balance_mismatch"], 1);
 }
 
+// Entries of any size stored as an import leaves them, and cash balances of
+// any size: counted by the rule that the manual entry keeps, whatever the size.
+TEST_F(ConsistencyTest, LargeSumsAgreeByTheCentOnly) {
+    const int64_t a = account("110101", "십일조", "income");
+    struct Case {
+        double debit, credit;
+        int64_t unbalanced;
+    } cases[] = {
+        {1e12, 1e12 + 0.01, 0}, {1e12, 1e12 + 0.02, 1}, {2e15, 2e15 + 1, 1},
+        {8e15, 8e15 + 7, 1},    {9e15, 9e15 + 1, 1},    {9e15, 9e15, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.debit) + " against " + std::to_string(c.credit));
+        for (const char* table : {"journal_entries", "journal_details", "cash_book"})
+            sql(std::string("DELETE FROM ") + table);
+        const int64_t j =
+            sql("INSERT INTO journal_entries(entry_date,entry_number,description,total_amount,entry_type) "
+                "VALUES('2024-01-01',?,'x',0,'manual')",
+                {"L" + std::to_string(++n)});
+        sql("INSERT INTO journal_details(journal_id,account_id,debit_amount,credit_amount) VALUES(?,?,?,0)",
+            {j, a, c.debit});
+        sql("INSERT INTO journal_details(journal_id,account_id,debit_amount,credit_amount) VALUES(?,?,0,?)",
+            {j, a, c.credit});
+        sql("INSERT INTO cash_book(transaction_date,transaction_type,description,income_amount,balance) "
+            "VALUES('2024-01-01','income','x',?,?)",
+            {c.debit, c.credit});
+        const json checks = report()["checks"];
+        EXPECT_EQ(checks["unbalanced_journals"], c.unbalanced);
+        EXPECT_EQ(checks["cash_balance_mismatch"], c.unbalanced);
+    }
+}
+
 TEST_F(ConsistencyTest, BooksWrittenThroughTheRecordRoutesAreInOrder) {
     const int64_t income = account("110101", "십일조", "income");
     const int64_t cost = account("210101", "관리비", "expense");

@@ -84,6 +84,40 @@ TEST(StoreDb, AttachedDatabaseIsDetachedAndADetachThatFailsIsReported) {
     std::filesystem::remove_all(dir);
 }
 
+// A read transaction sees the books as they were when it began, whatever
+// another connection commits meanwhile; it begins while another connection
+// holds the write lock, and its connection writes nothing until it ends,
+// committed or not.
+TEST(StoreDb, AReadTransactionSeesOneStateWaitsForNoWriterAndWritesNothing) {
+    const auto dir = selvane::testing::make_temp_dir("store_db_read");
+    const std::string file = (dir / "books.db").string();
+    auto reader = Db::open(file), writer = Db::open(file);
+    ASSERT_TRUE(reader.ok() && writer.ok());
+    Db& r = *reader.value();
+    Db& w = *writer.value();
+    ASSERT_TRUE(w.exec("PRAGMA journal_mode=WAL; CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (1)").ok());
+    const char kWriteRefused[] = "attempt to write a readonly database";
+    for (bool committed : {true, false}) {
+        SCOPED_TRACE(committed ? "committed" : "dropped");
+        auto held = Transaction::begin(w);  // the write lock, taken first
+        ASSERT_TRUE(held.ok()) << held.text();
+        auto tx = Transaction::read(r);
+        ASSERT_TRUE(tx.ok()) << tx.text();
+        ASSERT_TRUE(w.exec("INSERT INTO t VALUES (2)").ok());
+        ASSERT_TRUE(held->commit().ok());
+        EXPECT_EQ(r.one_i64("SELECT COUNT(*) FROM t").value(), 1);
+        EXPECT_EQ(r.exec("INSERT INTO t VALUES (3)").text(), kWriteRefused);
+        EXPECT_EQ(r.one_i64("SELECT COUNT(*) FROM t").value(), 1);
+        if (committed) ASSERT_TRUE(tx->commit().ok());
+        {
+            Transaction ended = std::move(tx).value();
+        }
+        EXPECT_FALSE(r.in_transaction());
+        EXPECT_EQ(r.one_i64("SELECT COUNT(*) FROM t").value(), 2);
+        ASSERT_TRUE(r.exec("DELETE FROM t WHERE n=2").ok());
+    }
+}
+
 TEST(StoreDb, ThenClosedKeepsTheFirstFailure) {
     struct Case {
         Result<int> work;

@@ -1,8 +1,6 @@
-// The amount of an offering or an expense as it is read from a request, and
-// the decimal form of an amount in messages.
+// The amount of an offering or an expense as it is read from a request.
 #include "books/amounts.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -10,14 +8,6 @@
 #include "api/fields.h"
 
 namespace selvane {
-
-std::string shortest_decimal(double v) {
-    if (std::isnan(v)) return "NaN";
-    if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-    char buf[400];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    return std::string(buf, r.ptr);
-}
 
 Amount read_amount(const json& body, const char* key) {
     if (auto v = f(body, key)) return {true, *v};

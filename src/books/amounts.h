@@ -1,5 +1,4 @@
-// The amount of an offering or an expense as it is read from a request, and
-// the decimal form of an amount in messages.
+// The amount of an offering or an expense as it is read from a request.
 #pragma once
 
 #include <string>
@@ -9,9 +8,6 @@
 namespace selvane {
 
 using json = nlohmann::json;
-
-// Shortest decimal text that reads back to the same number, never in exponent form.
-std::string shortest_decimal(double v);
 
 // An amount field: absent, or present with its value. A present value that is
 // not a finite number (a "NaN" or "inf" text, an overflowing number) is

@@ -1,13 +1,12 @@
 #include "books/journal.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 #include "api/fields.h"
-#include "books/amounts.h"
 #include "store/dates.h"
 #include "store/errors.h"
+#include "store/money.h"
 
 namespace selvane {
 
@@ -23,13 +22,10 @@ struct Line {
 double debit_of(const json& l) { return f(l, "debit_amount").value_or(0); }
 double credit_of(const json& l) { return f(l, "credit_amount").value_or(0); }
 
-// Debit and credit agree within 0.01. The small allowance covers the rounding
-// of the subtraction itself, so a difference of exactly 0.01 passes; NaN never does.
-Status check_balance(double debit, double credit) {
-    double scale = std::max(std::fabs(debit), std::fabs(credit));
-    double tolerance = 0.01 + std::max(1e-9, 4 * std::numeric_limits<double>::epsilon() * scale);
-    if (std::fabs(debit - credit) <= tolerance) return {};
-    return fail("debit(" + shortest_decimal(debit) + ") and credit(" + shortest_decimal(credit) + ") do not match.");
+Status check_balance(const LineSums& sums) {
+    if (sums.balanced()) return {};
+    return fail("debit(" + shortest_decimal(sums.debit) + ") and credit(" + shortest_decimal(sums.credit) +
+                ") do not match.");
 }
 
 // Every line's account must exist and be active; the first bad line decides.
@@ -48,13 +44,10 @@ Result<std::vector<Line>> read_lines(Db& db, const std::vector<const json*>& lin
 }
 
 Result<double> checked_total(const std::vector<const json*>& lines) {
-    double debit = 0, credit = 0;
-    for (const json* l : lines) {
-        debit += debit_of(*l);
-        credit += credit_of(*l);
-    }
-    TRY_S(check_balance(debit, credit));
-    return std::max(debit, credit);
+    LineSums sums;
+    for (const json* l : lines) sums.add(debit_of(*l), credit_of(*l));
+    TRY_S(check_balance(sums));
+    return std::max(sums.debit, sums.credit);
 }
 
 Status insert_lines(Db& db, int64_t journal_id, const std::vector<Line>& lines) {

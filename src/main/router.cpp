@@ -21,7 +21,7 @@ namespace {
 
 enum class Match { Exact, Prefix, PrefixSuffix };
 
-enum class Balances;  // defined beside the route table below
+enum class Reads;  // defined beside the route table below
 enum class Unopened;
 
 struct Route {
@@ -30,30 +30,38 @@ struct Route {
     Match kind = Match::Exact;
     std::string prefix;   // up to and including the "/" before "{id}"
     std::string suffix;   // after "{id}"
-    Balances balances{};  // whether and how the handler reads balances
+    Reads reads{};        // how the router frames the handler's reading
     Unopened unopened{};  // whether it serves books that could not be opened
     Handler handler;
 };
 
-// Whether the router reads a route's balances for it. A route that reads the
-// cash book's stored balances (or copies the database file, balances and
-// all) reads them in a transaction that begins on settled books and holds
-// the write lock until it ends, so that another copy of the program cannot
-// mark them stale between the settling and the reading (settle_and_hold);
-// the others run with the mark in place, which keeps entering and importing
-// back-dated records free of recomputations. A restore replaces the books
-// whole, mark and all, and reads none of them.
-enum class Balances {
-    // The router runs the handler as it is. A handler that frames its own
-    // transactions (ATTACH and DETACH, VACUUM or a transaction of its own,
-    // none of which runs inside another) and reads balances asks for such a
+// How the router frames a route's reading of the books. A reply built from
+// several statements reads one state of the books, so that it agrees with
+// itself while another copy of the program writes: the router runs the
+// handler inside one transaction. A route that reads the cash book's stored
+// balances (or copies the database file, balances and all) reads them in a
+// transaction that begins on settled books and holds the write lock until it
+// ends, so that another copy of the program cannot mark them stale between
+// the settling and the reading (settle_and_hold); the others read with the
+// mark in place, which keeps entering and importing back-dated records free
+// of recomputations. A restore replaces the books whole, mark and all, and
+// reads none of them.
+enum class Reads {
+    // The router frames no reading: it runs the handler as it is. A route
+    // that writes frames its own transactions (so does one that frames ATTACH
+    // and DETACH, VACUUM or a transaction of its own, none of which runs
+    // inside another); one that also reads balances asks for a settled
     // transaction itself: settle_and_hold in the books, the state's
     // settled_transaction elsewhere.
     not_read,
-    // The router runs the handler inside one such transaction.
+    // The router runs the handler inside one read transaction
+    // (Transaction::read), which waits for no writer; the handler writes
+    // nothing.
+    one_state,
+    // The router runs the handler inside one transaction on settled books.
     settle_first,
 };
-using enum Balances;
+using enum Reads;
 
 // Whether a route serves books that could not be opened because they are
 // damaged (the state holds no connection then): only the system settings
@@ -65,63 +73,63 @@ using enum Unopened;
 
 struct RouteEntry {
     const char* key;  // "METHOD /path"
-    Balances balances;
+    Reads reads;
     Unopened unopened = refused;
 };
 
 // The fixed table of the request channel. Every entry gets its handler from
 // the feature that serves it; one left without stops start-up.
 const RouteEntry kRouteTable[] = {
-    {"GET /api/members", not_read},
+    {"GET /api/members", one_state},
     {"POST /api/members", not_read},
     {"PUT /api/members/{id}", not_read},
     {"DELETE /api/members/{id}/photo", not_read},
     {"DELETE /api/members/{id}", not_read},
-    {"GET /api/members/{id}/photo", not_read},
+    {"GET /api/members/{id}/photo", one_state},
     {"POST /api/members/{id}/photo", not_read},
-    {"GET /api/accounts", not_read},
-    {"GET /api/accounts/next-code", not_read},
+    {"GET /api/accounts", one_state},
+    {"GET /api/accounts/next-code", one_state},
     {"POST /api/accounts", not_read},
     {"PUT /api/accounts/{id}", not_read},
     {"DELETE /api/accounts/{id}", not_read},
-    {"GET /api/donations", not_read},
-    {"GET /api/donations/count", not_read},
-    {"GET /api/donations/items", not_read},
-    {"GET /api/donations/by-member/{id}", not_read},
-    {"GET /api/donations/member-summary", not_read},
+    {"GET /api/donations", one_state},
+    {"GET /api/donations/count", one_state},
+    {"GET /api/donations/items", one_state},
+    {"GET /api/donations/by-member/{id}", one_state},
+    {"GET /api/donations/member-summary", one_state},
     {"POST /api/donations", not_read},
     {"PUT /api/donations/{id}", not_read},
     {"DELETE /api/donations/{id}", not_read},
-    {"GET /api/expenses", not_read},
-    {"GET /api/expenses/count", not_read},
-    {"GET /api/expenses/items", not_read},
+    {"GET /api/expenses", one_state},
+    {"GET /api/expenses/count", one_state},
+    {"GET /api/expenses/items", one_state},
     {"POST /api/expenses", not_read},
     {"PUT /api/expenses/{id}", not_read},
     {"DELETE /api/expenses/{id}", not_read},
     {"GET /api/cashbook", settle_first},
-    {"GET /api/cashbook/count", not_read},
+    {"GET /api/cashbook/count", one_state},
     {"GET /api/cashbook/summary", settle_first},
     {"POST /api/maintenance/recalc-cash", not_read},
-    {"GET /api/journal", not_read},
-    {"GET /api/journal/{id}/details", not_read},
+    {"GET /api/journal", one_state},
+    {"GET /api/journal/{id}/details", one_state},
     {"POST /api/journal", not_read},
     {"PUT /api/journal/{id}/review", not_read},
-    {"GET /api/budgets", not_read},
+    {"GET /api/budgets", one_state},
     {"POST /api/budgets", not_read},
     {"DELETE /api/budgets/{id}", not_read},
-    {"GET /api/settings/church", not_read},
+    {"GET /api/settings/church", one_state},
     {"PUT /api/settings/church", not_read},
-    {"GET /api/settings/church-seal", not_read},
+    {"GET /api/settings/church-seal", one_state},
     {"POST /api/settings/church-seal", not_read},
-    {"GET /api/settings/data-period", not_read},
+    {"GET /api/settings/data-period", one_state},
     {"POST /api/settings/generate-dummy-data", not_read},
-    {"GET /api/reports/dashboard", not_read},
-    {"GET /api/reports/period", not_read},
-    {"GET /api/reports/opening-balance", not_read},
+    {"GET /api/reports/dashboard", one_state},
+    {"GET /api/reports/period", one_state},
+    {"GET /api/reports/opening-balance", one_state},
     {"GET /api/tax-receipts/next-serial", not_read},
-    {"GET /api/tax-receipts/summary", not_read},
+    {"GET /api/tax-receipts/summary", one_state},
     {"POST /api/tax-receipts", not_read},
-    {"GET /api/backup/info", not_read, served},
+    {"GET /api/backup/info", one_state, served},
     {"GET /api/backup/download", settle_first},
     {"POST /api/backup/save", settle_first},
     {"POST /api/backup/restore", not_read, served},
@@ -137,7 +145,7 @@ public:
         for (const RouteEntry& entry : kRouteTable) {
             std::string k(entry.key);
             Route r;
-            r.balances = entry.balances;
+            r.reads = entry.reads;
             r.unopened = entry.unopened;
             size_t sp = k.find(' ');
             r.method = k.substr(0, sp);
@@ -212,13 +220,26 @@ const RouteTable& table() {
     return t;
 }
 
-// Runs a route's handler, inside a transaction on settled books when the
-// route's flag says the router settles.
+// The transaction that a route's handler runs in, as the table frames it;
+// none for a handler that frames its own, or on books without a connection.
+Result<std::optional<Transaction>> frame_of(const Route& route, Ctx& ctx) {
+    if (!ctx.app.db) return std::optional<Transaction>();
+    switch (route.reads) {
+        case not_read:
+            break;
+        case one_state:
+            return std::optional<Transaction>(TRY(Transaction::read(ctx.db())));
+        case settle_first:
+            return std::optional<Transaction>(TRY(settle_and_hold(ctx.db())));
+    }
+    return std::optional<Transaction>();
+}
+
+// Runs a route's handler inside the transaction that its table entry names.
 Result<Reply> run_route(const Route& route, Ctx& ctx) {
-    if (route.balances != settle_first) return route.handler(ctx);
-    Transaction tx = TRY(settle_and_hold(ctx.db()));
+    std::optional<Transaction> tx = TRY(frame_of(route, ctx));
     Reply reply = TRY(route.handler(ctx));
-    TRY_S(tx.commit());
+    if (tx) TRY_S(tx->commit());
     return reply;
 }
 

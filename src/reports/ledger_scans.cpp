@@ -7,13 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "store/money.h"
 #include "store/tables.h"
 
 namespace selvane {
 
 namespace {
-
-constexpr double kTolerance = 0.01;
 
 // A number the way SQL arithmetic reads a column: NULL as 0, text by its
 // leading number.
@@ -41,44 +40,36 @@ std::string other_key(const Stmt& st, int col) {
     return std::to_string(int(type)) + ":" + st.as_text(col);
 }
 
-struct Sums {
-    double debit = 0, credit = 0;
-    bool unbalanced() const { return std::fabs(debit - credit) > kTolerance; }
-};
-
 }  // namespace
 
 Result<int64_t> unbalanced_journals(Db& db) {
     Stmt st = TRY(db.prepare("SELECT journal_id, debit_amount, credit_amount FROM journal_details"));
     // The lines of one entry are written together, so in table order they come
     // in runs of one journal id; runs are merged by id afterwards.
-    std::vector<std::pair<int64_t, Sums>> runs;
-    std::map<std::string, Sums> others;
+    std::vector<std::pair<int64_t, LineSums>> runs;
+    std::map<std::string, LineSums> others;
     while (TRY(st.step())) {
-        Sums* sums;
+        LineSums* sums;
         if (auto id = integer_key(st, 0)) {
-            if (runs.empty() || runs.back().first != *id) runs.emplace_back(*id, Sums{});
+            if (runs.empty() || runs.back().first != *id) runs.emplace_back(*id, LineSums{});
             sums = &runs.back().second;
         } else {
             sums = &others[other_key(st, 0)];
         }
-        sums->debit += num(st, 1);
-        sums->credit += num(st, 2);
+        sums->add(num(st, 1), num(st, 2));
     }
     auto by_id = [](const auto& a, const auto& b) { return a.first < b.first; };
     if (!std::is_sorted(runs.begin(), runs.end(), by_id)) std::stable_sort(runs.begin(), runs.end(), by_id);
     int64_t count = 0;
     for (size_t k = 0; k < runs.size();) {
-        Sums total = runs[k].second;
+        LineSums total = runs[k].second;
         size_t next = k + 1;
-        for (; next < runs.size() && runs[next].first == runs[k].first; ++next) {
-            total.debit += runs[next].second.debit;
-            total.credit += runs[next].second.credit;
-        }
-        count += total.unbalanced();
+        for (; next < runs.size() && runs[next].first == runs[k].first; ++next)
+            total.add(runs[next].second.debit, runs[next].second.credit);
+        count += !total.balanced();
         k = next;
     }
-    for (const auto& [key, sums] : others) count += sums.unbalanced();
+    for (const auto& [key, sums] : others) count += !sums.balanced();
     return count;
 }
 
@@ -101,7 +92,7 @@ Result<int64_t> cash_balance_mismatches(Db& db) {
     int64_t count = 0;
     for (const Row& r : rows) {
         running += r.delta;
-        count += std::fabs(r.balance - running) > kTolerance;
+        count += !sums_agree(r.balance, running);
     }
     return count;
 }

@@ -11,11 +11,12 @@
 namespace selvane {
 
 // Journal ids, among those that have lines, whose debit and credit sums
-// (NULL as 0) differ by more than 0.01.
+// (NULL as 0), added as the entry adds them, do not balance (LineSums of
+// store/money.h): the entry is checked by the same rule when it is written.
 Result<int64_t> unbalanced_journals(Db& db);
 
-// Cash-book rows whose stored balance (NULL as 0) differs by more than 0.01
-// from the running sum of income minus expense (NULL as 0) in book order
+// Cash-book rows whose stored balance (NULL as 0) does not agree
+// (sums_agree) with the running sum of income minus expense (NULL as 0) in book order
 // (store/tables.h).
 Result<int64_t> cash_balance_mismatches(Db& db);
 

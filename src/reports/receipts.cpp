@@ -69,7 +69,9 @@ json save_reply(int64_t id, const std::string& number, bool reused) {
 
 }  // namespace
 
-Result<json> tax_receipt_next(Db& db, const json& params) {
+namespace {
+
+Result<json> next_in_transaction(Db& db, const json& params) {
     const int64_t year = i(params, "year").value_or(today().year);
     if (auto member_id = i(params, "member_id")) {
         if (auto own = TRY(live_receipt(db, *member_id, year))) {
@@ -80,6 +82,17 @@ Result<json> tax_receipt_next(Db& db, const json& params) {
     const std::string number = TRY(next_tax_receipt_number(db, year));
     const auto serial = parse_i64(std::string_view(number).substr(number.rfind('-') + 1));
     return next_reply(year, number, serial.ok() ? serial.value() : 1, false);
+}
+
+}  // namespace
+
+Result<json> tax_receipt_next(Db& db, const json& params) {
+    // The look-ups and the repair of the member's number see one state of
+    // the books; the repair may write, so the transaction is a writing one.
+    Transaction tx = TRY(Transaction::begin(db));
+    json reply = TRY(next_in_transaction(db, params));
+    TRY_S(tx.commit());
+    return reply;
 }
 
 Result<json> tax_receipt_summary(Db& db, const json& params) {

@@ -359,14 +359,30 @@ Result<Transaction> Transaction::begin(Db& db) {
     return Transaction(db);
 }
 
+Result<Transaction> Transaction::read(Db& db) {
+    TRY_S(db.exec("PRAGMA query_only=1"));
+    Transaction tx(db, true);
+    TRY_S(db.exec("BEGIN DEFERRED"));
+    // The first read fixes the state of the books that the transaction sees:
+    // here, not at the handler's first statement.
+    TRY_S(db.exec("SELECT 1 FROM sqlite_schema LIMIT 1"));
+    return tx;
+}
+
+void Transaction::end_reading() {
+    if (reading_) sqlite3_exec(db_->raw(), "PRAGMA query_only=0", nullptr, nullptr, nullptr);
+    reading_ = false;
+}
+
 Transaction::~Transaction() {
     if (open_ && db_->in_transaction()) sqlite3_exec(db_->raw(), "ROLLBACK", nullptr, nullptr, nullptr);
+    end_reading();
 }
 
 Status Transaction::commit() {
     Status st = db_->exec("COMMIT");
     // A failed COMMIT may leave the transaction open; the destructor rolls it back.
-    if (st.ok()) open_ = false;
+    if (st.ok()) open_ = false, end_reading();
     return st;
 }
 

@@ -188,7 +188,16 @@ private:
 class Transaction {
 public:
     static Result<Transaction> begin(Db& db);
-    Transaction(Transaction&& o) noexcept : db_(o.db_), open_(o.open_) { o.open_ = false; }
+    // A transaction that only reads: every statement in it sees the books as
+    // they were at its beginning, whatever other connections commit
+    // meanwhile. It takes no write lock, so it waits for no writer, and while
+    // it lasts the connection refuses every write, so it never becomes a
+    // write transaction (which could fail on the books having moved on).
+    static Result<Transaction> read(Db& db);
+    Transaction(Transaction&& o) noexcept : db_(o.db_), open_(o.open_), reading_(o.reading_) {
+        o.open_ = false;
+        o.reading_ = false;
+    }
     Transaction& operator=(Transaction&&) = delete;
     ~Transaction();
     Status commit();
@@ -199,9 +208,12 @@ public:
     Status commit_and_begin();
 
 private:
-    explicit Transaction(Db& db) : db_(&db), open_(true) {}
+    explicit Transaction(Db& db, bool reading = false) : db_(&db), open_(true), reading_(reading) {}
+    // Lets the connection write again after a read transaction.
+    void end_reading();
     Db* db_;
     bool open_;
+    bool reading_;  // a read transaction: the connection refuses writes until it ends
 };
 
 // The connection's foreign-key checks off while the guard lives. The setting
