@@ -14,10 +14,10 @@ export interface PartyColumn {
 export function listColumns(party: PartyColumn) {
   return [
     { id: 'date', label: '날짜', noWrap: true },
-    { id: party.id, label: party.label },
-    { id: 'item_name', label: '항목' },
+    { id: party.id, label: party.label, breakWords: true },
+    { id: 'item_name', label: '항목', breakWords: true },
     { id: 'amount', label: '금액', align: 'right' as const },
-    { id: 'memo', label: '메모' },
+    { id: 'memo', label: '메모', breakWords: true },
   ];
 }
 

@@ -14,7 +14,7 @@ import TableRow from '@mui/material/TableRow';
 import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
 import type { BudgetRow } from '../../api/budgets';
-import { BREAK_WORDS } from '../../components/cellWrap';
+import { freeTextWrap } from '../../components/cellWrap';
 import { LOADING_TEXT } from '../../components/loadingTexts';
 import { formatPercent, formatWon, typeLabel, varianceLabel, type BudgetEdit, type BudgetEdits } from './budgetForm';
 
@@ -92,7 +92,7 @@ export default function BudgetPlanTable({ rows, edits, unsaved, loading, saving,
                   <Chip size="small" variant="outlined" color={income ? 'success' : 'error'} label={typeLabel(row)} />
                 </TableCell>
                 <TableCell>{row.account_code}</TableCell>
-                <TableCell sx={{ ...BREAK_WORDS, fontWeight: 600 }}>
+                <TableCell sx={{ ...freeTextWrap(row.account_name), fontWeight: 600 }}>
                   {row.account_name}
                   {/* Its line is kept when the row is saved, so the rows under it stay where they are. */}
                   <Typography
