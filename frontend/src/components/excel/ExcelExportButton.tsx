@@ -25,6 +25,8 @@ export interface ExcelExportButtonProps {
    * until they have come, as the print beside it is.
    */
   loading?: boolean;
+  /** What the rows lack for the workbook, fetched when the button is pressed (the members' codes, say). */
+  completeRows?: (data: readonly Record<string, unknown>[]) => Promise<readonly Record<string, unknown>[]>;
 }
 
 export function downloadBytes(bytes: Uint8Array<ArrayBuffer>, name: string, type: string): void {
@@ -49,13 +51,15 @@ export default function ExcelExportButton({
   title = '',
   subtitle = '',
   loading = false,
+  completeRows,
 }: ExcelExportButtonProps) {
   const { busy, guard } = useAction();
   const { notify, notice } = useNotice({ autoHideMs: 7000 });
 
   const exportWorkbook = guard(async () => {
     try {
-      const bytes = buildExportWorkbook({ title, subtitle, data, columns, filename });
+      const rows = completeRows ? await completeRows(data) : data;
+      const bytes = buildExportWorkbook({ title, subtitle, data: rows, columns, filename });
       const name = exportFileName(filename);
       try {
         const saved = await saveWorkbook(name, bytesToBase64(bytes));
