@@ -61,7 +61,8 @@ describe('Excel export and import in the browser', () => {
 
   it('falls back to a browser download with the same name when the save fails', async () => {
     const page = await browser.page(fixturePath('excel'));
-    await answerSave(page, { ok: false, error: 'Permission denied (os error 13)' });
+    // The program's folder for workbooks is taken by a file of that name.
+    await answerSave(page, { ok: false, error: 'File exists (os error 17)' });
     const download = page.waitForEvent('download');
     await page.getByRole('button', { name: '엑셀 내보내기' }).click();
     const file = await download;
@@ -70,7 +71,14 @@ describe('Excel export and import in the browser', () => {
     assert.deepEqual(rows.at(-1), ['김철수', 3500]);
     const alert = page.getByRole('alert');
     await alert.waitFor();
-    assert.equal(await alert.innerText(), '브라우저 다운로드 방식으로 처리했습니다.\nPermission denied (os error 13)');
+    assert.equal(
+      await alert.innerText(),
+      [
+        '프로그램의 저장 폴더에 엑셀 파일을 저장하지 못해 브라우저 다운로드 방식으로 처리했습니다.',
+        `파일 위치: 브라우저의 다운로드 폴더 (교인_목록_${TODAY}.xlsx)`,
+        '원인: File exists (os error 17)',
+      ].join('\n'),
+    );
     await page.close();
   });
 
