@@ -481,6 +481,32 @@ for (const [size, viewport] of [
       await page.close();
     });
 
+    it('budget: the 비고 field being typed in lies wholly in view, beside its row\'s 작업 and not under it', async () => {
+      const page = await browser.page('/budget', { scripts: [measures], answers: { '/api/settings/data-period': dataPeriodOf(YEAR) } });
+      await page.locator('input[aria-label="예산"][value="9999999999"]').waitFor();
+      const row = page.locator('tbody tr[data-account-id]', { hasText: LONG_EXPENSE });
+      await row.scrollIntoViewIfNeeded();
+      const note = row.getByLabel('비고');
+      // A hand goes on from the row's plan to its note with Tab, and types.
+      await row.getByLabel('예산').click();
+      await page.keyboard.press('Tab');
+      assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), '비고');
+      await page.keyboard.type('다음 회계연도 예산 편성 시 반영할 공사 잔금');
+      assert.equal(await note.inputValue(), `다음 회계연도 예산 편성 시 반영할 공사 잔금`);
+      const seen = await row.evaluate((tr) => {
+        const field = tr.querySelector('input[aria-label="비고"]').closest('.MuiFormControl-root');
+        const box = field.getBoundingClientRect();
+        const actions = tr.cells[tr.cells.length - 1].getBoundingClientRect();
+        const hit = document.elementFromPoint(box.right - 2, box.top + box.height / 2);
+        // The table may be scrolled sideways to show it: its left end lies within the table's box.
+        const table = field.closest('.budget-plan-table').getBoundingClientRect();
+        return { inView: box.left >= table.left - 0.5, besideActions: box.right <= actions.left + 0.5, uncovered: field.contains(hit) };
+      });
+      assert.deepEqual(seen, { inView: true, besideActions: true, uncovered: true });
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+
     // The lists whose rows carry such a name, and the name each row shows.
     for (const [path, name, table] of [
       ['/donations', LONG_GIVER, '.data-table'],
