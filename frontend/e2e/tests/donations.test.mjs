@@ -156,8 +156,9 @@ describe('offerings screen', () => {
     await page.getByRole('alert').filter({ hasText: '엑셀 파일을 저장했습니다.' }).waitFor();
     assert.match(saved[0].body.filename, /^헌금관리_\d{4}-\d{2}-\d{2}\.xlsx$/);
     const sheet = savedRows(saved[0].body);
-    assert.deepEqual(sheet[0], ['날짜', '성명', '항목', '금액', '메모', '계정코드']);
-    assert.ok(sheet.some((r) => JSON.stringify(r) === JSON.stringify([`${year}-06-01`, `방문${tag}`, item, 7000, '내보내기', gift.account_code])));
+    assert.deepEqual(sheet[0], ['날짜', '성명', '교인번호', '항목', '금액', '메모', '계정코드']);
+    // A giver who is no member has no member code.
+    assert.ok(sheet.some((r) => JSON.stringify(r) === JSON.stringify([`${year}-06-01`, `방문${tag}`, '', item, 7000, '내보내기', gift.account_code])));
 
     await page.getByRole('button', { name: '인쇄' }).click({ timeout: 10000 });
     await page.waitForFunction(() => window.printCalls === 1, null, { timeout: 10000 });

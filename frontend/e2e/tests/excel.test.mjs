@@ -61,7 +61,8 @@ describe('Excel export and import in the browser', () => {
 
   it('falls back to a browser download with the same name when the save fails', async () => {
     const page = await browser.page(fixturePath('excel'));
-    await answerSave(page, { ok: false, error: 'Permission denied (os error 13)' });
+    // The program's folder for workbooks is taken by a file of that name.
+    await answerSave(page, { ok: false, error: 'File exists (os error 17)' });
     const download = page.waitForEvent('download');
     await page.getByRole('button', { name: '엑셀 내보내기' }).click();
     const file = await download;
@@ -70,7 +71,14 @@ describe('Excel export and import in the browser', () => {
     assert.deepEqual(rows.at(-1), ['김철수', 3500]);
     const alert = page.getByRole('alert');
     await alert.waitFor();
-    assert.equal(await alert.innerText(), '브라우저 다운로드 방식으로 처리했습니다.\nPermission denied (os error 13)');
+    assert.equal(
+      await alert.innerText(),
+      [
+        '프로그램의 저장 폴더에 엑셀 파일을 저장하지 못해 브라우저 다운로드 방식으로 처리했습니다.',
+        `파일 위치: 브라우저의 다운로드 폴더 (교인_목록_${TODAY}.xlsx)`,
+        '원인: File exists (os error 17)',
+      ].join('\n'),
+    );
     await page.close();
   });
 
@@ -153,8 +161,9 @@ describe('Excel export and import in the browser', () => {
     }
   });
 
-  // 기타 stands under two 관 of each kind and two members share a name: nothing comes back in the other 기타
-  // or with the other member; a namesake is kept by name, with the warning, and a unique name keeps its member.
+  // 기타 stands under two 관 of each kind and two members share a name (other codes and phones): every record
+  // comes back in its own 기타 and with its own member, by the member code written beside the name; an offering
+  // of that name from no member comes back without one, with the namesake warning.
   it('brings every record back in its own account and with its own member where names repeat', async () => {
     const chart = async (type, first, second) => {
       const under = async (name) => {
@@ -166,7 +175,7 @@ describe('Excel export and import in the browser', () => {
     };
     const [purpose, misc] = await chart('income', '목적헌금', '잡수입');
     const [mission, office] = await chart('expense', '선교비', '행정비');
-    const namesake = `동명${tag}`;
+    const namesake = `김민수${tag}`;
     const members = [];
     for (const [name, phone] of [[namesake, '010-1000-0001'], [namesake, '010-1000-0002'], [`유일${tag}`, '010-1000-0003']]) {
       members.push({ ...(await api(BASE, 'POST', '/api/members', { body: { name, phone } })), name });
@@ -175,15 +184,22 @@ describe('Excel export and import in the browser', () => {
       api(BASE, 'POST', '/api/donations', { body: { donation_date: `${year}-09-${day}`, account_id: item.id, amount, member_id: member.id, donor_name: member.name } });
     const expense = (year, item, day, amount) =>
       api(BASE, 'POST', '/api/expenses', { body: { expense_date: `${year}-09-${day}`, account_id: item.id, amount, vendor_name: '문구점' } });
-    const offerings = (year) => [offering(year, misc, '03', 80000, members[1]), offering(year, purpose, '04', 30000, members[2]), offering(year, purpose, '05', 20000, members[0])];
+    const visitor = (year) =>
+      api(BASE, 'POST', '/api/donations', { body: { donation_date: `${year}-09-08`, account_id: misc.id, amount: 40000, member_id: null, donor_name: namesake } });
+    const offerings = (year) => [
+      offering(year, misc, '03', 1_234_567_890, members[1]),
+      offering(year, purpose, '04', 30000, members[2]),
+      offering(year, purpose, '05', 20000, members[0]),
+      visitor(year),
+    ];
     const expenses = (year) => [expense(year, office, '06', 5000), expense(year, mission, '07', 7000)];
     const screens = [
-      { path: '/settlement', seed: (year) => [...offerings(year), ...expenses(year)], rows: 5, done: '엑셀 불러오기 완료: 성공 5건, 실패 0건',
+      { path: '/settlement', seed: (year) => [...offerings(year), ...expenses(year)], rows: 6, done: '엑셀 불러오기 완료: 성공 6건, 실패 0건',
         open: (year) => browser.page('/settlement', { answers: { '/api/settings/data-period': dataPeriodOf(year) } }),
-        shown: (page) => page.locator('.print-sheet tr', { hasText: `기타${tag}` }).nth(1).waitFor() },
-      { path: '/donations', seed: offerings, rows: 3, done: '업로드 완료: 성공 3개, 실패 0개',
+        shown: (page) => page.locator('.print-sheet tr', { hasText: `기타${tag}` }).nth(1).waitFor(), codes: true },
+      { path: '/donations', seed: offerings, rows: 4, done: '업로드 완료: 성공 4개, 실패 0개',
         open: (year) => browser.page('/donations', { scripts: [storedPeriod('donation', { start: `${year}-01-01`, end: `${year}-12-31` })] }),
-        shown: (page) => page.locator('.data-table tbody tr', { hasText: `기타${tag}` }).nth(2).waitFor() },
+        shown: (page) => page.locator('.data-table tbody tr', { hasText: `기타${tag}` }).nth(3).waitFor(), codes: true },
       { path: '/expenses', seed: expenses, rows: 2, done: '업로드 완료: 성공 2개, 실패 0개',
         open: (year) => browser.page('/expenses', { scripts: [storedPeriod('expense', { start: `${year}-01-01`, end: `${year}-12-31` })] }),
         shown: (page) => page.locator('.data-table tbody tr', { hasText: `기타${tag}` }).nth(1).waitFor() },
@@ -208,15 +224,19 @@ describe('Excel export and import in the browser', () => {
       await page.getByRole('button', { name: '불러오기', exact: true }).click();
       const bar = page.getByRole('alert').filter({ hasText: screen.done });
       await bar.waitFor();
-      // The namesakes' offerings come back by name only, each with the warning of its row in the workbook.
-      const namesakeRows = savedRows(saved[0].body).flatMap((row, k) => (row.includes(namesake) ? [k + 1] : []));
+      // Each offering's member code stands beside its name; the one from no member has none, and only its row warns.
+      const sheet = savedRows(saved[0].body);
+      const header = sheet.findIndex((row) => row.includes('금액'));
+      const code = sheet[header].indexOf('교인번호');
+      assert.equal(code >= 0, Boolean(screen.codes), screen.path);
+      const withoutMember = sheet.flatMap((row, k) => (k > header && row.includes(namesake) && !row[code] ? [k + 1] : []));
+      assert.equal(withoutMember.length, screen.codes ? 1 : 0, screen.path);
       assert.deepEqual(
         (await bar.innerText()).split('\n').slice(1),
-        namesakeRows.map((n) => `행 ${n}: "${namesake}" 동명이인 2명 — 교인번호(교인번호 열) 또는 전화번호(전화번호 열)를 추가하면 정확히 연결됩니다. 이름만 저장합니다.`),
+        withoutMember.map((n) => `행 ${n}: "${namesake}" 동명이인 2명 — 교인번호(교인번호 열) 또는 전화번호(전화번호 열)를 추가하면 정확히 연결됩니다. 이름만 저장합니다.`),
         screen.path,
       );
-      const keptByName = (record) => (record[0] === '수입' && record[4] === namesake ? [...record.slice(0, 3), null, namesake] : record);
-      assert.deepEqual((await records()).sort(), [...before, ...before.map(keptByName)].sort(), screen.path);
+      assert.deepEqual((await records()).sort(), [...before, ...before].sort(), screen.path);
       assert.deepEqual(page.errors, []);
       await page.close();
     }

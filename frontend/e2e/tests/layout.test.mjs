@@ -377,6 +377,10 @@ for (const [size, viewport] of [
 const LONG_INCOME = '선교와구제를위한특별감사헌금및건축헌금통합계정';
 const LONG_EXPENSE = '본당리모델링및음향설비교체공사비용지출계정';
 const LONG_ENTRY = '결산조정대체분개선교헌금에서건축헌금으로의대체와이월처리';
+// A giver's and a payee's name of 30 characters with emoji, and a memo written without spaces.
+const LONG_GIVER = '🙏김수한무거북이와두루미삼천갑자동방삭치치카포사리사리센타🎉';
+const LONG_PAYEE = '🏗️한빛음향조명설비종합건설주식회사본당리모델링공사대금🎶';
+const LONG_MEMO = '본당리모델링공사잔금및음향설비교체비용일괄지급분';
 
 // The screens, what each shows once its figures have come, and its buttons that must read whole in view.
 const FIGURE_SCREENS = [
@@ -407,6 +411,13 @@ for (const [size, viewport] of [
       await api(base, 'POST', '/api/donations', { body: { donation_date: `${YEAR}-05-01`, account_id: tithe.id, amount: 5_321_987_654, donor_name: '교인2' } });
       await api(base, 'POST', '/api/expenses', { body: { expense_date: `${YEAR}-04-10`, account_id: works.id, amount: 7_654_321_098, description: LONG_EXPENSE } });
       await api(base, 'POST', '/api/expenses', { body: { expense_date: `${YEAR}-04-11`, account_id: misc.id, amount: 1_234_567_890, description: '잡비' } });
+      const giver = await api(base, 'POST', '/api/members', { body: { name: LONG_GIVER, phone: '010-9876-5432' } });
+      await api(base, 'POST', '/api/donations', {
+        body: { donation_date: `${YEAR}-08-01`, account_id: tithe.id, amount: 1_098_765_432, member_id: giver.id, donor_name: LONG_GIVER, memo: LONG_MEMO },
+      });
+      await api(base, 'POST', '/api/expenses', {
+        body: { expense_date: `${YEAR}-08-02`, account_id: misc.id, amount: 2_109_876_543, vendor_name: LONG_PAYEE, description: LONG_PAYEE, memo: LONG_MEMO },
+      });
       await api(base, 'POST', '/api/budgets', { body: { account_id: giving.id, budget_year: YEAR, planned_amount: 9_876_543_210, notes: '전년 대비 증액' } });
       await api(base, 'POST', '/api/budgets', { body: { account_id: works.id, budget_year: YEAR, planned_amount: 9_999_999_999, notes: '' } });
       await api(base, 'POST', '/api/journal', {
@@ -469,6 +480,58 @@ for (const [size, viewport] of [
       assert.deepEqual(page.errors, []);
       await page.close();
     });
+
+    it('budget: the 비고 field being typed in lies wholly in view, beside its row\'s 작업 and not under it', async () => {
+      const page = await browser.page('/budget', { scripts: [measures], answers: { '/api/settings/data-period': dataPeriodOf(YEAR) } });
+      await page.locator('input[aria-label="예산"][value="9999999999"]').waitFor();
+      const row = page.locator('tbody tr[data-account-id]', { hasText: LONG_EXPENSE });
+      await row.scrollIntoViewIfNeeded();
+      const note = row.getByLabel('비고');
+      // A hand goes on from the row's plan to its note with Tab, and types.
+      await row.getByLabel('예산').click();
+      await page.keyboard.press('Tab');
+      assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), '비고');
+      await page.keyboard.type('다음 회계연도 예산 편성 시 반영할 공사 잔금');
+      assert.equal(await note.inputValue(), `다음 회계연도 예산 편성 시 반영할 공사 잔금`);
+      const seen = await row.evaluate((tr) => {
+        const field = tr.querySelector('input[aria-label="비고"]').closest('.MuiFormControl-root');
+        const box = field.getBoundingClientRect();
+        const actions = tr.cells[tr.cells.length - 1].getBoundingClientRect();
+        const hit = document.elementFromPoint(box.right - 2, box.top + box.height / 2);
+        // The table may be scrolled sideways to show it: its left end lies within the table's box.
+        const table = field.closest('.budget-plan-table').getBoundingClientRect();
+        return { inView: box.left >= table.left - 0.5, besideActions: box.right <= actions.left + 0.5, uncovered: field.contains(hit) };
+      });
+      assert.deepEqual(seen, { inView: true, besideActions: true, uncovered: true });
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+
+    // The lists whose rows carry such a name, and the name each row shows.
+    for (const [path, name, table] of [
+      ['/donations', LONG_GIVER, '.data-table'],
+      ['/expenses', LONG_PAYEE, '.data-table'],
+      ['/cashbook', LONG_GIVER, '.data-table'],
+      ['/cashbook', LONG_PAYEE, '.data-table'],
+      ['/', LONG_GIVER, '.app-content table'],
+    ]) {
+      it(`${path}: a row naming ${name.slice(0, 6)}… keeps every cell, figure and button whole in view`, async () => {
+        const page = await browser.page(path, { scripts: [measures], answers: { '/api/settings/data-period': dataPeriodOf(YEAR) } });
+        await page.locator(`${table} tbody tr`, { hasText: name }).first().waitFor();
+        const unseen = await page.evaluate((at) =>
+          [...document.querySelectorAll(`${at} th, ${at} td, ${at} tbody button`)]
+            .filter((element) => !window.layout.unclipped(element) || element.scrollWidth > element.clientWidth + 1)
+            .map((element) => element.getAttribute('aria-label') ?? element.innerText.trim().slice(0, 20)),
+          table,
+        );
+        assert.deepEqual(unseen, [], 'cells and buttons cut or out of view');
+        const figures = await page.evaluate(() => window.layout.figures());
+        assert.ok(figures.some((entry) => entry.text.replace(/\D/g, '').length >= 10), JSON.stringify(figures));
+        assert.deepEqual(figures.filter((entry) => entry.cut || !entry.seen || entry.numberLines !== 1), [], 'figures cut, out of view or broken');
+        assert.deepEqual(page.errors, []);
+        await page.close();
+      });
+    }
 
     for (const [path, shown, buttons] of FIGURE_SCREENS) {
       it(`${path}: every figure whole and in view${buttons ? ', its buttons too' : ''}`, async () => {

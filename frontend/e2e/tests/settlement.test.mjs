@@ -101,10 +101,10 @@ describe('settlement screen', () => {
     assert.match(saved[0].body.filename, new RegExp(`^결산거래내역_${DAY}-01_${DAY}-30_\\d{4}-\\d{2}-\\d{2}\\.xlsx$`));
     const sheet = savedRows(saved[0].body);
     assert.deepEqual(sheet.slice(0, 4), [
-      ['결산 거래내역', null, null, null, null, null, null, null, null],
-      [`기간: ${DAY}-01 ~ ${DAY}-30`, null, null, null, null, null, null, null, null],
-      [null, null, null, null, null, null, null, null, null],
-      ['구분', '날짜', '계정', '금액', '이름/거래처', '내역', '납입/지급방법', '메모', '계정코드'],
+      ['결산 거래내역', null, null, null, null, null, null, null, null, null],
+      [`기간: ${DAY}-01 ~ ${DAY}-30`, null, null, null, null, null, null, null, null, null],
+      [null, null, null, null, null, null, null, null, null, null],
+      ['구분', '날짜', '계정', '금액', '이름/거래처', '교인번호', '내역', '납입/지급방법', '메모', '계정코드'],
     ]);
     const mine = sheet.filter((r) => r[2] === OFFERING || r[2] === EXPENSE);
     assert.deepEqual(

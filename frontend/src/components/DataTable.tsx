@@ -15,7 +15,7 @@ import Box from '@mui/material/Box';
 import EditIcon from '@mui/icons-material/Edit';
 import DeleteIcon from '@mui/icons-material/Delete';
 import { cellOf, shownCell, type CellFormatter, type Row } from '../lib/rows';
-import { BREAK_WORDS, NO_WRAP } from './cellWrap';
+import { freeTextWrap, NO_WRAP } from './cellWrap';
 import { LOADING_FIGURE, noRowsText } from './loadingTexts';
 
 export type { Row };
@@ -32,14 +32,15 @@ export interface DataTableColumn {
   /** Kept on one line, as days and entry numbers are. */
   noWrap?: boolean;
   /**
-   * A word longer than the room left to the column (a name written without
-   * spaces) breaks inside the cell instead of pushing the row out of view;
-   * words up to a few characters long still break only between words.
+   * Free text (names, 적요, 거래처, 메모): a word longer than a short name (a
+   * name written without spaces) breaks inside the cell instead of pushing
+   * the row out of view; shorter words break only between words.
    */
   breakWords?: boolean;
 }
 
-const cellWrap = (column: DataTableColumn) => (column.noWrap ? NO_WRAP : column.breakWords ? BREAK_WORDS : undefined);
+const cellWrap = (column: DataTableColumn, row: Row) =>
+  column.noWrap ? NO_WRAP : column.breakWords ? freeTextWrap(cellOf(row, column.id)) : undefined;
 
 export interface ServerPagination {
   count: number;
@@ -214,7 +215,7 @@ function DataTable<T extends Row = Row>({
                     <TableCell
                       key={column.id}
                       align={column.align ?? 'left'}
-                      sx={cellWrap(column)}
+                      sx={cellWrap(column, row)}
                     >
                       {cell(row, column.id)}
                     </TableCell>

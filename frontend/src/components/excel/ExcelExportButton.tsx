@@ -25,6 +25,21 @@ export interface ExcelExportButtonProps {
    * until they have come, as the print beside it is.
    */
   loading?: boolean;
+  /** What the rows lack for the workbook, fetched when the button is pressed (the members' codes, say). */
+  completeRows?: (data: readonly Record<string, unknown>[]) => Promise<readonly Record<string, unknown>[]>;
+}
+
+/**
+ * The notice when the program could not save the workbook in its folder and
+ * the web view downloaded it instead: what happened, where the file went, and
+ * the system's reason.
+ */
+function downloadedInsteadText(name: string, reason: string): string {
+  return [
+    '프로그램의 저장 폴더에 엑셀 파일을 저장하지 못해 브라우저 다운로드 방식으로 처리했습니다.',
+    `파일 위치: 브라우저의 다운로드 폴더 (${name})`,
+    `원인: ${reason}`,
+  ].join('\n');
 }
 
 export function downloadBytes(bytes: Uint8Array<ArrayBuffer>, name: string, type: string): void {
@@ -49,20 +64,22 @@ export default function ExcelExportButton({
   title = '',
   subtitle = '',
   loading = false,
+  completeRows,
 }: ExcelExportButtonProps) {
   const { busy, guard } = useAction();
   const { notify, notice } = useNotice({ autoHideMs: 7000 });
 
   const exportWorkbook = guard(async () => {
     try {
-      const bytes = buildExportWorkbook({ title, subtitle, data, columns, filename });
+      const rows = completeRows ? await completeRows(data) : data;
+      const bytes = buildExportWorkbook({ title, subtitle, data: rows, columns, filename });
       const name = exportFileName(filename);
       try {
         const saved = await saveWorkbook(name, bytesToBase64(bytes));
         notify(`엑셀 파일을 저장했습니다.\n${saved?.path ?? ''}`, 'success');
       } catch (saveError) {
         downloadBytes(bytes, name, XLSX_MIME_TYPE);
-        notify(`브라우저 다운로드 방식으로 처리했습니다.\n${errorDetail(saveError)}`, 'warning');
+        notify(downloadedInsteadText(name, errorDetail(saveError)), 'warning');
       }
     } catch (error) {
       notify(`엑셀 내보내기 실패: ${errorText(error)}`, 'error');

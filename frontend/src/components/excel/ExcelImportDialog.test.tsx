@@ -130,11 +130,18 @@ describe('ExcelImportDialog', () => {
     expect((screen.getByRole('button', { name: '불러오기' }) as HTMLButtonElement).disabled).toBe(true);
   });
 
-  it('refuses a sheet with only a header row', async () => {
-    const { choose } = openDialog();
+  it('refuses a sheet with only a header row: 불러오기 stays off until a workbook with rows is read', async () => {
+    const { onUpload, choose } = openDialog();
+    const load = () => screen.getByRole('button', { name: '불러오기' }) as HTMLButtonElement;
     choose(fileOf(workbook([[['이름', '금액']]])));
     expect(await screen.findByText('엑셀 파일에 데이터가 없습니다')).toBeTruthy();
     expect(screen.queryByText(/미리보기/)).toBeNull();
+    expect(load().disabled).toBe(true);
+    fireEvent.click(load());
+    choose(fileOf(workbook([[['이름'], ['김철수']]])));
+    await screen.findByText('미리보기 (총 1개 행)');
+    expect(onUpload).not.toHaveBeenCalled();
+    expect(load().disabled).toBe(false);
   });
 
   it('counts a required column that is empty in the first row as missing', async () => {
@@ -166,6 +173,7 @@ describe('ExcelImportDialog', () => {
     const { choose } = openDialog();
     choose(new File([new Uint8Array([0x50, 0x4b, 0x03, 0x04, 1, 2, 3])], 'broken.xlsx'));
     expect(await screen.findByText(/^엑셀 파일을 읽는 중 오류가 발생했습니다: /)).toBeTruthy();
+    expect((screen.getByRole('button', { name: '불러오기' }) as HTMLButtonElement).disabled).toBe(true);
   });
 
   it('keeps the dialog open with the upload error', async () => {

@@ -86,8 +86,11 @@ export default function ExcelImportDialog({ onUpload, acceptedColumns, title, ic
     }
   };
 
+  // A workbook without rows leaves nothing to import: 불러오기 waits for one with rows.
+  const readable = Boolean(file && preview);
+
   const confirm = submit(async () => {
-    if (!file) return false;
+    if (!file || !readable) return false;
     setError('');
     try {
       const rows = readSheetRows(await readFileBytes(file), acceptedColumns);
@@ -182,7 +185,7 @@ export default function ExcelImportDialog({ onUpload, acceptedColumns, title, ic
           <Button onClick={close} disabled={busy}>
             취소
           </Button>
-          <Button variant="contained" onClick={() => void confirm()} disabled={!file || busy}>
+          <Button variant="contained" onClick={() => void confirm()} disabled={!readable || busy}>
             불러오기
           </Button>
         </DialogActions>

@@ -4,6 +4,7 @@
 // is found by the row's account code, else by a name only one active account
 // of the list bears; a name that several bear is never guessed at.
 import type { AccountRow } from '../../api/accounts';
+import { listMembers } from '../../api/members';
 import { firstCell, type SheetRow } from './readSheetRows';
 
 /** What the imports read of a member of the register. */
@@ -16,6 +17,25 @@ export interface ImportMember {
 
 const digits = (text: string | null | undefined) => (text ?? '').replace(/\D/g, '');
 
+/** The column in which the exports write, and the imports read, each record's member code. */
+export const MEMBER_CODE_COLUMN = '교인번호';
+
+/**
+ * The rows of an export, each with its member's code under `member_code`, so
+ * that the import finds the same member again where several bear the name; a
+ * row without a member (or whose member the register no longer lists) gets none.
+ */
+export function withMemberCodes<T extends { member_id?: unknown }>(
+  rows: readonly T[],
+  members: readonly Pick<ImportMember, 'id' | 'member_code'>[],
+): (T & { member_code: string })[] {
+  const codes = new Map(members.map((member) => [member.id, member.member_code ?? '']));
+  return rows.map((row) => ({ ...row, member_code: row.member_id == null ? '' : (codes.get(Number(row.member_id)) ?? '') }));
+}
+
+/** `withMemberCodes` with the register as it stands: what an export whose import links members fetches when pressed. */
+export const withListedMemberCodes = async (rows: readonly Record<string, unknown>[]) => withMemberCodes(rows, await listMembers());
+
 /** The member a row names, and the namesake warning when it cannot tell; `n` is the row's number in the texts. */
 export function matchMember(
   row: SheetRow,
@@ -23,7 +43,7 @@ export function matchMember(
   members: readonly ImportMember[],
   n: number,
 ): { member: ImportMember | undefined; warning?: string } {
-  const code = firstCell(row, '교인번호', 'member_code');
+  const code = firstCell(row, MEMBER_CODE_COLUMN, 'member_code');
   if (code) {
     const byCode = members.find((member) => member.member_code === code);
     if (byCode) return { member: byCode };

@@ -1,5 +1,6 @@
 // 헌금 관리: the offerings of a period, paged on the server.
 import type { SheetRow } from '../../components/excel/readSheetRows';
+import { withListedMemberCodes } from '../../components/excel/importLinks';
 import EntryListScreen, { groupedAmount } from './entryListScreen';
 import DonationFormDialog from './DonationFormDialog';
 import { importDonationRows } from './donationImport';
@@ -15,7 +16,7 @@ export { DonationFormDialog };
 const PARTY = { id: 'member_name', label: '성명' };
 const TABLE_COLUMNS = listColumns(PARTY);
 const PRINT_COLUMNS = printColumns(PARTY);
-const EXPORT_COLUMNS = exportColumns(PARTY);
+const EXPORT_COLUMNS = exportColumns(PARTY, { memberCode: true });
 
 function importDonations(rows: SheetRow[]) {
   return runImport(
@@ -43,6 +44,7 @@ export default function DonationsPage() {
       printColumns={PRINT_COLUMNS}
       exportFilename="헌금관리"
       exportColumns={EXPORT_COLUMNS}
+      completeExportRows={withListedMemberCodes}
       importColumns={['날짜', '성명', '항목', '금액']}
       deleteQuestion={(row) =>
         `헌금 ${row.member_name || row.donor_name || ''} ${groupedAmount(row.amount)}원을 삭제하시겠습니까?`

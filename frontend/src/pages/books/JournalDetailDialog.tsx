@@ -16,10 +16,10 @@ import ReviewButton from './ReviewButton';
 
 const DETAIL_COLUMNS: DataTableColumn[] = [
   { id: 'account_code', label: '계정코드', align: 'center' },
-  { id: 'account_name', label: '계정명' },
+  { id: 'account_name', label: '계정명', breakWords: true },
   { id: 'debit_amount', label: '차변', align: 'right' },
   { id: 'credit_amount', label: '대변', align: 'right' },
-  { id: 'description', label: '적요' },
+  { id: 'description', label: '적요', breakWords: true },
 ];
 
 const moneyOrDash = (value: number) => (Number(value) > 0 ? formatWonOrZero(value) : '—');

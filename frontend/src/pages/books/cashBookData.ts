@@ -26,12 +26,12 @@ export const CASH_BOOK_FORMATTERS = {
 
 export const CASH_BOOK_COLUMNS: DataTableColumn[] = [
   { id: 'transaction_date', label: '날짜', align: 'center' },
-  { id: 'description', label: '적요' },
+  { id: 'description', label: '적요', breakWords: true },
   { id: 'income_amount', label: '수입', align: 'right' },
   { id: 'expense_amount', label: '지출', align: 'right' },
   { id: 'balance', label: '잔액', align: 'right' },
   { id: 'reference_type', label: '참조', align: 'center' },
-  { id: 'memo', label: '메모' },
+  { id: 'memo', label: '메모', breakWords: true },
 ];
 
 export const CASH_BOOK_PRINT_COLUMNS: A4Column[] = [

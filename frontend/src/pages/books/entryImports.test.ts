@@ -2,8 +2,10 @@
 import * as XLSX from '@e965/xlsx';
 import { describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../../lib/api';
-import type { ImportAccount, ImportMember } from '../../components/excel/importLinks';
+import { withMemberCodes, type ImportAccount, type ImportMember } from '../../components/excel/importLinks';
+import { buildExportWorkbook } from '../../components/excel/exportWorkbook';
 import { readSheetRows } from '../../components/excel/readSheetRows';
+import { exportColumns } from './entryColumns';
 import { importDonationRows } from './donationImport';
 import { importExpenseRows } from './expenseImport';
 import { runImport } from './entryImport';
@@ -90,6 +92,30 @@ describe('offering import', () => {
         '행 2: "김철수" 동명이인 2명 — 교인번호(교인번호 열) 또는 전화번호(전화번호 열)를 추가하면 정확히 연결됩니다. 이름만 저장합니다.',
       ],
     });
+  });
+
+  it('brings its own export back with each offering under its own member, and one without a member without one', async () => {
+    // The list's rows: 김철수 of M0002, 김철수 of M0001, a giver of that name who is no member, and 홍길동.
+    const listed = [
+      { id: 1, date: '2024-03-05', member_id: 2, member_name: '김철수', item_name: '기타', account_code: '140100', amount: 1234567890, memo: '' },
+      { id: 2, date: '2024-03-04', member_id: 1, member_name: '김철수', item_name: '십일조', account_code: '110101', amount: 3000, memo: '' },
+      { id: 3, date: '2024-03-03', member_id: null, member_name: '김철수', item_name: '십일조', account_code: '110101', amount: 2000, memo: '' },
+      { id: 4, date: '2024-03-02', member_id: 3, member_name: '홍길동', item_name: '주일헌금', account_code: '110201', amount: 1000, memo: '' },
+    ];
+    const columns = exportColumns({ id: 'member_name', label: '성명' }, { memberCode: true });
+    expect(columns.map((column) => column.label)).toEqual(['날짜', '성명', '교인번호', '항목', '금액', '메모', '계정코드']);
+    const bytes = buildExportWorkbook({ columns, data: withMemberCodes(listed, MEMBERS) });
+    const { bodies, post } = recorder();
+    const tally = await importDonationRows(readSheetRows(bytes, ['날짜', '성명', '항목', '금액']), MEMBERS, INCOME, post);
+    expect(bodies.map((body) => [body.member_id, body.account_id, body.amount])).toEqual([
+      [2, 15, 1234567890],
+      [1, 10, 3000],
+      [null, 10, 2000],
+      [3, 11, 1000],
+    ]);
+    expect(tally.warnings).toEqual([
+      '행 4: "김철수" 동명이인 2명 — 교인번호(교인번호 열) 또는 전화번호(전화번호 열)를 추가하면 정확히 연결됩니다. 이름만 저장합니다.',
+    ]);
   });
 
   it('fails rows without a name, an unknown item, a bad amount or refused by the server', async () => {

@@ -56,6 +56,8 @@ export interface EntryListScreenProps<T extends { id: number }> {
   printColumns: readonly A4Column[];
   exportFilename: string;
   exportColumns: readonly ExportColumn[];
+  /** What the exported rows lack, fetched when the export is pressed. */
+  completeExportRows?: (rows: readonly Record<string, unknown>[]) => Promise<readonly Record<string, unknown>[]>;
   importColumns: readonly string[];
   deleteQuestion: (row: T) => string;
   deletedText: string;
@@ -201,7 +203,13 @@ export default function EntryListScreen<T extends { id: number }>(props: EntryLi
               />
             }
           />
-          <ExcelExportButton data={rows} filename={props.exportFilename} columns={props.exportColumns} loading={listing.loading} />
+          <ExcelExportButton
+            data={rows}
+            filename={props.exportFilename}
+            columns={props.exportColumns}
+            completeRows={props.completeExportRows}
+            loading={listing.loading}
+          />
           <ExcelImportDialog title="Excel 업로드" acceptedColumns={props.importColumns} onUpload={upload} />
         </Box>
       </Paper>

@@ -65,8 +65,8 @@ export function familyDonationTable(reply: readonly FamilyDonationSummary[] | nu
 }
 
 export const FAMILY_DONATION_COLUMNS: DataTableColumn[] = [
-  { id: 'family_name', label: '가족명', align: 'left' },
-  { id: 'account_name', label: '헌금항목', align: 'left' },
+  { id: 'family_name', label: '가족명', align: 'left', breakWords: true },
+  { id: 'account_name', label: '헌금항목', align: 'left', breakWords: true },
   { id: 'amount', label: '총액', align: 'right' },
   { id: 'count', label: '횟수', align: 'right' },
 ];

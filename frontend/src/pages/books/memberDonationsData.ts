@@ -48,11 +48,11 @@ export const MEMBER_DONATION_FORMATTERS = {
 
 export const MEMBER_DONATION_COLUMNS: DataTableColumn[] = [
   { id: 'donation_date', label: '날짜', align: 'center' },
-  { id: 'account_name', label: '헌금 항목' },
+  { id: 'account_name', label: '헌금 항목', breakWords: true },
   { id: 'amount', label: '금액', align: 'right' },
   { id: 'worship_service', label: '예배', align: 'center' },
   { id: 'payment_method', label: '납부방법', align: 'center' },
-  { id: 'memo', label: '메모' },
+  { id: 'memo', label: '메모', breakWords: true },
 ];
 
 export const MEMBER_DONATION_EXPORT_COLUMNS: ExportColumn[] = [

@@ -14,7 +14,7 @@ import TableRow from '@mui/material/TableRow';
 import TextField from '@mui/material/TextField';
 import Typography from '@mui/material/Typography';
 import type { BudgetRow } from '../../api/budgets';
-import { BREAK_WORDS } from '../../components/cellWrap';
+import { freeTextWrap } from '../../components/cellWrap';
 import { LOADING_TEXT } from '../../components/loadingTexts';
 import { formatPercent, formatWon, typeLabel, varianceLabel, type BudgetEdit, type BudgetEdits } from './budgetForm';
 
@@ -22,7 +22,7 @@ import { formatPercent, formatWon, typeLabel, varianceLabel, type BudgetEdit, ty
 // level with its figures at any row count, font or size. That column keeps
 // to the right edge, on an opaque ground, while the rest scrolls sideways in
 // a narrow window: what passes under it is only the notes (비고), which come
-// last. Cells are kept narrow (little padding, the name wrapping, the rate's
+// last, and a note being typed in is scrolled out from under it. Cells are kept narrow (little padding, the name wrapping, the rate's
 // bar short, the two buttons one above the other) so that every figure of a
 // row, ten-digit ones too, stays in view beside them down to the smallest window.
 const CELLS = { '& th, & td': { px: 0.5 } } as const;
@@ -33,6 +33,23 @@ const ACTIONS = {
   boxShadow: 'inset 1px 0 0 rgba(0, 0, 0, 0.12)',
 } as const;
 const ACTION_BUTTON = { minWidth: 0 } as const;
+
+/**
+ * Scrolls the table sideways, when it must, so that the field being typed in
+ * lies wholly between the table's left edge and its row's 작업 cell, which
+ * would otherwise cover the end of a note.
+ */
+function revealBesideActions(input: HTMLElement) {
+  const field = input.closest<HTMLElement>('.MuiFormControl-root') ?? input;
+  const table = field.closest<HTMLElement>('.budget-plan-table');
+  const actions = field.closest('tr')?.querySelector<HTMLElement>('[data-row-actions]');
+  if (!table || !actions) return;
+  const box = field.getBoundingClientRect();
+  const right = actions.getBoundingClientRect().left;
+  const left = table.getBoundingClientRect().left + table.clientLeft;
+  if (box.right > right) table.scrollLeft += Math.ceil(box.right - right);
+  else if (box.left < left) table.scrollLeft -= Math.ceil(left - box.left);
+}
 const ACTION_STACK = { display: 'flex', flexDirection: 'column', alignItems: 'center', gap: 0.5 } as const;
 const UNSAVED = '저장 안 됨';
 
@@ -92,7 +109,7 @@ export default function BudgetPlanTable({ rows, edits, unsaved, loading, saving,
                   <Chip size="small" variant="outlined" color={income ? 'success' : 'error'} label={typeLabel(row)} />
                 </TableCell>
                 <TableCell>{row.account_code}</TableCell>
-                <TableCell sx={{ ...BREAK_WORDS, fontWeight: 600 }}>
+                <TableCell sx={{ ...freeTextWrap(row.account_name), fontWeight: 600 }}>
                   {row.account_name}
                   {/* Its line is kept when the row is saved, so the rows under it stay where they are. */}
                   <Typography
@@ -136,12 +153,16 @@ export default function BudgetPlanTable({ rows, edits, unsaved, loading, saving,
                     size="small"
                     fullWidth
                     value={edits[row.account_id]?.notes ?? ''}
-                    onChange={(e) => onEdit(row.account_id, { notes: e.target.value })}
+                    onFocus={(e) => revealBesideActions(e.target)}
+                    onChange={(e) => {
+                      onEdit(row.account_id, { notes: e.target.value });
+                      revealBesideActions(e.target);
+                    }}
                     slotProps={{ htmlInput: { 'aria-label': '비고' } }}
                     sx={{ minWidth: 180 }}
                   />
                 </TableCell>
-                <TableCell align="center" sx={{ ...ACTIONS, bgcolor: 'background.paper' }}>
+                <TableCell align="center" data-row-actions sx={{ ...ACTIONS, bgcolor: 'background.paper' }}>
                   <Box sx={ACTION_STACK}>
                     <Button size="small" variant="contained" disabled={saving} onClick={() => onSave(row)} sx={ACTION_BUTTON}>
                       저장

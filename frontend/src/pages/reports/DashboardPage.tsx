@@ -36,6 +36,7 @@ import {
   type PieLabelRenderProps,
 } from 'recharts';
 import OneLineText from '../../components/OneLineText';
+import { freeTextWrap } from '../../components/cellWrap';
 import { useLoad } from '../../lib/useLoad';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
 import { formatNumber, formatShortWon } from '../../lib/format';
@@ -366,7 +367,7 @@ function DashboardBody({ summary, year: chosenYear, wide }: { summary: Dashboard
                     {recent.map((d, index) => (
                       <TableRow key={index}>
                         <TableCell>{d.date}</TableCell>
-                        <TableCell>{d.donor_name || '-'}</TableCell>
+                        <TableCell sx={freeTextWrap(d.donor_name)}>{d.donor_name || '-'}</TableCell>
                         <TableCell align="right" sx={{ fontWeight: 'bold', color: '#2e7d32', fontSize: 12 }}>
                           {formatNumber(d.amount)}
                         </TableCell>

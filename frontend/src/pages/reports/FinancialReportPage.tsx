@@ -26,7 +26,7 @@ import PrintButton from '../../components/print/PrintButton';
 import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import DateRangeFields from '../../components/period/DateRangeFields';
 import OneLineText from '../../components/OneLineText';
-import { BREAK_WORDS } from '../../components/cellWrap';
+import { freeTextWrap } from '../../components/cellWrap';
 import { rangeToLoad } from '../../components/period/rangeToLoad';
 import { recommendedYear } from '../../components/period/recommendedYear';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
@@ -100,7 +100,7 @@ function AccountTable(props: { caption: string; color: string; header: string; r
             ) : (
               rows.map((row, k) => (
                 <TableRow key={`${row.account_code ?? ''}-${k}`}>
-                  <TableCell sx={BREAK_WORDS}>{row.account_name}</TableCell>
+                  <TableCell sx={freeTextWrap(row.account_name)}>{row.account_name}</TableCell>
                   <TableCell align="right" sx={{ fontWeight: 600, color, whiteSpace: 'nowrap' }}>
                     {formatWon(row.amount)}
                   </TableCell>

@@ -22,7 +22,7 @@ import {
 } from './summaryShared';
 
 const TABLE_COLUMNS: DataTableColumn[] = [
-  { id: 'account_name', label: '항목명' },
+  { id: 'account_name', label: '항목명', breakWords: true },
   { id: 'count', label: '건수', align: 'right' },
   { id: 'amount', label: '금액', align: 'right' },
   { id: 'ratio', label: '비율', align: 'right' },

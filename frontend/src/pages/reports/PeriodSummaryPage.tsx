@@ -8,7 +8,7 @@ import TableHead from '@mui/material/TableHead';
 import TableRow from '@mui/material/TableRow';
 import Typography from '@mui/material/Typography';
 import DataTable, { type DataTableColumn } from '../../components/DataTable';
-import { BREAK_WORDS } from '../../components/cellWrap';
+import { freeTextWrap } from '../../components/cellWrap';
 import { figureText, noRowsText } from '../../components/loadingTexts';
 import { StandingNotice } from '../../components/Notice';
 import { formatWon } from '../../lib/format';
@@ -71,7 +71,7 @@ function GroupTable(props: { title: string; color: string; groups: readonly Acco
           ) : (
             groups.map((group, index) => (
               <TableRow key={`${group.account_name ?? ''}-${index}`}>
-                <TableCell sx={BREAK_WORDS}>{group.account_name}</TableCell>
+                <TableCell sx={freeTextWrap(group.account_name)}>{group.account_name}</TableCell>
                 <TableCell align="right">{group.count}건</TableCell>
                 <TableCell align="right">{formatWon(group.amount)}</TableCell>
               </TableRow>

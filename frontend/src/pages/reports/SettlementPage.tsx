@@ -55,6 +55,7 @@ import type { SheetRow } from '../../components/excel/readSheetRows';
 import { donationsOf } from '../../api/donations';
 import { expensesOf } from '../../api/expenses';
 import { openingBalance } from '../../api/reports';
+import { withListedMemberCodes } from '../../components/excel/importLinks';
 
 /** What the figures are loaded for: the chosen period's name and its days. */
 interface SettlementKey extends DateRange {
@@ -290,6 +291,7 @@ export default function SettlementPage() {
               <ExcelExportButton
                 data={settlementExportRows(figures.offerings, figures.expenses)}
                 columns={SETTLEMENT_EXPORT_COLUMNS}
+                completeRows={withListedMemberCodes}
                 filename={`결산거래내역_${start}_${end}`}
                 title="결산 거래내역"
                 subtitle={`기간: ${start} ~ ${end}`}

@@ -86,12 +86,12 @@ describe('settlementExportRows', () => {
   it('writes offerings, then expenses, under the headers the import reads, each with its account code', () => {
     const rows = settlementExportRows(
       [
-        { donation_date: '2024-03-03', account_name: '십일조', account_code: '110101', amount: 10000, donor_name: '', member_name: '김교인', worship_service: '주일예배', payment_method: 'bank', memo: null },
+        { donation_date: '2024-03-03', account_name: '십일조', account_code: '110101', amount: 10000, donor_name: '', member_name: '김교인', member_id: 7, worship_service: '주일예배', payment_method: 'bank', memo: null },
       ],
       [{ expense_date: '2024-03-04', account_name: '관리비', account_code: '210101', amount: 5000, vendor_name: null, department: '관리부', description: '전기료', payment_method: null, memo: '3월' }],
     );
     expect(rows).toEqual([
-      { type: '수입', date: '2024-03-03', account: '십일조', amount: 10000, name: '김교인', description: '주일예배', payment_method: 'bank', memo: '', account_code: '110101' },
+      { type: '수입', date: '2024-03-03', account: '십일조', amount: 10000, name: '김교인', member_id: 7, description: '주일예배', payment_method: 'bank', memo: '', account_code: '110101' },
       { type: '지출', date: '2024-03-04', account: '관리비', amount: 5000, name: '관리부', description: '전기료', payment_method: 'cash', memo: '3월', account_code: '210101' },
     ]);
   });

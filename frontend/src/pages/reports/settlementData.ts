@@ -3,7 +3,7 @@
 // and the rows of its transaction export. Everything is computed here from
 // the raw offering and expense lists.
 import type { ExportColumn } from '../../components/excel/exportWorkbook';
-import { ACCOUNT_CODE_COLUMN } from '../../components/excel/importLinks';
+import { ACCOUNT_CODE_COLUMN, MEMBER_CODE_COLUMN } from '../../components/excel/importLinks';
 import { formatWonOrZero } from '../../lib/format';
 import { sortNewestFirst } from '../../lib/sort';
 import type { DonationRow } from '../../api/donations';
@@ -135,6 +135,7 @@ export const SETTLEMENT_EXPORT_COLUMNS: readonly ExportColumn[] = [
   { id: 'account', label: '계정', excelWidth: 24 },
   { id: 'amount', label: '금액', format: 'currency', excelWidth: 16 },
   { id: 'name', label: '이름/거래처', excelWidth: 20 },
+  { id: 'member_code', label: MEMBER_CODE_COLUMN, excelWidth: 12 },
   { id: 'description', label: '내역', excelWidth: 24 },
   { id: 'payment_method', label: '납입/지급방법', excelWidth: 16 },
   { id: 'memo', label: '메모', excelWidth: 24 },
@@ -148,6 +149,8 @@ const either = (first: unknown, second: unknown, fallback: unknown = '') =>
 /**
  * Every offering, then every expense, as rows of the export (headers the import
  * reads back; the account's code beside its name finds the same account again).
+ * An offering keeps its `member_id`, by which `withMemberCodes` writes its
+ * member's code beside the name.
  */
 export function settlementExportRows(
   offerings: readonly Partial<DonationRow>[],
@@ -160,6 +163,7 @@ export function settlementExportRows(
       account: row.account_name,
       amount: row.amount,
       name: either(row.donor_name, row.member_name),
+      member_id: row.member_id ?? null,
       description: either(row.worship_service, undefined),
       payment_method: either(row.payment_method, undefined, 'cash'),
       memo: either(row.memo, undefined),

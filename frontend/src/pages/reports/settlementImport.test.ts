@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { ApiError } from '../../lib/api';
 import { buildExportWorkbook } from '../../components/excel/exportWorkbook';
 import { readSheetRows } from '../../components/excel/readSheetRows';
+import { withMemberCodes } from '../../components/excel/importLinks';
 import { SETTLEMENT_EXPORT_COLUMNS, settlementExportRows } from './settlementData';
 import {
   SETTLEMENT_IMPORT_COLUMNS,
@@ -181,11 +182,13 @@ describe('accounts and members of one name', () => {
     });
   });
 
-  it('brings its own export back with every record in its own account, numbering rows below the title block', async () => {
+  it('brings its own export back with every record in its own account and with its own member, numbering rows below the title block', async () => {
     const exported = settlementExportRows(
       [
-        { donation_date: '2024-03-03', account_name: '기타', account_code: '140100', amount: 80000, donor_name: '김철수' },
-        { donation_date: '2024-03-02', account_name: '기타', account_code: '130100', amount: 30000, donor_name: '김교인' },
+        { donation_date: '2024-03-05', account_name: '기타', account_code: '140100', amount: 80000, donor_name: '김철수', member_id: 9 },
+        { donation_date: '2024-03-04', account_name: '십일조', account_code: '110101', amount: 1234567890, donor_name: '김철수', member_id: 8 },
+        { donation_date: '2024-03-03', account_name: '십일조', account_code: '110101', amount: 20000, donor_name: '김철수', member_id: null },
+        { donation_date: '2024-03-02', account_name: '기타', account_code: '130100', amount: 30000, donor_name: '김교인', member_id: 7 },
       ],
       [{ expense_date: '2024-03-04', account_name: '기타', account_code: '230100', amount: 5000, vendor_name: '문구점' }],
     );
@@ -193,17 +196,20 @@ describe('accounts and members of one name', () => {
       title: '결산 거래내역',
       subtitle: '기간: 2024-03-01 ~ 2024-03-31',
       columns: SETTLEMENT_EXPORT_COLUMNS,
-      data: exported,
+      data: withMemberCodes(exported, MEMBERS),
     });
     const { client, posts } = fakeClient();
     const result = await importSettlementRows(readSheetRows(bytes, SETTLEMENT_IMPORT_COLUMNS), client);
     expect(posts.map(({ path, body }) => [path, body.account_id, body.amount, body.member_id])).toEqual([
-      ['/api/donations/', 17, 80000, null],
+      ['/api/donations/', 17, 80000, 9],
+      ['/api/donations/', 13, 1234567890, 8],
+      ['/api/donations/', 13, 20000, null],
       ['/api/donations/', 15, 30000, 7],
       ['/api/expenses/', 25, 5000, undefined],
     ]);
-    // The header stands in row 4, under the title, the subtitle and an empty row.
-    expect(result).toEqual({ ok: 3, failed: 0, notes: [NAMESAKES(5)] });
+    // The header stands in row 4, under the title, the subtitle and an empty row; the
+    // offering that had no member comes back without one, its name borne by two members.
+    expect(result).toEqual({ ok: 5, failed: 0, notes: [NAMESAKES(7)] });
   });
 });
 
