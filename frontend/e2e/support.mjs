@@ -165,12 +165,15 @@ export const storedPeriod = (screen, period) => ({
   arg: { screen, ...period },
 });
 
+/** The longest pause between two presses of one gesture: the page's and the window's figure. */
+export const GESTURE_SPAN_MS = JSON.parse(readFileSync(new URL('../src/lib/gestureSpan.json', import.meta.url), 'utf8')).doublePressMs;
+
 /**
  * A hand's pause before it presses a button that has just acted again at the same spot: the
  * presses at one spot closer together than a double-click's span are one gesture, and a
  * gesture acts once (lib/gestures.ts).
  */
-export const handPause = (page) => page.waitForTimeout(600);
+export const handPause = (page) => page.waitForTimeout(GESTURE_SPAN_MS + 100);
 
 /** Counts the tab's answered api requests, in `count`. */
 export function countAnswers(page) {

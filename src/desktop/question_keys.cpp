@@ -25,8 +25,9 @@ namespace selvane::gtk {
 
 namespace {
 
-// The longest pause between two presses of one gesture, as the page's gestures have it.
-constexpr guint32 kGestureSpanMs = 500;
+// The longest pause between two presses of one gesture, as the page's gestures have it
+// (frontend/src/lib/gestureSpan.json, given by the build).
+constexpr guint32 kGestureSpanMs = SELVANE_GESTURE_SPAN_MS;
 
 struct Guard {
     std::optional<guint32> shown_at;  // the X server's time once the question was mapped

@@ -19,7 +19,10 @@ the reset's word in the entry runs the reset; and that only a hand that saw
 the question answers it: the question asked by Enter on a focused button,
 pressed twice 60 ms apart or held 1.1 s (the X server repeats a held key
 from 660 ms every 40 ms), stays open through the rest of that press, and a
-deliberate answer after it decides. A key held down in the prompt's entry
+deliberate answer after it decides. A question declined stays declined: the
+rest of the press that asked, which may reach the page before its question
+shows, asks nothing again, and a deliberate Enter later asks anew. A key held
+down in the prompt's entry
 repeats there: the program hears the repeats, and keeps only those of a
 press from before the question.
 
@@ -32,6 +35,7 @@ Needs the system python3 with GObject introspection for Atspi, xdotool, xprop
 and ImageMagick's import.
 """
 import datetime
+import json
 import os
 import sqlite3
 import sys
@@ -47,7 +51,11 @@ TEST_DATA = "테스트 데이터 생성"
 RESET = "DB 초기화"
 RESET_WORD = "초기화"
 RESET_QUESTION = "현재 V4 데이터베이스를 깨끗한 기본 DB로 초기화합니다."
-OFFERING_COUNT = 4
+OFFERING_COUNT = 5
+# The longest pause between two presses of one gesture, in seconds: the page's and the window's figure.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "frontend", "src", "lib",
+                       "gestureSpan.json"), encoding="utf-8") as span:
+    SPAN = json.load(span)["doublePressMs"] / 1000
 
 
 class Window(MainWindow):
@@ -117,9 +125,14 @@ class Window(MainWindow):
     def ask_by_keys(self, node, what, keys):
         """Gives the page's button `node` the keyboard focus and presses `keys` (an xdotool command line) on it."""
         run("xdotool", "windowfocus", "--sync", self.id)
+        given = time.monotonic()
         self.into_view(node, what)
         Atspi.Component.grab_focus(node)
         wait_for(f"{what} to have the focus", lambda: node.get_state_set().contains(Atspi.StateType.FOCUSED))
+        # The hand presses a while after it gave the window the keyboard: the page takes a key whose
+        # release a question kept (the engine then marks its next press a repeat) within the span after
+        # the keyboard came back for a key held down meanwhile.
+        time.sleep(max(0.0, given + 2 * SPAN - time.monotonic()))
         run("xdotool", *keys)
 
     def still_open(self, asked, hand):
@@ -127,6 +140,13 @@ class Window(MainWindow):
         xid, node = asked
         if set(run("xdotool", "search", "--onlyvisible", "--name", NAMED).split()) != {self.id, xid} or not shown_dialog():
             raise Failure(f"the question was answered by {hand} that asked it")
+
+    def none_asked(self, answered):
+        """No question stands before the hand asks: the press that asked the one before asked nothing again."""
+        others = [i for i in run("xdotool", "search", "--onlyvisible", "--name", NAMED).split() if i != self.id]
+        if others or shown_dialog():
+            raise Failure(f"a question stands before the hand asks, {answered}: the press that asked it before asked again"
+                          f" (members and offerings now {self.books()})")
 
     def answer(self, asked, how, text=None):
         """Answers the dialog by a key (focused on the dialog) or a click on its button (`click 확인`), after putting
@@ -188,11 +208,14 @@ QUESTIONS = {
 }
 
 # How a hand asks: a click, or Enter on the focused button as a keyboard
-# sends it (xdotool's own delays): a bounce, 60 ms from press to press, or
-# the key held 1.1 s, past the X server's first repeats.
+# sends it (xdotool's own delays): once, twice 60 ms from press to press, a
+# bounce 1 ms apart (its second stroke reaches the page before the question
+# shows), or the key held 1.1 s, past the X server's first repeats.
 HANDS = {
     "a click": None,
+    "Enter": ("key", "Return"),
     "Enter twice": ("key", "--delay", "60", "Return", "Return"),
+    "Enter bounced": ("key", "--delay", "1", "Return", "Return"),
     "Enter held": ("keydown", "Return", "sleep", "1.1", "keyup", "Return"),
 }
 HOLD_X = ("keydown", "x", "sleep", "1.1", "keyup", "x")
@@ -200,20 +223,24 @@ READING = 1.0  # seconds a hand takes to read a question before it answers, afte
 # Seconds a hand takes after answering before it presses on the page again: a
 # press at the asking press's spot within the page's gesture span of the answer
 # goes on the gesture that asked (the presses a hand went on with meanwhile).
-AFTER_ANSWER = 0.6
+# By then a question that the rest of the asking press asked again would stand.
+AFTER_ANSWER = 2 * SPAN
 
 # Each step asks a question and answers it: how the hand asks, the answer
 # (a key, or a click on a button of the dialog), the text typed first, and
 # the members and offerings the answer leaves (judged once the next question
 # is shown, the last awaited). A question asked by Enter is open still once
 # the hand has ended and read it, and a deliberate 확인 after that decides.
-# 취소 answers only questions asked by a click: keys that reach the page
-# before its question is shown are the page's to stop, and a declined
-# question leaves them to act.
+# A question declined stays so: the rest of the press that asked (a second
+# stroke or repeats that reached the page before the question showed) asks
+# nothing again, and the next question is asked by a press of its own.
 STEPS = [
-    ("delete", "Enter twice", "click 확인", None, (0, 3)),
-    ("delete", "Enter held", "Return", None, (0, 2)),
-    ("delete", "a click", "click 취소", None, (0, 2)),
+    ("delete", "Enter twice", "click 확인", None, (0, 4)),
+    ("delete", "Enter held", "Return", None, (0, 3)),
+    ("delete", "a click", "click 취소", None, (0, 3)),
+    ("delete", "Enter bounced", "click 취소", None, (0, 3)),
+    ("delete", "Enter twice", "Escape", None, (0, 3)),
+    ("delete", "Enter", "Return", None, (0, 2)),
     ("delete", "Enter twice", "Return", None, (0, 1)),
     ("delete", "Enter held", "click 확인", None, (0, 0)),
     ("test data", "a click", "Escape", None, (0, 0)),
@@ -229,6 +256,7 @@ STEPS = [
 def ask_and_answer(w, which, hand, how, text, books, answered):
     """One step: asks the question as the hand does, checks it and the books so far, and answers it."""
     menu, button, across, question, entry = QUESTIONS[which]
+    w.none_asked(answered)
     if menu != w.screen:
         w.press(menu, 0.5)
         w.screen = menu

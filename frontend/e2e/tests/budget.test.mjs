@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { api, launch, leafAccount, startOwnBridge, THIS_YEAR } from '../support.mjs';
+import { api, handPause, launch, leafAccount, startOwnBridge, THIS_YEAR } from '../support.mjs';
 
 // Year lists follow the data period, which other test files move: these run on a bridge of their own.
 let BASE;
@@ -64,7 +64,7 @@ describe('budget screen', () => {
     assert.equal((await plan()).planned_amount, 1200000);
 
     await row.getByLabel('예산').fill('');
-    await page.waitForTimeout(600);
+    await handPause(page);
     await page.getByRole('button', { name: '전체 저장' }).click();
     await page.getByRole('alert').filter({ hasText: '1개 예산을 저장했습니다.' }).waitFor();
     assert.equal((await plan()).planned_amount, 0);
@@ -72,7 +72,7 @@ describe('budget screen', () => {
     await page.getByRole('button', { name: '전체 저장' }).and(page.locator(':disabled')).waitFor();
     assert.equal(await row.getByLabel('예산').inputValue(), '0');
 
-    await page.waitForTimeout(600);
+    await handPause(page);
     await row.getByRole('button', { name: '삭제' }).click();
     await page.getByRole('alert').filter({ hasText: '예산을 삭제했습니다.' }).waitFor();
     await row.getByRole('button', { name: '삭제' }).and(page.locator(':disabled')).waitFor();
@@ -143,7 +143,7 @@ describe('budget screen', () => {
     ]) {
       await first.fill(typed[0]);
       await second.fill(typed[1]);
-      await page.waitForTimeout(600);
+      await handPause(page);
       await saveAll.click();
       await page.getByRole('alert').filter({ hasText: told }).waitFor();
       // The press has ended, its reload too, once the rows' buttons are back.

@@ -1,5 +1,5 @@
-// A deliberate second action always acts: each press comes 600 ms after the
-// one before (longer than a double-click's span) and at least 300 ms after the
+// A deliberate second action always acts: each press comes 100 ms more than a
+// double-click's span after the one before and at least 300 ms after the
 // previous reply is on screen, done three ways: with the mouse at the button,
 // with Enter on the focused button, and with `element.click()` after a first
 // press by the mouse, an activation the page sees no pointer or key for (as
@@ -18,6 +18,7 @@ import {
   countAnswers,
   errorsShown,
   eventually,
+  GESTURE_SPAN_MS,
   launch,
   journalEntry,
   leafAccount,
@@ -71,7 +72,7 @@ const WAYS = [
 ];
 
 /**
- * A hand that presses as `way` says, each press 600 ms after its previous one and at least
+ * A hand that presses as `way` says, each press a span and 100 ms after its previous one and at least
  * 300 ms after the previous answer it saw; `sees` waits for an answer on screen. A press
  * answers the spot the mouse pressed, if it did.
  */
@@ -82,7 +83,7 @@ function deliberateHand(page, way) {
   return {
     async press(button, at) {
       await button.and(page.locator(':enabled')).waitFor();
-      const wait = Math.max(pressed + 600, seen + 300) - Date.now();
+      const wait = Math.max(pressed + GESTURE_SPAN_MS + 100, seen + 300) - Date.now();
       if (wait > 0) await sleep(wait);
       const spot = await (presses === 0 ? way.first : way.then)(page, button, at);
       presses += 1;

@@ -17,6 +17,7 @@ import {
   countAnswers,
   errorsShown,
   eventually,
+  GESTURE_SPAN_MS,
   handPause,
   launch,
   leafAccount,
@@ -294,7 +295,7 @@ describe('a gesture that saved reopens nothing, and a gesture that opened closes
         // second only once the first is handled: on a loaded machine the page may see two clicks
         // a span apart, which are two deliberate presses, not a double-click. Nothing is then
         // proven here, and that is said rather than passed as proof (the unit table holds it).
-        if (apart > 500) {
+        if (apart > GESTURE_SPAN_MS) {
           t.skip(`the page saw the two clicks ${Math.round(apart)} ms apart: no double-click to test`);
           return;
         }

@@ -3,7 +3,7 @@
 // first load leave every button, field and table row where it was.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { api, choose, countPrints, dataPeriodOf, errorReply, eventually, launch, leafAccount, okReply, startOwnBridge } from '../support.mjs';
+import { api, choose, countPrints, dataPeriodOf, errorReply, eventually, handPause, launch, leafAccount, okReply, startOwnBridge } from '../support.mjs';
 
 // A year of books with ten-digit figures and names as long as a treasurer writes them.
 const YEAR = 2025;
@@ -166,7 +166,7 @@ for (const [size, viewport] of [
       const second = await row(accounts.misc).getByRole('button', { name: '저장' }).boundingBox();
       await pressHeld(page, gate, row(accounts.works).getByRole('button', { name: '저장' }), '예산을 저장했습니다.');
       // A hand's pause, then the press where the second row's 저장 stood before the first save.
-      await page.waitForTimeout(600);
+      await handPause(page);
       await page.mouse.click(second.x + second.width / 2, second.y + second.height / 2);
       await row(accounts.misc).and(page.locator(':not([data-unsaved])')).waitFor();
       await page.locator('.budget-plan-loading').waitFor({ state: 'detached' });
@@ -180,7 +180,7 @@ for (const [size, viewport] of [
     it('budget: 새로고침, a 삭제 and a refused 전체 저장 move no row, field or button', async () => {
       const { page, gate } = await openBudget();
       await pressHeld(page, gate, page.getByRole('button', { name: '새로고침' }), null);
-      await page.waitForTimeout(600);
+      await handPause(page);
       const spare = page.locator(`tr[data-account-id="${accounts.spare}"]`);
       await pressHeld(page, gate, spare.getByRole('button', { name: '삭제' }), '예산을 삭제했습니다.');
       // A refusal is a message alone; then it goes by itself.
@@ -188,7 +188,7 @@ for (const [size, viewport] of [
       const saveAll = page.getByRole('button', { name: '전체 저장' });
       await saveAll.scrollIntoViewIfNeeded();
       assert.ok((await marks(page)) > 10);
-      await page.waitForTimeout(600);
+      await handPause(page);
       await saveAll.click();
       await page.getByRole('alert').filter({ hasText: '예산 금액은 0원 이상이어야 합니다.' }).waitFor();
       await drawn(page);

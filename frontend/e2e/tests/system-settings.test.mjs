@@ -105,12 +105,13 @@ describe('system settings screen', () => {
     assert.ok((await memberNames()).length > 1);
 
     answers.push('초기화 ');
-    // Nothing happens, and the next press asks again however soon it follows.
+    // Nothing happens, and a press of its own, after a hand's pause, asks again.
     await page.getByRole('button', { name: 'DB 초기화' }).click();
     assert.ok((await alertText(page)).startsWith('Dummy data created'));
     assert.equal(await page.evaluate(() => localStorage.getItem('selvane.defaultYear')), '2019');
 
     answers.push('초기화');
+    await handPause(page);
     await page.getByRole('button', { name: 'DB 초기화' }).click();
     await page.getByText(/^DB를 기본 상태로 초기화했습니다\. 현재 교인 0건, 헌금 0건, 지출 0건입니다\./).waitFor();
     const text = await alertText(page);

@@ -1,32 +1,38 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { confirmed, GESTURE_REACH_PX, GESTURE_SPAN_MS, gestures, Gestures } from './gestures';
+import { GESTURE_REACH_PX, GESTURE_SPAN_MS, gestures, Gestures } from './gestures';
 import { actionGuard } from './useAction';
 
 // A page with buttons at one spot, as after a save: 등록 (an action, answered at
 // once) and the opener that gets focus back, or moves under the pointer, once the
 // dialog is gone; 저장, an action that gives the focus back to the opener as a
-// closing dialog does; 삭제, whose question is declined, so it does nothing;
-// 질문, whose question (the browser's confirmation box) is answered yes; and 백업,
-// whose reply comes when the test says so. The browser's own part is played here:
-// a press is pointerdown, mousedown, pointerup, mouseup and a click; Enter
-// activates on its keydown (and on each repeat of a held key), Space on its keyup,
-// unless the key's event was cancelled.
+// closing dialog does; 거절, a form that refuses, so it does nothing and asks
+// nothing; 질문, whose question (the browser's confirmation box) is answered yes;
+// 삭제, whose question is answered 취소; and 백업, whose reply comes when the test
+// says so. The browser's own part is played here: a press is pointerdown,
+// mousedown, pointerup, mouseup and a click; Enter activates on its keydown (and
+// on each repeat of a held key), Space on its keyup, unless the key's event was
+// cancelled. The page takes each event when it happens: its clock reads the
+// event's stamp.
 function page(hand = new Gestures()) {
   const stopListening = hand.listen(document);
   const guard = actionGuard(() => undefined, hand);
-  const counts = { submits: 0, opens: 0, declined: 0, asked: 0 };
-  const clock = { reply: () => undefined as void };
-  const [submit, opener, decline, question, slow, save] = [0, 1, 2, 3, 4, 5].map(() => document.createElement('button'));
-  vi.spyOn(window, 'confirm').mockImplementation(() => ((counts.asked += 1), true));
+  const counts = { submits: 0, opens: 0, refused: 0, asked: 0 };
+  const clock = { reply: () => undefined as void, page: 0 };
+  vi.spyOn(performance, 'now').mockImplementation(() => clock.page);
+  const [submit, opener, refuse, question, remove, slow, save] = [0, 1, 2, 3, 4, 5, 6].map(() => document.createElement('button'));
+  vi.spyOn(window, 'confirm').mockImplementation((message) => ((counts.asked += 1), message !== '삭제'));
+  const ask = (message: string) => hand.ask(() => window.confirm(message));
   slow.addEventListener('click', () => void guard.run(() => new Promise<void>((resolve) => (clock.reply = resolve)))());
-  question.addEventListener('click', () => void guard.run(() => confirmed('질문'))());
+  question.addEventListener('click', () => void guard.run(() => ask('질문'))());
+  remove.addEventListener('click', () => void guard.run(() => ask('삭제'))());
   submit.addEventListener('click', () => void guard.run(() => (counts.submits += 1))());
   save.addEventListener('click', () => void guard.run(() => ((counts.submits += 1), opener.focus()))());
   opener.addEventListener('click', () => (counts.opens += 1));
-  decline.addEventListener('click', () => void guard.run(() => ((counts.declined += 1), false))());
+  refuse.addEventListener('click', () => void guard.run(() => ((counts.refused += 1), false))());
   const field = Object.assign(document.createElement('input'), { type: 'text' });
-  document.body.append(submit, opener, decline, question, slow, save, field);
-  const targets = { submit, opener, decline, question, slow, save, text: document.body };
+  document.body.append(submit, opener, refuse, question, remove, slow, save, field);
+  const targets = { submit, opener, refuse, question, remove, slow, save, text: document.body };
+  const takenAt = (t: number) => (clock.page = t);
   const at = <E extends Event>(event: E, timeStamp: number) => {
     Object.defineProperty(event, 'timeStamp', { value: timeStamp });
     return event;
@@ -39,8 +45,10 @@ function page(hand = new Gestures()) {
     press(on: keyof typeof targets, t: number, x = 100, y = 50) {
       const target = targets[on];
       const init = { bubbles: true, cancelable: true, clientX: x, clientY: y };
+      takenAt(t);
       target.dispatchEvent(at(new Pointer('pointerdown', init), t));
       target.dispatchEvent(at(new MouseEvent('mousedown', init), t));
+      takenAt(t + 10);
       target.dispatchEvent(at(new Pointer('pointerup', init), t + 10));
       target.dispatchEvent(at(new MouseEvent('mouseup', init), t + 10));
       target.dispatchEvent(at(new MouseEvent('click', { ...init, detail: 1 }), t + 10));
@@ -50,13 +58,15 @@ function page(hand = new Gestures()) {
       const target = targets[on];
       const init = { bubbles: true, cancelable: true, key, repeat: held === 'repeat' };
       const down = at(new KeyboardEvent('keydown', init), t);
+      takenAt(t);
       if (target.dispatchEvent(down) && key === 'Enter') target.click();
       if (held) return;
+      takenAt(t + 30);
       const up = at(new KeyboardEvent('keyup', init), t + 30);
       if (target.dispatchEvent(up) && key === ' ') target.click();
     },
     script: (on: keyof typeof targets) => targets[on].click(),
-    keyboardBack: () => window.dispatchEvent(new FocusEvent('focus')),
+    keyboardBack: (t: number) => (takenAt(t), window.dispatchEvent(new FocusEvent('focus'))),
     type: () => field.dispatchEvent(new Event('input', { bubbles: true })),
   };
 }
@@ -88,7 +98,7 @@ describe('the presses of a gesture that has acted', () => {
   });
 
   // What the presses after 등록 run: a press of the same gesture activates nothing, a deliberate one acts.
-  it.each<{ name: string; steps: Step[]; submits: number; opens: number; declined?: number; asked?: number }>([
+  it.each<{ name: string; steps: Step[]; submits: number; opens: number; refused?: number; asked?: number }>([
     { name: 'a double-click: the second press lands on the opener', steps: [(p) => p.press('submit', 0), (p) => p.press('opener', 120)], submits: 1, opens: 0 },
     {
       name: 'a burst every 40 ms for a second, onto what lies beneath',
@@ -140,11 +150,11 @@ describe('the presses of a gesture that has acted', () => {
       opens: 0,
     },
     {
-      name: 'a question declined, then the same button again at once',
-      steps: [(p) => p.press('decline', 0), (p) => p.press('decline', 200), (p) => p.key('decline', 'Enter', 300), (p) => p.key('decline', 'Enter', 350)],
+      name: 'a form refused, then the same button again at once',
+      steps: [(p) => p.press('refuse', 0), (p) => p.press('refuse', 200), (p) => p.key('refuse', 'Enter', 300), (p) => p.key('refuse', 'Enter', 350)],
       submits: 0,
       opens: 0,
-      declined: 4,
+      refused: 4,
     },
     {
       name: 'a question asked and answered, then a burst at its spot, then a press after the span',
@@ -157,12 +167,27 @@ describe('the presses of a gesture that has acted', () => {
       opens: 0,
       asked: 2,
     },
+    // A question answered 취소 has settled its gesture too: the rest of the press that asked asks nothing again.
+    {
+      name: 'Enter twice on 삭제, its question answered 취소, then Enter after the span',
+      steps: [(p) => p.key('remove', 'Enter', 0), (p) => p.key('remove', 'Enter', 60), (p) => p.key('remove', 'Enter', 60 + GESTURE_SPAN_MS + 100)],
+      submits: 0,
+      opens: 0,
+      asked: 2,
+    },
+    {
+      name: 'a double-click on 삭제, its question answered 취소, then a click after the span',
+      steps: [(p) => p.press('remove', 0), (p) => p.press('remove', 120), (p) => p.press('remove', 120 + GESTURE_SPAN_MS + 100)],
+      submits: 0,
+      opens: 0,
+      asked: 2,
+    },
     // A held key: its repeats come long after the span, each marked as a repeat.
     { name: 'Enter held for 1.1 s on 등록, its repeats on the opener', steps: heldEnter('submit', 0, 1100, 'opener'), submits: 1, opens: 0 },
     { name: 'Enter held on the opener, which acts on nothing: every repeat activates it', steps: heldEnter('opener', 0, 1100), submits: 0, opens: 13 },
     {
       name: 'the repeats of a key held in a window of its own, which reach the page once it has the keyboard back',
-      steps: [(p) => p.keyboardBack(), ...burst(5000, 5400, 40, (t) => (p) => p.key('opener', 'Enter', t, 'repeat'))],
+      steps: [(p) => p.keyboardBack(4990), ...burst(5000, 5400, 40, (t) => (p) => p.key('opener', 'Enter', t, 'repeat'))],
       submits: 0,
       opens: 0,
     },
@@ -212,12 +237,12 @@ describe('the presses of a gesture that has acted', () => {
       submits: 0,
       opens: 1,
     },
-  ])('$name', async ({ steps, submits, opens, declined = 0, asked = 0 }) => {
+  ])('$name', async ({ steps, submits, opens, refused = 0, asked = 0 }) => {
     for (const step of steps) {
       step(current);
       await answered();
     }
-    expect(current.counts).toEqual({ submits, opens, declined, asked });
+    expect(current.counts).toEqual({ submits, opens, refused, asked });
   });
 
   it("keeps to the events' own clock: after a question, a press at its spot after the span acts, whatever the page's clock says", async () => {
@@ -225,8 +250,8 @@ describe('the presses of a gesture that has acted', () => {
     document.body.replaceChildren();
     // The page's clock far ahead of the input events' stamps, as a window stamps them by the display server's clock.
     let pageClock = 0;
-    vi.spyOn(performance, 'now').mockImplementation(() => pageClock);
     current = page(gestures);
+    vi.spyOn(performance, 'now').mockImplementation(() => pageClock);
     const pressAt = (t: number) => ((pageClock = 4_000_000_000 + t), current.press('question', t));
     pressAt(1000);
     await answered();
@@ -235,17 +260,21 @@ describe('the presses of a gesture that has acted', () => {
     expect(current.counts.asked).toBe(2);
   });
 
-  it('holds the gesture through the wait of its question: a press the page takes within the span after the answer goes on it', async () => {
+  // Whatever the answer: a bounce that the window handed the page before its question showed
+  // is taken only once the page has its answer, and asks nothing again.
+  it.each([
+    { answer: '확인', yes: true, t: 1_000_000 },
+    { answer: '취소', yes: false, t: 2_000_000 },
+  ])('holds the gesture through the wait of its question, answered $answer: a press the page takes within the span after the answer goes on it', async ({ yes, t }) => {
     current.stopListening();
     document.body.replaceChildren();
     // The page's clock far from the events' stamps; the question holds the page 2 s.
     let pageClock = 4_000_000_000;
-    vi.spyOn(performance, 'now').mockImplementation(() => pageClock);
     current = page(gestures);
-    vi.mocked(window.confirm).mockImplementation(() => ((current.counts.asked += 1), (pageClock += 2000), true));
+    vi.spyOn(performance, 'now').mockImplementation(() => pageClock);
+    vi.mocked(window.confirm).mockImplementation(() => ((current.counts.asked += 1), (pageClock += 2000), yes));
     const answer = () => 4_000_000_000 + 2000;
-    // Long after the presses of the other cases on the page's one follower.
-    const t = 1_000_000;
+    // Long after the presses of the other cases on the page's one follower (`t`).
     current.press('question', t);
     await answered();
     // The burst goes on after the answer, stamped late by a page that took it late: it lands on nothing.
@@ -268,7 +297,7 @@ describe('the presses of a gesture that has acted', () => {
       vi.advanceTimersByTime(3000);
       current.press('opener', t);
     }
-    expect(current.counts).toEqual({ submits: 1, opens: 0, declined: 0, asked: 0 });
+    expect(current.counts).toEqual({ submits: 1, opens: 0, refused: 0, asked: 0 });
   });
 
   it('stops the whole press or key, so nothing beneath takes focus or hears its release', async () => {
@@ -283,6 +312,6 @@ describe('the presses of a gesture that has acted', () => {
     await answered();
     current.key('opener', 'Enter', 300);
     expect(heard).toEqual(['keydown', 'click', 'keyup']);
-    expect(current.counts).toEqual({ submits: 2, opens: 0, declined: 0, asked: 0 });
+    expect(current.counts).toEqual({ submits: 2, opens: 0, refused: 0, asked: 0 });
   });
 });

@@ -15,10 +15,16 @@
 // to) goes on that gesture too. A press at another spot, a press after a pause
 // longer than a double-click's span, another key elsewhere, typed text, and an
 // activation without a press (assistive technology, `element.click()`) are not
-// part of an acting gesture and act as usual.
+// part of an acting gesture and act as usual. A gesture whose action asked a
+// question has acted, whatever the answer: its later presses are the same hand's
+// press, not a new one, and the question is asked again only by a press of its own.
+import span from './gestureSpan.json';
 
-/** The longest pause between two presses of one gesture, by their time stamps. */
-export const GESTURE_SPAN_MS = 500;
+/**
+ * The longest pause between two presses of one gesture, by their time stamps; the
+ * window's questions and the tests read the same figure from `gestureSpan.json`.
+ */
+export const GESTURE_SPAN_MS: number = span.doublePressMs;
 /** How far from the previous press a press of the same gesture may land, in CSS pixels. */
 export const GESTURE_REACH_PX = 10;
 
@@ -42,13 +48,15 @@ interface Gesture {
   /** When a question its action asked was answered, by the page's own clock. */
   answered?: number;
   acted: boolean;
+  /** Its action asked a question: it has acted, whatever the answer. */
+  asked: boolean;
   /** Its actions still running: a press at its spot meanwhile goes on the gesture, however late. */
   running: number;
 }
 
 /** What an action that marked its gesture says of itself later. */
 export interface Act {
-  /** It did nothing after all: the gesture's next press acts. */
+  /** It did nothing after all, and asked nothing: the gesture's next press acts. */
   undo: () => void;
   /** It has ended. */
   end: () => void;
@@ -118,7 +126,7 @@ export class Gestures {
       newest(going, timeStamp, seen);
       return going.acted;
     }
-    this.gesture = { last: timeStamp, seen, acted: false, running: 0 };
+    this.gesture = { last: timeStamp, seen, acted: false, asked: false, running: 0 };
     place(this.gesture, spot);
     return false;
   }
@@ -178,8 +186,9 @@ export class Gestures {
    * An action runs: the gesture of the newest press has acted, and its later
    * presses are stopped; until the action ends, so are the presses at its spot
    * however late they come (the button refuses them anyway). Answers how to say
-   * that it ended, or that it did nothing after all (a question declined, a
-   * form refused), so that the next press acts however soon it follows.
+   * that it ended, or that it did nothing after all (a form refused, a file
+   * dialog cancelled), so that the next press acts however soon it follows; a
+   * gesture that asked a question stays acted however it was answered.
    */
   acted(): Act {
     const going = this.gesture;
@@ -189,7 +198,7 @@ export class Gestures {
     let ended = false;
     return {
       undo: () => {
-        going.acted = false;
+        if (!going.asked) going.acted = false;
       },
       end: () => {
         if (!ended) going.running -= 1;
@@ -206,7 +215,9 @@ export class Gestures {
    * durations do: the wait, measured on the page's clock from when the page
    * took the gesture's newest press, is added to that press's stamp; and a
    * press that the page takes within the span after the answer goes on the
-   * gesture, as the presses a hand went on with while the question stood.
+   * gesture, as the presses a hand went on with while the question stood. The
+   * answer settles the gesture's action: declined, it has still acted, so the
+   * rest of the press that asked (a bounce, a second click) asks nothing again.
    */
   ask<T>(question: () => T, now: () => number = () => performance.now()): T {
     const going = this.gesture;
@@ -218,6 +229,7 @@ export class Gestures {
         going.last += Math.max(0, answered - going.seen);
         going.seen = answered;
         going.answered = answered;
+        going.asked = true;
       }
     }
   }

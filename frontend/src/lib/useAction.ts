@@ -3,9 +3,10 @@
 // so a second call in the same tick is already refused; React only draws it.
 // Starting an action marks the press that started it as having acted, so the
 // later presses of its gesture activate nothing (see `gestures`). An action that
-// answers `false` did nothing (its question declined, its form refused, its file
-// dialog cancelled): the mark is taken back and the next press acts at once.
-// So is a failure that reaches the guard.
+// answers `false` did nothing (its form refused, its file dialog cancelled): the
+// mark is taken back and the next press acts at once. So is a failure that
+// reaches the guard. A question it asked keeps the mark, declined or not: the
+// rest of the press that asked does not ask again.
 import { useLayoutEffect, useState } from 'react';
 import { gestures, type Gestures } from './gestures';
 import { useDialogActs } from './useDialogActs';
