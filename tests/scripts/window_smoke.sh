@@ -6,6 +6,9 @@
 #  - the page's confirm and prompt are the program's own dialogs, their
 #    answers reach the page, and a press that asked never answers its own
 #    question (window_dialogs.py, on a private session bus),
+#  - closing the window (its close button, Alt+F4, through a window manager)
+#    while an import sends its rows asks first; declined, every row is stored,
+#    and accepted, the next start names the cut import (window_close.py),
 #  - a termination request closes it cleanly (status 0, database closed),
 #  - a database file in the subfolder _up_ makes that subfolder the data root,
 #  - a failed start-up (a folder where the database file belongs) and a start
@@ -34,6 +37,7 @@ app_pid=
 source "$here/tests/scripts/lib/window_session.sh"
 
 cleanup() {
+    stop_wm
     stop_bus
     # The program runs in its own session: its web-engine helpers go with the group.
     if [[ -n $app_pid ]]; then
@@ -95,8 +99,13 @@ wait_schema() {
 
 # close_app DB: a termination request closes the window, and the database with it.
 close_app() {
-    local status=
     kill -TERM "$app_pid"
+    await_end "$1"
+}
+
+# await_end DB: the program ends within 10 s, with status 0 and the database closed.
+await_end() {
+    local status=
     for _ in $(seq 100); do
         if ! kill -0 "$app_pid" 2>/dev/null; then
             wait "$app_pid" && status=0 || status=$?
@@ -178,6 +187,32 @@ page_questions() {
     stop_bus
 }
 page_questions
+
+# ---- closing the window while an import sends its rows --------------------------
+# Under a window manager, which gives the window its close button and Alt+F4.
+# Each step of window_close.py runs on a start of its own, in one data folder
+# and one home, so that the last start finds what the one before it left.
+import_close() {
+    local py helper step work=$tmp/closing-work dir=$tmp/closing
+    py=$(atspi_python) || fail "closing: no python3 with GObject introspection for Atspi"
+    mkdir "$dir" "$work"
+    start_bus "$tmp" || fail "closing: no session bus"
+    start_wm "$display" || fail "closing: the window manager did not start"
+    for step in declined accepted named; do
+        DBUS_SESSION_BUS_ADDRESS=$bus_address start_app "$dir"
+        wait_schema "$dir/enhanced_parish_ledger.db"
+        helper=0
+        DISPLAY=$display DBUS_SESSION_BUS_ADDRESS=$bus_address timeout 300 \
+            "$py" "$here/tests/scripts/window_close.py" "$dir/enhanced_parish_ledger.db" "$work" "$step" \
+            2>"$tmp/closing.err" || helper=$?
+        (( helper == 0 )) || fail "closing, $step: $(tail -n1 "$tmp/closing.err") (status $helper)"
+        # The window closed by itself in the first two steps; the last is closed as the others are.
+        if [[ $step == named ]]; then close_app "$dir/enhanced_parish_ledger.db"; else await_end "$dir/enhanced_parish_ledger.db"; fi
+    done
+    stop_wm
+    stop_bus
+}
+import_close
 
 # ---- failed start-ups -----------------------------------------------------------
 # expect_start_failure NAME [env...]: runs the copy in $tmp/NAME and checks the
