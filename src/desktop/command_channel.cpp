@@ -59,7 +59,13 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     AppState& app = *static_cast<AppState*>(data);
     auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
     try {
-        run_command_message(app, message_json(value), "command message", [pending](Result<std::string> r) {
+        json message = message_json(value);
+        if (auto kept = series_record_command(app, message)) {
+            if (kept->ok()) pending->resolve(kept->value());
+            else pending->reject(kept->text());
+            return TRUE;
+        }
+        run_command_message(app, message, "command message", [pending](Result<std::string> r) {
             if (r.ok()) pending->resolve(r.value());
             else pending->reject(r.text());
         });

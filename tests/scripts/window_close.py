@@ -13,8 +13,13 @@ step a run, as the window test session starts the program for each:
              once; then a close ends the program without a question.
   accepted   the same import again, closed mid-way by Alt+F4 (the window
              manager's binding); 확인 closes the window at once.
-  named      at the next start, 헌금관리 names the cut import: the file, how
-             many rows were stored, and the first row not known to be stored.
+  named-cut  at the next start, 헌금관리 names the cut import: the file, how
+             many rows were stored, and the first row not known to be stored;
+             closed, the word goes.
+  killed     another import, the program killed mid-way (SIGKILL, its page's
+             process with it) while a row is held.
+  named-kill at the next start, 헌금관리 names that import as named-cut does,
+             with the rows that were stored when it was killed.
 
 Mid-way is held by a mechanism, not by time: once the first rows are stored,
 this script takes the database's write lock, so the next row waits in the
@@ -24,10 +29,12 @@ seen done, comes after it); only then does it let the lock go. The close
 request is then in the program's queue ahead of the reply to every later
 row, and the import has rows left.
 
-Usage: window_close.py DB WORKDIR declined|accepted|named
+Usage: window_close.py DB WORKDIR declined|accepted|named-cut|killed|named-kill
 Needs what window_dialogs.py needs, and wmctrl.
 """
 import os
+import re
+import signal
 import sqlite3
 import sys
 import zipfile
@@ -141,6 +148,11 @@ class Closing(Window):
 
     def close_mid_way(self, prefix, close):
         """Once the import has stored its first rows, closes the window by `close` while a row is held."""
+        self.mid_way(prefix, lambda: (close(), self.wm_done()))
+        return self.dialog(ASKED, ["취소", "확인"], False)
+
+    def mid_way(self, prefix, act):
+        """Once the import has stored its first rows, acts while the next row is held in the program."""
         wait_for("the import's first rows", lambda: len(self.stored(prefix)) >= 3)
         lock = sqlite3.connect(self.db, timeout=10, isolation_level=None)
         try:
@@ -148,13 +160,11 @@ class Closing(Window):
             held = len(self.stored(prefix))
             if held >= ROWS - 1:
                 raise Failure(f"the import stored {held} of {ROWS} rows before it could be held")
-            close()
-            self.wm_done()
+            act()
         finally:
             if lock.in_transaction:
                 lock.execute("COMMIT")
             lock.close()
-        return self.dialog(ASKED, ["취소", "확인"], False)
 
     def gone(self):
         wait_for("the window to close", lambda: not run("xdotool", "search", "--onlyvisible", "--name", NAMED).split())
@@ -199,15 +209,36 @@ def main():
         w.press_node(find(node, "push button", "확인"), "확인")
         w.gone()
         with open(os.path.join(work, "cut.stored"), "w") as f:
-            f.write(str(len(w.stored("cut-"))))
-    elif step == "named":
-        stored = int(open(os.path.join(work, "cut.stored")).read())
+            f.write("\n".join(w.stored("cut-")))
+    elif step == "killed":
+        path = os.path.join(work, "kill.xlsx")
+        workbook(path, "kill-")
+        w.press(OFFERINGS)
+        w.import_rows(path)
+        pid = int(run("xdotool", "getwindowpid", w.id))
+        # The program runs in a session of its own: its page's process goes with it.
+        w.mid_way("kill-", lambda: os.killpg(pid, signal.SIGKILL))
+        w.gone()
+        with open(os.path.join(work, "kill.stored"), "w") as f:
+            f.write("\n".join(w.stored("kill-")))
+    elif step.startswith("named-"):
+        name = step.split("-", 1)[1]
+        donors = set(open(os.path.join(work, f"{name}.stored")).read().split())
         w.press(OFFERINGS)
         notice = wait_for("the word on the cut import", lambda: w.shows("끊겼습니다"))
         said = text(notice)
-        want = f"지난 엑셀 불러오기가 끝나기 전에 끊겼습니다: cut.xlsx, {ROWS}행 중 {stored}행 저장."
-        if not said.startswith(want) or f"{stored + 2}행부터는 저장되었는지 알 수 없습니다" not in said:
-            raise Failure(f"the screen says {said!r}; expected it to begin {want!r} and name row {stored + 2}")
+        # What it says stored are the rows stored; the row it names next was stored only if it says it was on its way.
+        told = re.match(rf"지난 엑셀 불러오기가 끝나기 전에 끊겼습니다: {name}\.xlsx, {ROWS}행 중 (\d+)행 저장\.\s*"
+                        rf"(\d+)행부터는 저장되었는지 알 수 없습니다( \(\d+행은 보내는 중이었습니다\))?\.", said)
+        if not told:
+            raise Failure(f"the screen says {said!r}")
+        stored, next_row, on_its_way = int(told[1]), int(told[2]), bool(told[3])
+        first = {f"{name}-{k}" for k in range(1, stored + 1)}
+        if next_row != stored + 2 or not (donors == first or (on_its_way and donors == first | {f"{name}-{stored + 1}"})):
+            raise Failure(f"the screen says {said!r}, while the rows {sorted(donors, key=len)[-3:]}… ({len(donors)}) are stored")
+        # Closed once read, the word goes for good.
+        w.press("Close")
+        wait_for("the word to go", lambda: not w.shows("끊겼습니다"))
     else:
         raise Failure(f"no step {step!r}")
 

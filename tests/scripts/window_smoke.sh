@@ -8,7 +8,8 @@
 #    question (window_dialogs.py, on a private session bus),
 #  - closing the window (its close button, Alt+F4, through a window manager)
 #    while an import sends its rows asks first; declined, every row is stored,
-#    and accepted, the next start names the cut import (window_close.py),
+#    and accepted, or the program killed, the next start names the cut import
+#    (window_close.py),
 #  - a termination request closes it cleanly (status 0, database closed),
 #  - a database file in the subfolder _up_ makes that subfolder the data root,
 #  - a failed start-up (a folder where the database file belongs) and a start
@@ -198,7 +199,7 @@ import_close() {
     mkdir "$dir" "$work"
     start_bus "$tmp" || fail "closing: no session bus"
     start_wm "$display" || fail "closing: the window manager did not start"
-    for step in declined accepted named; do
+    for step in declined accepted named-cut killed named-kill; do
         DBUS_SESSION_BUS_ADDRESS=$bus_address start_app "$dir"
         wait_schema "$dir/enhanced_parish_ledger.db"
         helper=0
@@ -206,8 +207,12 @@ import_close() {
             "$py" "$here/tests/scripts/window_close.py" "$dir/enhanced_parish_ledger.db" "$work" "$step" \
             2>"$tmp/closing.err" || helper=$?
         (( helper == 0 )) || fail "closing, $step: $(tail -n1 "$tmp/closing.err") (status $helper)"
-        # The window closed by itself in the first two steps; the last is closed as the others are.
-        if [[ $step == named ]]; then close_app "$dir/enhanced_parish_ledger.db"; else await_end "$dir/enhanced_parish_ledger.db"; fi
+        # The window closed by itself when asked to, and the killed program ended; a named one is closed as the others are.
+        case $step in
+            named-*) close_app "$dir/enhanced_parish_ledger.db" ;;
+            killed) { wait "$app_pid"; } 2>/dev/null || true; app_pid= ;;
+            *) await_end "$dir/enhanced_parish_ledger.db" ;;
+        esac
     done
     stop_wm
     stop_bus

@@ -67,7 +67,7 @@ describe('runWriteSeries', () => {
     }
     await done;
     expect(localStorage.getItem(SERIES_RECORD_KEY)).toBeNull();
-    expect(cutSeries('donations')).toBeNull();
+    expect(await cutSeries('donations')).toBeNull();
   });
 
   it('holds the page while it runs, and only then: leaving asks, and the window asks before it closes', async () => {
@@ -105,28 +105,28 @@ describe('runWriteSeries', () => {
       await send(async () => undefined);
     });
     await expect(failing).rejects.toThrow('broken');
-    expect(cutSeries('donations')).toMatchObject({ total: 3, settled: 1, stored: 1, next: '3행', sent: false });
+    expect(await cutSeries('donations')).toMatchObject({ total: 3, settled: 1, stored: 1, next: '3행', sent: false });
     forgetCutSeries('donations');
-    expect(cutSeries('donations')).toBeNull();
+    expect(await cutSeries('donations')).toBeNull();
   });
 
   it('names no cut series of a screen while its series runs in this page, and keeps other screens\' records', async () => {
     localStorage.setItem(SERIES_RECORD_KEY, JSON.stringify({ members: { ...importPlan('members', '교인.xlsx'), total: 9, settled: 4, stored: 4, next: '5행', sent: true } }));
     const { done, writes } = heldSeries(['a']);
     await vi.waitFor(() => expect(writes).toHaveLength(1));
-    expect(cutSeries('donations')).toBeNull();
-    expect(cutSeries('members')).toMatchObject({ next: '5행' });
+    expect(await cutSeries('donations')).toBeNull();
+    expect(await cutSeries('members')).toMatchObject({ next: '5행' });
     writes[0].answer();
     await done;
     await settle();
     expect(Object.keys(stored())).toEqual(['members']);
   });
 
-  it('reads an unreadable record as none', () => {
+  it('reads an unreadable record as none', async () => {
     localStorage.setItem(SERIES_RECORD_KEY, 'not json');
-    expect(cutSeries('donations')).toBeNull();
+    expect(await cutSeries('donations')).toBeNull();
     localStorage.setItem(SERIES_RECORD_KEY, JSON.stringify({ donations: 'x' }));
-    expect(cutSeries('donations')).toBeNull();
+    expect(await cutSeries('donations')).toBeNull();
   });
 });
 

@@ -4,12 +4,15 @@
 //    the browser's `beforeunload`, and the window asks before it closes
 //    (`selvaneMayClose`, below); declining leaves the series running;
 //  - it tells how far it has come (`useSeriesProgress`);
-//  - it keeps a record in the browser's local storage, written before each
-//    write is sent and after each one is answered, and cleared at its end, so
+//  - it keeps a record, written before each write is sent and after each one
+//    is answered, and cleared at its end (in the program's window the window
+//    keeps it beside the books, so that it lasts as their writes do; in a
+//    browser, in its local storage, which keeps it only once it commits), so
 //    that a series cut anyway (the program killed, the page gone, the question
 //    accepted) is named on its screen at the next start: what it was, how many
 //    items were stored and the first item not known to be stored.
 import { useSyncExternalStore } from 'react';
+import { inProgramWindow, invokeCommand } from './api';
 
 /** The one local-storage key of the records, an object from screen to its cut series. */
 export const SERIES_RECORD_KEY = 'selvane.writeSeries';
@@ -60,17 +63,38 @@ function storage(): Storage | null {
   }
 }
 
-function readRecords(): Record<string, SeriesRecord> {
+function readStoredRecords(): Record<string, SeriesRecord> {
   try {
     const parsed: unknown = JSON.parse(storage()?.getItem(SERIES_RECORD_KEY) ?? '{}');
-    return parsed && typeof parsed === 'object' && !Array.isArray(parsed) ? (parsed as Record<string, SeriesRecord>) : {};
+    return asRecords(parsed);
   } catch {
     return {};
   }
 }
 
+const asRecords = (value: unknown): Record<string, SeriesRecord> =>
+  value && typeof value === 'object' && !Array.isArray(value) ? (value as Record<string, SeriesRecord>) : {};
+
+/** Every screen's record, from where this page keeps them. */
+async function readRecords(): Promise<Record<string, SeriesRecord>> {
+  if (!inProgramWindow()) return readStoredRecords();
+  try {
+    return asRecords(await invokeCommand('write_series'));
+  } catch {
+    return {};
+  }
+}
+
+/**
+ * Keeps the screen's record (none: forgets it). In the window the record goes
+ * to the window ahead of any command sent after it; it is not waited for.
+ */
 function writeRecord(screen: string, record: SeriesRecord | null) {
-  const records = readRecords();
+  if (inProgramWindow()) {
+    invokeCommand('keep_write_series', { screen, record }).catch((error) => console.error('작업 기록 실패:', error));
+    return;
+  }
+  const records = readStoredRecords();
   if (record) records[screen] = record;
   else delete records[screen];
   try {
@@ -153,21 +177,23 @@ export async function runWriteSeries<T>(
   changed();
   let finished = false;
   try {
+    // Kept at the start, before each write and after each answer: between those the record
+    // may lag behind the items passed over without a write, which it then names as not stored.
+    record.next = items.length > 0 ? place(items[0], 0) : '';
+    keep();
     for (const [index, item] of items.entries()) {
-      record.next = place(item, index);
-      record.sent = false;
-      keep();
       const send: SeriesSend = async (write) => {
-        record.sent = true;
+        Object.assign(record, { settled: index, next: place(item, index), sent: true });
         keep();
         const answer = await write();
-        record.stored += 1;
-        record.sent = false;
+        const after = index + 1;
+        Object.assign(record, { settled: after, stored: record.stored + 1, sent: false });
+        record.next = after < items.length ? place(items[after], after) : '';
         keep();
         return answer;
       };
       await step(item, index, send);
-      record.settled += 1;
+      record.settled = index + 1;
       changed();
     }
     finished = true;
@@ -180,9 +206,9 @@ export async function runWriteSeries<T>(
 }
 
 /** The screen's series that was cut, if any; none while it runs in this page. */
-export function cutSeries(screen: string): SeriesRecord | null {
+export async function cutSeries(screen: string): Promise<SeriesRecord | null> {
+  const record = (await readRecords())[screen];
   if (running.some((series) => series.screen === screen)) return null;
-  const record = readRecords()[screen];
   return record && typeof record === 'object' && typeof record.total === 'number' ? record : null;
 }
 
