@@ -201,6 +201,8 @@ import_close() {
     start_wm "$display" || fail "closing: the window manager did not start"
     for step in declined accepted named-cut killed named-kill; do
         DBUS_SESSION_BUS_ADDRESS=$bus_address start_app "$dir"
+        # The program killed is no job of this shell's to report.
+        [[ $step == killed ]] && disown "$app_pid"
         wait_schema "$dir/enhanced_parish_ledger.db"
         helper=0
         DISPLAY=$display DBUS_SESSION_BUS_ADDRESS=$bus_address timeout 300 \
@@ -210,7 +212,10 @@ import_close() {
         # The window closed by itself when asked to, and the killed program ended; a named one is closed as the others are.
         case $step in
             named-*) close_app "$dir/enhanced_parish_ledger.db" ;;
-            killed) { wait "$app_pid"; } 2>/dev/null || true; app_pid= ;;
+            killed)
+                for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+                kill -0 "$app_pid" 2>/dev/null && fail "closing: the killed program is still running"
+                app_pid= ;;
             *) await_end "$dir/enhanced_parish_ledger.db" ;;
         esac
     done
