@@ -10,7 +10,7 @@ PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   nodejs npm
   python3 xvfb xauth x11-apps xdotool imagemagick librsvg2-bin
-  python3-gi gir1.2-atspi-2.0 dbus-daemon at-spi2-core x11-utils
+  python3-gi gir1.2-atspi-2.0 dbus-daemon at-spi2-core x11-utils openbox wmctrl
   chromium poppler-utils fonts-noto-cjk fonts-noto-color-emoji fontconfig
   clang-14 libclang-rt-14-dev clang-format-14
 )

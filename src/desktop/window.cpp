@@ -125,6 +125,52 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     webkit_web_view_load_uri(view, gtk::kStartUri);
 }
 
+// A request to close the window (its close button, Alt+F4) goes through the
+// page: the page may ask first (`selvaneMayClose`, which asks with the page's
+// confirm while it sends a series of writes), and the window closes only when
+// it answers yes. The page answers in its own time, with no clock that closes
+// the window meanwhile; a page that cannot answer (its process gone, the
+// script failed) holds nothing. Further requests while the page is asked wait
+// for its answer.
+constexpr char kMayClose[] = "typeof window.selvaneMayClose !== 'function' || window.selvaneMayClose() !== false";
+
+struct Closing {
+    GtkWidget* window;
+    bool asking = false;
+};
+
+void on_close_answered(GObject* view, GAsyncResult* result, gpointer data) {
+    auto& closing = *static_cast<Closing*>(data);
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    bool close = true;
+    if (value) {
+        close = !jsc_value_is_boolean(value) || jsc_value_to_boolean(value);
+        g_object_unref(value);
+    } else {
+        g_error_free(error);
+    }
+    closing.asking = false;
+    if (close) gtk_widget_destroy(closing.window);
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto& closing = *static_cast<Closing*>(data);
+    if (closing.asking) return TRUE;
+    closing.asking = true;
+    GtkWidget* view = gtk_bin_get_child(GTK_BIN(closing.window));
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), kMayClose, -1, nullptr, nullptr, nullptr,
+                                        on_close_answered, &closing);
+    return TRUE;  // the page's answer closes the window
+}
+
+void close_through_page(GtkWidget* window) {
+    auto* closing = new Closing{window};
+    g_object_set_data_full(G_OBJECT(window), "selvane-closing", closing,
+                           [](gpointer data) { delete static_cast<Closing*>(data); });
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), closing);
+}
+
 // Termination requests from the session close the window, so the state is
 // dropped and the database closed as on a normal close.
 gboolean on_quit_signal(gpointer window) {
@@ -178,6 +224,7 @@ int run_window(const WindowConfig& config, const SetupHook& setup) {
     gtk::attach_command_channel(WEBKIT_WEB_VIEW(view), *app.value());
 
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    close_through_page(window);
     guint term = g_unix_signal_add(SIGTERM, on_quit_signal, window);
     guint intr = g_unix_signal_add(SIGINT, on_quit_signal, window);
     guint hup = g_unix_signal_add(SIGHUP, on_quit_signal, window);

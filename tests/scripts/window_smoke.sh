@@ -10,6 +10,10 @@
 #    links, pages, pictures and files dropped on a screen and on a half-filled
 #    dialog change nothing, the web view's menu offers only the editing of
 #    text, and the page's own download still lands (window_own_page.py),
+#  - closing the window (its close button, Alt+F4, through a window manager)
+#    while an import sends its rows asks first; declined, every row is stored,
+#    and accepted, or the program killed, the next start names the cut import
+#    (window_close.py),
 #  - a termination request closes it cleanly (status 0, database closed),
 #  - a database file in the subfolder _up_ makes that subfolder the data root,
 #  - a failed start-up (a folder where the database file belongs) and a start
@@ -38,6 +42,7 @@ app_pid=
 source "$here/tests/scripts/lib/window_session.sh"
 
 cleanup() {
+    stop_wm
     stop_bus
     # The program runs in its own session: its web-engine helpers go with the group.
     if [[ -n $app_pid ]]; then
@@ -99,8 +104,13 @@ wait_schema() {
 
 # close_app DB: a termination request closes the window, and the database with it.
 close_app() {
-    local status=
     kill -TERM "$app_pid"
+    await_end "$1"
+}
+
+# await_end DB: the program ends within 10 s, with status 0 and the database closed.
+await_end() {
+    local status=
     for _ in $(seq 100); do
         if ! kill -0 "$app_pid" 2>/dev/null; then
             wait "$app_pid" && status=0 || status=$?
@@ -204,6 +214,41 @@ own_page_only() {
     stop_bus
 }
 own_page_only
+
+# ---- closing the window while an import sends its rows --------------------------
+# Under a window manager, which gives the window its close button and Alt+F4.
+# Each step of window_close.py runs on a start of its own, in one data folder
+# and one home, so that the last start finds what the one before it left.
+import_close() {
+    local py helper step work=$tmp/closing-work dir=$tmp/closing
+    py=$(atspi_python) || fail "closing: no python3 with GObject introspection for Atspi"
+    mkdir "$dir" "$work"
+    start_bus "$tmp" || fail "closing: no session bus"
+    start_wm "$display" || fail "closing: the window manager did not start"
+    for step in declined accepted named-cut killed named-kill; do
+        DBUS_SESSION_BUS_ADDRESS=$bus_address start_app "$dir"
+        # The program killed is no job of this shell's to report.
+        [[ $step == killed ]] && disown "$app_pid"
+        wait_schema "$dir/enhanced_parish_ledger.db"
+        helper=0
+        DISPLAY=$display DBUS_SESSION_BUS_ADDRESS=$bus_address timeout 300 \
+            "$py" "$here/tests/scripts/window_close.py" "$dir/enhanced_parish_ledger.db" "$work" "$step" \
+            2>"$tmp/closing.err" || helper=$?
+        (( helper == 0 )) || fail "closing, $step: $(tail -n1 "$tmp/closing.err") (status $helper)"
+        # The window closed by itself when asked to, and the killed program ended; a named one is closed as the others are.
+        case $step in
+            named-*) close_app "$dir/enhanced_parish_ledger.db" ;;
+            killed)
+                for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+                kill -0 "$app_pid" 2>/dev/null && fail "closing: the killed program is still running"
+                app_pid= ;;
+            *) await_end "$dir/enhanced_parish_ledger.db" ;;
+        esac
+    done
+    stop_wm
+    stop_bus
+}
+import_close
 
 # ---- failed start-ups -----------------------------------------------------------
 # expect_start_failure NAME [env...]: runs the copy in $tmp/NAME and checks the

@@ -106,9 +106,10 @@ describe('useNotice', () => {
   });
 
   // A screen whose load fails and answers again: the failure stands in the bar for as long as it holds.
+  const closedByHand = vi.fn();
   function Standing({ failure }: { failure: string }) {
     const bar = useNotice();
-    useStandingNotice(bar, failure, 'error');
+    useStandingNotice(bar, failure, 'error', closedByHand);
     return (
       <>
         <button onClick={() => bar.notify('저장했습니다.', 'success')}>save</button>
@@ -119,13 +120,15 @@ describe('useNotice', () => {
   }
   const FAILURE = '보고서 자료 조회 실패: database is locked';
 
-  // The steps a second apart (a load failing or answering, or a press), then `after` ms for the bar to close, or not.
-  it.each<[string, string[], number, string | null]>([
-    ['stays past the bar\'s time and a click elsewhere', ['fail', 'elsewhere'], 10000, FAILURE],
-    ['goes when the screen loads again', ['fail', 'answer'], 1000, null],
-    ['gives way to a newer notice, which its own going leaves standing', ['fail', 'save', 'answer'], 1000, '저장했습니다.'],
-    ['closes on its close button', ['fail', 'Close'], 1000, null],
-  ])('a standing notice %s', (_what, steps, after, left) => {
+  // The steps a second apart (a load failing or answering, or a press), then `after` ms for the bar to close, or not;
+  // and whether the screen heard that the user closed it.
+  it.each<[string, string[], number, string | null, number]>([
+    ['stays past the bar\'s time and a click elsewhere', ['fail', 'elsewhere'], 10000, FAILURE, 0],
+    ['goes when the screen loads again', ['fail', 'answer'], 1000, null, 0],
+    ['gives way to a newer notice, which its own going leaves standing', ['fail', 'save', 'answer'], 1000, '저장했습니다.', 0],
+    ['closes on its close button', ['fail', 'Close'], 1000, null, 1],
+  ])('a standing notice %s', (_what, steps, after, left, closed) => {
+    closedByHand.mockClear();
     const { rerender } = render(<Standing failure="" />);
     for (const step of steps) {
       if (step === 'fail' || step === 'answer') rerender(<Standing failure={step === 'fail' ? FAILURE : ''} />);
@@ -135,5 +138,6 @@ describe('useNotice', () => {
     }
     wait(after);
     expect(shown()?.textContent ?? null).toBe(left);
+    expect(closedByHand).toHaveBeenCalledTimes(closed);
   });
 });

@@ -32,11 +32,14 @@ export const NOTICE_AUTO_HIDE_MS = 6000;
 export interface NoticeShowing {
   /** It stays until its close button, `dismiss` or a newer notice, whatever the bar's time. */
   stays?: boolean;
+  /** Called when the user closes this notice (its close button, Escape, or its time running out). */
+  onClose?: () => void;
 }
 
 interface Shown extends Notice {
   open: boolean;
   stays: boolean;
+  onClose?: () => void;
   /** Counts the notices given: a new one is a new bar, with a fresh timer. */
   serial: number;
 }
@@ -59,14 +62,17 @@ export function useNotice({ autoHideMs = NOTICE_AUTO_HIDE_MS, variant = 'standar
   const [shown, setShown] = useState<Shown>(NOTHING_SHOWN);
   // The number of the newest notice given, so that `notify` can answer with the one it gave.
   const lastSerial = useRef(0);
-  const notify = useCallback((text: string, severity: AlertColor, { stays = false }: NoticeShowing = {}) => {
+  const notify = useCallback((text: string, severity: AlertColor, { stays = false, onClose }: NoticeShowing = {}) => {
     const serial = ++lastSerial.current;
-    setShown({ open: true, stays, text, severity, serial });
+    setShown({ open: true, stays, text, severity, serial, onClose });
     return serial;
   }, []);
   // Closes this bar's own notice only: the click that gives a newer notice is also a click
   // away from the older bar, and must not close the newer. The text stays while the bar fades out.
-  const closeShown = () => setShown((last) => (last.serial === shown.serial ? { ...last, open: false } : last));
+  const closeShown = () => {
+    if (shown.open) shown.onClose?.();
+    setShown((last) => (last.serial === shown.serial ? { ...last, open: false } : last));
+  };
   const dismiss = useCallback(
     (serial?: number) => setShown((last) => (serial === undefined || last.serial === serial ? { ...last, open: false } : last)),
     [],
@@ -99,10 +105,18 @@ export function useNotice({ autoHideMs = NOTICE_AUTO_HIDE_MS, variant = 'standar
  * goes when the text is cleared (a load that answers, another period asked),
  * unless a newer notice has taken the bar; its close button closes it earlier.
  */
-export function useStandingNotice({ notify, dismiss }: Pick<NoticeBar, 'notify' | 'dismiss'>, text: string, severity: AlertColor) {
+export function useStandingNotice(
+  { notify, dismiss }: Pick<NoticeBar, 'notify' | 'dismiss'>,
+  text: string,
+  severity: AlertColor,
+  onClose?: () => void,
+) {
+  // The latest handler, so that a new function each render does not give the notice again.
+  const closed = useRef(onClose);
+  closed.current = onClose;
   useEffect(() => {
     if (!text) return;
-    const serial = notify(text, severity, { stays: true });
+    const serial = notify(text, severity, { stays: true, onClose: () => closed.current?.() });
     return () => dismiss(serial);
   }, [text, severity, notify, dismiss]);
 }

@@ -57,6 +57,11 @@ function nativeHandler(): ScriptMessageHandler | undefined {
   return typeof window === 'undefined' ? undefined : window.webkit?.messageHandlers?.selvane;
 }
 
+/** Whether the page runs in the program's own window (not in a browser on the loopback bridge). */
+export function inProgramWindow(): boolean {
+  return nativeHandler() !== undefined;
+}
+
 async function invokeThroughWindow(handler: ScriptMessageHandler, cmd: string, args: Record<string, unknown>) {
   const reply = await handler.postMessage({ cmd, args });
   return typeof reply === 'string' ? JSON.parse(reply) : reply;

@@ -8,9 +8,13 @@
 #                          sets bus_pid and bus_address
 #   stop_bus               the bus and everything it started, deepest first
 #   atspi_python           prints a python3 with GObject introspection for Atspi
+#   start_wm DISPLAY       starts a window manager (openbox) on the display, once
+#                          it manages windows; sets wm_pid
+#   stop_wm                stops it
 
 bus_pid=
 bus_address=
+wm_pid=
 
 stop() {
     local pid=$1
@@ -47,4 +51,24 @@ atspi_python() {
         "$py" -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null && { echo "$py"; return 0; }
     done
     return 1
+}
+
+start_wm() {
+    local tool
+    for tool in openbox wmctrl; do
+        command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; return 1; }
+    done
+    DISPLAY=$1 openbox --sm-disable >/dev/null 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 100); do
+        DISPLAY=$1 wmctrl -m >/dev/null 2>&1 && return 0
+        kill -0 "$wm_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+stop_wm() {
+    stop "$wm_pid"
+    wm_pid=
 }

@@ -3,7 +3,8 @@ import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/re
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import ExcelImportDialog, { missingColumns, normalizeImportTitle } from './ExcelImportDialog';
 import { buildExportWorkbook } from './exportWorkbook';
-import { readSheetRows } from './readSheetRows';
+import { readSheetRows, type SheetRow } from './readSheetRows';
+import { importPlan, runWriteSeries } from '../../lib/writeSeries';
 
 afterEach(cleanup);
 
@@ -130,6 +131,25 @@ describe('ExcelImportDialog', () => {
     expect((screen.getByRole('button', { name: '불러오기' }) as HTMLButtonElement).disabled).toBe(true);
   });
 
+  it('shows how far the rows handed over have come while the screen sends them', async () => {
+    const replies: (() => void)[] = [];
+    const onUpload = vi.fn((rows: SheetRow[], file: string) =>
+      runWriteSeries(importPlan('test', file), rows, (_row, k) => `${k + 1}행`, async (_row, _k, send) => {
+        await send(() => new Promise<void>((resolve) => replies.push(resolve)));
+      }),
+    );
+    const { choose } = openDialog({ onUpload });
+    choose(fileOf(workbook([[['이름'], ['가'], ['나']]])));
+    await screen.findByText('미리보기 (총 2개 행)');
+    fireEvent.click(screen.getByRole('button', { name: '불러오기' }));
+    expect(await screen.findByText('불러오는 중... 0 / 2행')).toBeTruthy();
+    replies[0]();
+    expect(await screen.findByText('불러오는 중... 1 / 2행')).toBeTruthy();
+    await waitFor(() => expect(replies).toHaveLength(2));
+    replies[1]();
+    await waitFor(() => expect(screen.queryByText(/불러오는 중/)).toBeNull());
+  });
+
   it('refuses a sheet with only a header row: 불러오기 stays off until a workbook with rows is read', async () => {
     const { onUpload, choose } = openDialog();
     const load = () => screen.getByRole('button', { name: '불러오기' }) as HTMLButtonElement;
@@ -158,7 +178,7 @@ describe('ExcelImportDialog', () => {
     choose(fileOf(workbook([[['교인 목록'], ['2024'], [], ['이름', '금액'], ['김철수', 1000]]])));
     await screen.findByText('미리보기 (총 1개 행)');
     fireEvent.click(screen.getByRole('button', { name: '불러오기' }));
-    await waitFor(() => expect(onUpload).toHaveBeenCalledWith([{ 이름: '김철수', 금액: 1000 }]));
+    await waitFor(() => expect(onUpload).toHaveBeenCalledWith([{ 이름: '김철수', 금액: 1000 }], 'members.xlsx'));
     cleanup();
 
     const refused = openDialog({ acceptedColumns: ['이름', '금액'] });

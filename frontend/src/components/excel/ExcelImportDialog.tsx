@@ -18,10 +18,12 @@ import UploadFileIcon from '@mui/icons-material/UploadFile';
 import { errorText } from '../../lib/errors';
 import { textOf } from '../../lib/rows';
 import { useFormSubmit } from '../../lib/useAction';
+import { useSeriesProgress } from '../../lib/writeSeries';
 import { FileReadError, readFileBytes, readSheetRows, type SheetRow } from './readSheetRows';
 
 export interface ExcelImportDialogProps {
-  onUpload: (rows: SheetRow[]) => unknown;
+  /** Takes the rows of the first sheet and the name of the file they were read from. */
+  onUpload: (rows: SheetRow[], file: string) => unknown;
   acceptedColumns?: readonly string[];
   title?: string;
   icon?: ReactNode;
@@ -55,6 +57,8 @@ export default function ExcelImportDialog({ onUpload, acceptedColumns, title, ic
   const [error, setError] = useState('');
   const [preview, setPreview] = useState<Preview | null>(null);
   const input = useRef<HTMLInputElement>(null);
+  // How far the rows handed over have come, while the screen sends them.
+  const progress = useSeriesProgress();
 
   const forget = () => {
     setFile(null);
@@ -99,7 +103,7 @@ export default function ExcelImportDialog({ onUpload, acceptedColumns, title, ic
         setError(`필수 컬럼이 누락되었습니다: ${missing.join(', ')}`);
         return false;
       }
-      await onUpload(rows);
+      await onUpload(rows, file.name);
       setOpen(false);
       setFile(null);
       setPreview(null);
@@ -139,9 +143,12 @@ export default function ExcelImportDialog({ onUpload, acceptedColumns, title, ic
           )}
           {sending && (
             <Box sx={{ mt: 2 }}>
-              <LinearProgress />
+              <LinearProgress
+                variant={progress ? 'determinate' : 'indeterminate'}
+                value={progress && progress.total > 0 ? (progress.settled / progress.total) * 100 : 0}
+              />
               <Typography variant="body2" sx={{ mt: 1 }}>
-                불러오는 중...
+                불러오는 중...{progress && ` ${progress.settled} / ${progress.total}${progress.unit}`}
               </Typography>
             </Box>
           )}

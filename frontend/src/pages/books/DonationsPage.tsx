@@ -5,6 +5,7 @@ import EntryListScreen, { groupedAmount } from './entryListScreen';
 import DonationFormDialog from './DonationFormDialog';
 import { importDonationRows } from './donationImport';
 import { runImport } from './entryImport';
+import { importPlan } from '../../lib/writeSeries';
 import { exportColumns, listColumns, printColumns } from './entryColumns';
 import { listAccounts } from '../../api/accounts';
 import { DONATIONS, type DonationRow, type DonationSaveBody } from '../../api/donations';
@@ -18,14 +19,14 @@ const TABLE_COLUMNS = listColumns(PARTY);
 const PRINT_COLUMNS = printColumns(PARTY);
 const EXPORT_COLUMNS = exportColumns(PARTY, { memberCode: true });
 
-function importDonations(rows: SheetRow[]) {
+function importDonations(rows: SheetRow[], file: string) {
   return runImport(
     async () => {
       const [members, accounts] = await Promise.all([listMembers(), listAccounts('income')]);
       return { members, accounts };
     },
     ({ members, accounts }) =>
-      importDonationRows(rows, members, accounts, (body) => DONATIONS.add(body as DonationSaveBody)),
+      importDonationRows(importPlan('donations', file), rows, members, accounts, (body) => DONATIONS.add(body as DonationSaveBody)),
   );
 }
 
@@ -50,6 +51,7 @@ export default function DonationsPage() {
         `헌금 ${row.member_name || row.donor_name || ''} ${groupedAmount(row.amount)}원을 삭제하시겠습니까?`
       }
       deletedText="헌금이 삭제되었습니다."
+      screen="donations"
       importRows={importDonations}
       renderDialog={(props) => <DonationFormDialog {...props} />}
     />

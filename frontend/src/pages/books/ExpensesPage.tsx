@@ -4,6 +4,7 @@ import EntryListScreen, { groupedAmount } from './entryListScreen';
 import ExpenseFormDialog from './ExpenseFormDialog';
 import { importExpenseRows } from './expenseImport';
 import { runImport } from './entryImport';
+import { importPlan } from '../../lib/writeSeries';
 import { exportColumns, listColumns, printColumns } from './entryColumns';
 import { listAccounts } from '../../api/accounts';
 import { EXPENSES, type ExpenseRow, type ExpenseSaveBody } from '../../api/expenses';
@@ -15,10 +16,10 @@ const TABLE_COLUMNS = listColumns({ id: 'department', label: '부서/거래처' 
 const PRINT_COLUMNS = printColumns({ id: 'department', label: '부서' });
 const EXPORT_COLUMNS = exportColumns({ id: 'department', label: '부서' });
 
-function importExpenses(rows: SheetRow[]) {
+function importExpenses(rows: SheetRow[], file: string) {
   return runImport(
     () => listAccounts('expense'),
-    (accounts) => importExpenseRows(rows, accounts, (body) => EXPENSES.add(body as ExpenseSaveBody)),
+    (accounts) => importExpenseRows(importPlan('expenses', file), rows, accounts, (body) => EXPENSES.add(body as ExpenseSaveBody)),
   );
 }
 
@@ -42,6 +43,7 @@ export default function ExpensesPage() {
         `지출 ${row.item_name || row.department || ''} ${groupedAmount(row.amount)}원을 삭제하시겠습니까?`
       }
       deletedText="지출이 삭제되었습니다."
+      screen="expenses"
       importRows={importExpenses}
       renderDialog={(props) => <ExpenseFormDialog {...props} />}
     />

@@ -4,16 +4,18 @@
 import { firstCell, type SheetRow } from '../../components/excel/readSheetRows';
 import { matchMember, type ImportAccount, type ImportMember } from '../../components/excel/importLinks';
 import { DEFAULT_PAYMENT_METHOD } from '../../api/entries';
+import type { SeriesPlan } from '../../lib/writeSeries';
 import { accountAndAmount, postImportRows, type ImportTally } from './entryImport';
 
 /** Posts every acceptable row; returns the counts and warnings. */
 export function importDonationRows(
+  plan: SeriesPlan,
   rows: readonly SheetRow[],
   members: readonly ImportMember[],
   accounts: readonly ImportAccount[],
   post: (body: Record<string, unknown>) => Promise<unknown>,
 ): Promise<ImportTally> {
-  return postImportRows(rows, post, (row, n, warn) => {
+  return postImportRows(plan, rows, post, (row, n, warn) => {
     const name = firstCell(row, '성명', '헌금자');
     const { member, warning } = matchMember(row, name, members, n);
     if (warning) warn(warning);

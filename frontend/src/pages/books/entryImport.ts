@@ -11,6 +11,7 @@ import {
   type ImportAccount,
 } from '../../components/excel/importLinks';
 import { replyDetail } from '../../lib/errors';
+import { runWriteSeries, type SeriesPlan } from '../../lib/writeSeries';
 import { importAmount } from './importCells';
 
 export interface ImportTally {
@@ -70,32 +71,34 @@ export function accountAndAmount(
 }
 
 /**
- * Posts every row `read` accepts; `warn` adds a warning that does not refuse
- * the row. A row's number n in the texts is its row in the sheet. Returns the
- * counts and warnings.
+ * Posts every row `read` accepts, one after another, as a series of writes
+ * (`plan`); `warn` adds a warning that does not refuse the row. A row's
+ * number n in the texts is its row in the sheet. Returns the counts and
+ * warnings.
  */
 export async function postImportRows(
+  plan: SeriesPlan,
   rows: readonly SheetRow[],
   post: (body: Record<string, unknown>) => Promise<unknown>,
   read: (row: SheetRow, n: number, warn: (text: string) => void) => ImportRowReading,
 ): Promise<ImportTally> {
   const tally = newTally();
-  for (const [index, row] of rows.entries()) {
+  await runWriteSeries(plan, rows, (row, index) => `${sheetRowNumber(row, index)}행`, async (row, index, send) => {
     const n = sheetRowNumber(row, index);
     const reading = read(row, n, (text) => tally.warnings.push(text));
     if ('failure' in reading) {
       tally.warnings.push(reading.failure);
       tally.failures += 1;
-      continue;
+      return;
     }
     try {
-      await post(reading.body);
+      await send(() => post(reading.body));
       tally.successes += 1;
     } catch (error) {
       tally.failures += 1;
       tally.warnings.push(postFailureWarning(n, error));
     }
-  }
+  });
   return tally;
 }
 

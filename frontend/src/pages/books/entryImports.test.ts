@@ -9,7 +9,10 @@ import { exportColumns } from './entryColumns';
 import { importDonationRows } from './donationImport';
 import { importExpenseRows } from './expenseImport';
 import { runImport } from './entryImport';
+import { importPlan } from '../../lib/writeSeries';
 import { listOf } from '../../api/replies';
+
+const PLAN = importPlan('test', 'test.xlsx');
 
 const MEMBERS: ImportMember[] = [
   { id: 1, name: '김철수', member_code: 'M0001', phone: '010-1234-5678' },
@@ -47,7 +50,7 @@ function recorder(fail: (body: Record<string, unknown>) => string | null = () =>
 describe('offering import', () => {
   it('links by code first, then a unique name, then name and phone', async () => {
     const { bodies, post } = recorder();
-    const tally = await importDonationRows(
+    const tally = await importDonationRows(PLAN, 
       [
         { 날짜: '2024-03-05', 성명: '김철수', 교인번호: 'M0002', 항목: '십일조', 금액: 1000 },
         { 날짜: '2024-03-05', 성명: '홍길동', 항목: '주일헌금', 금액: '2,000' },
@@ -78,7 +81,7 @@ describe('offering import', () => {
 
   it('keeps namesakes it cannot tell apart as a name only, with a warning and no failure', async () => {
     const { bodies, post } = recorder();
-    const tally = await importDonationRows(
+    const tally = await importDonationRows(PLAN, 
       [{ 날짜: '2024-03-05', 성명: '김철수', 전화번호: '010-0000-0000', 항목: '십일조', 금액: 1000 }],
       MEMBERS,
       INCOME,
@@ -120,7 +123,7 @@ describe('offering import', () => {
 
   it('fails rows without a name, an unknown item, a bad amount or refused by the server', async () => {
     const { bodies, post } = recorder((body) => (typeof body.donation_date === 'number' ? 'invalid donation_date' : null));
-    const tally = await importDonationRows(
+    const tally = await importDonationRows(PLAN, 
       [
         { 날짜: '2024-03-05', 성명: '', 항목: '십일조', 금액: 1000 },
         { 날짜: '2024-03-05', 성명: '홍길동', 항목: '감사헌금', 금액: 1000 },
@@ -142,7 +145,7 @@ describe('offering import', () => {
 
   it('uses the fallback text when the server gives none', async () => {
     const { post } = recorder(() => '');
-    const tally = await importDonationRows([{ 성명: '홍길동', 항목: '십일조', 금액: 1 }], MEMBERS, INCOME, post);
+    const tally = await importDonationRows(PLAN, [{ 성명: '홍길동', 항목: '십일조', 금액: 1 }], MEMBERS, INCOME, post);
     expect(tally.warnings).toEqual(['행 2: 업로드 실패']);
   });
 });
@@ -150,7 +153,7 @@ describe('offering import', () => {
 describe('expense import', () => {
   it('takes the payee from 거래처 or 부서 and the description from 내역 or 메모', async () => {
     const { bodies, post } = recorder();
-    const tally = await importExpenseRows(
+    const tally = await importExpenseRows(PLAN, 
       [
         { 날짜: '2024-03-05', 부서: '교육부', 항목: '교육비', 금액: 1000, 메모: '교재' },
         { 날짜: '2024-03-05', 거래처: '문구점', 부서: '교육부', 내역: '연필', 계정: '교육비', 금액: '2,500', 지급방법: '카드' },
@@ -169,7 +172,7 @@ describe('expense import', () => {
 
   it('fails an item that is not an expense account and a bad amount', async () => {
     const { bodies, post } = recorder();
-    const tally = await importExpenseRows(
+    const tally = await importExpenseRows(PLAN, 
       [
         { 날짜: '2024-03-05', 항목: '십일조', 금액: 1000 },
         { 날짜: '2024-03-05', 항목: '교육비', 금액: '' },
@@ -199,8 +202,8 @@ describe('amount cells on both imports', () => {
 
   type Post = (body: Record<string, unknown>) => Promise<unknown>;
   const IMPORTS: [string, (rows: Record<string, unknown>[], post: Post) => Promise<unknown>][] = [
-    ['offerings', (rows, post) => importDonationRows(rows.map((row) => ({ ...row, 성명: '홍길동', 항목: '십일조' })), MEMBERS, INCOME, post)],
-    ['expenses', (rows, post) => importExpenseRows(rows.map((row) => ({ ...row, 항목: '교육비' })), EXPENSE, post)],
+    ['offerings', (rows, post) => importDonationRows(PLAN, rows.map((row) => ({ ...row, 성명: '홍길동', 항목: '십일조' })), MEMBERS, INCOME, post)],
+    ['expenses', (rows, post) => importExpenseRows(PLAN, rows.map((row) => ({ ...row, 항목: '교육비' })), EXPENSE, post)],
   ];
 
   it.each(IMPORTS)('%s post each amount whole or count the row as failed', async (_, importRows) => {
@@ -215,8 +218,8 @@ describe('accounts of one name on both imports', () => {
   type Post = (body: Record<string, unknown>) => Promise<unknown>;
   // Each import over the same rows: 기타 alone, with either code, a code alone, a code no account has, a code of another name.
   const IMPORTS: [string, (rows: Record<string, unknown>[], post: Post) => Promise<unknown>, string, string, string][] = [
-    ['offerings', (rows, post) => importDonationRows(rows.map((row) => ({ ...row, 성명: '홍길동' })), MEMBERS, INCOME, post), '130100', '140100', '목적헌금/기타(130100), 잡수입/기타(140100)'],
-    ['expenses', (rows, post) => importExpenseRows(rows, EXPENSE, post), '220100', '230100', '선교비/기타(220100), 관리비/기타(230100)'],
+    ['offerings', (rows, post) => importDonationRows(PLAN, rows.map((row) => ({ ...row, 성명: '홍길동' })), MEMBERS, INCOME, post), '130100', '140100', '목적헌금/기타(130100), 잡수입/기타(140100)'],
+    ['expenses', (rows, post) => importExpenseRows(PLAN, rows, EXPENSE, post), '220100', '230100', '선교비/기타(220100), 관리비/기타(230100)'],
   ];
 
   it.each(IMPORTS)('%s book a name two accounts bear only by its code', async (_, importRows, first, second, choices) => {
@@ -260,7 +263,7 @@ describe('accounts of one name on both imports', () => {
     const book = XLSX.utils.book_new();
     XLSX.utils.book_append_sheet(book, sheet, '지출');
     const bytes = new Uint8Array(XLSX.write(book, { bookType: 'xlsx', type: 'array' }) as ArrayBuffer);
-    const tally = await importExpenseRows(readSheetRows(bytes, ['날짜', '항목', '금액']), EXPENSE, recorder().post);
+    const tally = await importExpenseRows(PLAN, readSheetRows(bytes, ['날짜', '항목', '금액']), EXPENSE, recorder().post);
     expect(tally.warnings).toEqual([`행 7: 항목 "기타" 같은 이름 계정 2개: 선교비/기타(220100), 관리비/기타(230100) — 계정코드(계정코드 열)를 추가하면 정확히 연결됩니다.`]);
   });
 });
@@ -278,7 +281,7 @@ describe('import run', () => {
   it('summarises the rows once the lists are read', async () => {
     const notice = await runImport(
       async () => EXPENSE,
-      (accounts) => importExpenseRows([{ 날짜: '2024-03-05', 항목: '교육비', 금액: 1 }], accounts, recorder().post),
+      (accounts) => importExpenseRows(PLAN, [{ 날짜: '2024-03-05', 항목: '교육비', 금액: 1 }], accounts, recorder().post),
     );
     expect(notice).toEqual({ text: '업로드 완료: 성공 1개, 실패 0개', severity: 'success' });
   });

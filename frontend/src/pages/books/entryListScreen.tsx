@@ -16,6 +16,7 @@ import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
 import type { ExportColumn } from '../../components/excel/exportWorkbook';
 import type { SheetRow } from '../../components/excel/readSheetRows';
 import { useNotice, type Notice } from '../../components/Notice';
+import { useCutSeriesNotice } from '../../components/useCutSeriesNotice';
 import { errorDetail } from '../../lib/errors';
 import { usePagedPeriod, type PageKey } from '../../components/period/usePagedPeriod';
 import { formatWon } from '../../lib/format';
@@ -61,8 +62,10 @@ export interface EntryListScreenProps<T extends { id: number }> {
   importColumns: readonly string[];
   deleteQuestion: (row: T) => string;
   deletedText: string;
-  /** Imports the sheet's rows; answers the message bar's text and severity. */
-  importRows: (rows: SheetRow[]) => Promise<Notice>;
+  /** The screen's own key: its import's record of a cut series. */
+  screen: string;
+  /** Imports the sheet's rows, read from the named file; answers the message bar's text and severity. */
+  importRows: (rows: SheetRow[], file: string) => Promise<Notice>;
   renderDialog: (props: EntryDialogProps<T>) => ReactNode;
 }
 
@@ -78,7 +81,9 @@ interface EntryPage<T> {
 export default function EntryListScreen<T extends { id: number }>(props: EntryListScreenProps<T>) {
   const [dialogOpen, setDialogOpen] = useState(false);
   const [editing, setEditing] = useState<T | null>(null);
-  const { notify, notice } = useNotice();
+  const bar = useNotice();
+  const { notify, notice } = bar;
+  useCutSeriesNotice(bar, props.screen);
   const { busy: removing, guard } = useAction();
   // A save was answered and the rows on screen are from before it: 수정 waits for the reload.
   const [savedSinceListed, setSavedSinceListed] = useState(false);
@@ -153,8 +158,8 @@ export default function EntryListScreen<T extends { id: number }>(props: EntryLi
     }
   });
 
-  const upload = async (sheetRows: SheetRow[]) => {
-    const result = await props.importRows(sheetRows);
+  const upload = async (sheetRows: SheetRow[], file: string) => {
+    const result = await props.importRows(sheetRows, file);
     notify(result.text, result.severity);
     reload();
   };

@@ -3,15 +3,17 @@
 import { firstCell, type SheetRow } from '../../components/excel/readSheetRows';
 import type { ImportAccount } from '../../components/excel/importLinks';
 import { DEFAULT_PAYMENT_METHOD } from '../../api/entries';
+import type { SeriesPlan } from '../../lib/writeSeries';
 import { accountAndAmount, postImportRows, type ImportTally } from './entryImport';
 
 /** Posts every acceptable row; returns the counts and warnings. */
 export function importExpenseRows(
+  plan: SeriesPlan,
   rows: readonly SheetRow[],
   accounts: readonly ImportAccount[],
   post: (body: Record<string, unknown>) => Promise<unknown>,
 ): Promise<ImportTally> {
-  return postImportRows(rows, post, (row, n) => {
+  return postImportRows(plan, rows, post, (row, n) => {
     const read = accountAndAmount(accounts, row, n);
     if ('failure' in read) return read;
     return {

@@ -24,6 +24,8 @@ import EditIcon from '@mui/icons-material/Edit';
 import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
 import { useNotice, useStandingNotice } from '../../components/Notice';
+import { useCutSeriesNotice } from '../../components/useCutSeriesNotice';
+import { importPlan } from '../../lib/writeSeries';
 import { noRowsText } from '../../components/loadingTexts';
 import {
   ACCOUNT_IMPORT_COLUMNS,
@@ -77,6 +79,7 @@ export default function AccountsPage() {
   const listing = useLoad(accountType, readAccounts, NO_ACCOUNTS, '관항목 데이터 로드 실패:');
   const { data: accounts, reload: load } = listing;
   useStandingNotice(bar, listing.error ? '관항목 데이터 로드 실패' : '', 'error');
+  useCutSeriesNotice(bar, 'accounts');
 
   // Proposes the next code while adding; a later answer never overwrites a newer request's.
   useEffect(() => {
@@ -178,9 +181,9 @@ export default function AccountsPage() {
     }
   });
 
-  const upload = async (rows: SheetRow[]) => {
+  const upload = async (rows: SheetRow[], file: string) => {
     try {
-      const { success, failed } = await importAccounts(rows, accountType, addAccount);
+      const { success, failed } = await importAccounts(importPlan('accounts', file), rows, accountType, addAccount);
       notify(`업로드 완료: 성공 ${success}개, 실패 ${failed}개`, 'success');
       await load();
     } catch {

@@ -13,6 +13,8 @@ import { useLoad } from '../../lib/useLoad';
 import ExcelExportButton from '../../components/excel/ExcelExportButton';
 import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
 import { useNotice, useStandingNotice } from '../../components/Notice';
+import { useCutSeriesNotice } from '../../components/useCutSeriesNotice';
+import { importPlan } from '../../lib/writeSeries';
 import { errorDetail } from '../../lib/errors';
 import { useFormSubmit } from '../../lib/useAction';
 import MemberFormDialog from './MemberFormDialog';
@@ -62,6 +64,7 @@ export default function MembersPage() {
   const roster = useLoad(ALL_MEMBERS, () => listMembers(), NO_MEMBERS, '교인 데이터 로드 실패:');
   const { data: members, reload: load } = roster;
   useStandingNotice(bar, roster.error ? '교인 데이터를 불러오지 못했습니다.' : '', 'error');
+  useCutSeriesNotice(bar, 'members');
 
   const tableRows = useMemo(
     () => members.map((member) => ({ ...member, family_summary: familySummaryText(member) })),
@@ -106,8 +109,9 @@ export default function MembersPage() {
     if (!deleteSending) setDeleteOpen(false);
   };
 
-  const upload = async (rows: SheetRow[]) => {
+  const upload = async (rows: SheetRow[], file: string) => {
     const outcome = await importMembers(
+      importPlan('members', file),
       rows,
       addMember,
       (error) => errorDetail(error),

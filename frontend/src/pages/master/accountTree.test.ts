@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
+import { importPlan } from '../../lib/writeSeries';
 import {
   accountCountsText,
   buildAccountTree,
@@ -75,6 +76,7 @@ describe('accountTree', () => {
       if (body.level === 2) throw new Error('parent_id is required');
     });
     const result = await importAccounts(
+      importPlan('test', 'test.xlsx'),
       [{ 계정코드: 'a', 항목명: 'a', 레벨: 1 }, { 계정코드: 'b', 항목명: 'b', 레벨: 2 }, { 계정코드: 'c', 항목명: 'c', 레벨: 1 }],
       'income',
       create,

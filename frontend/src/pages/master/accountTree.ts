@@ -1,6 +1,7 @@
 // The chart of accounts as the screen shows, exports and imports it.
 import { koreanCollator } from '../../components/DataTable';
-import type { SheetRow } from '../../components/excel/readSheetRows';
+import { sheetRowNumber, type SheetRow } from '../../components/excel/readSheetRows';
+import { runWriteSeries, type SeriesPlan } from '../../lib/writeSeries';
 import type { AccountRow, AccountType } from '../../api/accounts';
 
 export interface AccountForm {
@@ -130,22 +131,23 @@ export function importRequest(row: SheetRow, type: AccountType) {
 
 export const ACCOUNT_IMPORT_COLUMNS = ['계정코드', '항목명', '레벨'];
 
-/** Adds one account per row, one after another; a refused row is counted and skipped. */
+/** Adds one account per row, one after another, as a series of writes (`plan`); a refused row is counted and skipped. */
 export async function importAccounts(
+  plan: SeriesPlan,
   rows: readonly SheetRow[],
   type: AccountType,
   create: (body: ReturnType<typeof importRequest>) => Promise<unknown>,
 ): Promise<{ success: number; failed: number }> {
   let success = 0;
   let failed = 0;
-  for (const row of rows) {
+  await runWriteSeries(plan, rows, (row, index) => `${sheetRowNumber(row, index)}행`, async (row, _index, send) => {
     try {
-      await create(importRequest(row, type));
+      await send(() => create(importRequest(row, type)));
       success += 1;
     } catch (error) {
       failed += 1;
       console.error('행 업로드 실패:', row, error);
     }
-  }
+  });
   return { success, failed };
 }

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { importPlan } from '../../lib/writeSeries';
 import {
   EMPTY_MEMBER,
   familyCountPreview,
@@ -119,6 +120,7 @@ describe('importMembers', () => {
   it('numbers rows from 1, falls back to 성명 and 휴대폰, and goes on after failures', async () => {
     const sent: unknown[] = [];
     const outcome = await importMembers(
+      importPlan('test', 'test.xlsx'),
       [
         { 이름: '가', 전화번호: '010-1', 주소: '서울', 비고: 'x' },
         { 성명: '나', 휴대폰: 1012345678 },
@@ -143,6 +145,7 @@ describe('importMembers', () => {
 
   it('uses 등록 실패 for a refusal without text and shows at most three failure lines', async () => {
     const outcome = await importMembers(
+      importPlan('test', 'test.xlsx'),
       [{ 이름: 'a' }, { 이름: 'b' }, { 이름: 'c' }, { 이름: 'd' }],
       async () => {
         throw new Error();

@@ -3,6 +3,7 @@
 import { koreanCollator } from '../../components/DataTable';
 import type { SheetRow } from '../../components/excel/readSheetRows';
 import type { MemberRow, MemberSaveRequest } from '../../api/members';
+import { runWriteSeries, type SeriesPlan } from '../../lib/writeSeries';
 
 export interface MemberForm {
   name: string;
@@ -144,29 +145,30 @@ export interface ImportOutcome {
   failures: string[];
 }
 
-/** Registers one member per workbook row, one after another; failures are counted per row. */
+/** Registers one member per workbook row, one after another, as a series of writes (`plan`); failures are counted per row. */
 export async function importMembers(
+  plan: SeriesPlan,
   rows: readonly SheetRow[],
   create: (body: { name: unknown; phone: unknown; address: unknown }) => Promise<unknown>,
   failureText: (error: unknown) => string,
 ): Promise<ImportOutcome> {
   const outcome: ImportOutcome = { success: 0, failures: [] };
-  for (let k = 1; k <= rows.length; k += 1) {
-    const row = rows[k - 1];
+  await runWriteSeries(plan, rows, (_row, index) => `${index + 1}행`, async (row, index, send) => {
+    const k = index + 1;
     const name = present(row['이름']) ? row['이름'] : row['성명'];
     if (!present(name)) {
       outcome.failures.push(`${k}행: 이름이 없습니다.`);
-      continue;
+      return;
     }
     const phone = present(row['전화번호']) ? row['전화번호'] : present(row['휴대폰']) ? row['휴대폰'] : '';
     const address = present(row['주소']) ? row['주소'] : '';
     try {
-      await create({ name, phone, address });
+      await send(() => create({ name, phone, address }));
       outcome.success += 1;
     } catch (error) {
       outcome.failures.push(`${k}행: ${failureText(error) || '등록 실패'}`);
     }
-  }
+  });
   return outcome;
 }
 

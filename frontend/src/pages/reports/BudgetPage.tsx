@@ -14,11 +14,13 @@ import Typography from '@mui/material/Typography';
 import RefreshIcon from '@mui/icons-material/Refresh';
 import SaveIcon from '@mui/icons-material/Save';
 import { useNotice, useStandingNotice } from '../../components/Notice';
+import { useCutSeriesNotice } from '../../components/useCutSeriesNotice';
 import PrintButton from '../../components/print/PrintButton';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
 import { errorDetail } from '../../lib/errors';
 import { useAction } from '../../lib/useAction';
 import { useLoad } from '../../lib/useLoad';
+import { runWriteSeries } from '../../lib/writeSeries';
 import {
   changedRows,
   editsAfterReload,
@@ -94,6 +96,7 @@ export default function BudgetPage() {
   }, [overview.key, rows]);
 
   useStandingNotice(bar, overview.error ? errorDetail(overview.error) || '예산 정보를 불러오지 못했습니다.' : '', 'error');
+  useCutSeriesNotice(bar, 'budget');
 
   // Loads the year on screen again; `sent`: the edits that the saves before it sent.
   const reload = (sent: BudgetEdits = {}) => {
@@ -155,13 +158,22 @@ export default function BudgetPage() {
       notify(NEGATIVE_PLAN, 'warning');
       return false;
     }
-    try {
-      await Promise.all(saves.map((save) => saveBudget(save)));
-      notify(`${changed.length}개 예산을 저장했습니다.`, 'success');
-      await reload(Object.fromEntries(changed.map((row) => [row.account_id, edits[row.account_id]])));
-    } catch (error) {
-      notify(errorDetail(error) || '전체 저장 중 오류가 발생했습니다.', 'error');
+    // One after another, as a series of writes: a cut leaves a known part saved, which the screen names at its next opening.
+    const plan = { screen: 'budget', what: '전체 저장', source: `${selectedYear}년 예산`, unit: '개' };
+    const failures: unknown[] = [];
+    await runWriteSeries(plan, saves, (_save, index) => changed[index]?.account_name || `${index + 1}번째`, async (save, _index, send) => {
+      try {
+        await send(() => saveBudget(save));
+      } catch (error) {
+        failures.push(error);
+      }
+    });
+    if (failures.length > 0) {
+      notify(errorDetail(failures[0]) || '전체 저장 중 오류가 발생했습니다.', 'error');
+      return;
     }
+    notify(`${changed.length}개 예산을 저장했습니다.`, 'success');
+    await reload(Object.fromEntries(changed.map((row) => [row.account_id, edits[row.account_id]])));
   });
 
   const deleteRow = guard(async (row: BudgetRow) => {

@@ -27,6 +27,8 @@ import ExcelImportDialog from '../../components/excel/ExcelImportDialog';
 import { recommendedYear } from '../../components/period/recommendedYear';
 import { useOpeningPeriod } from '../../components/period/useOpeningPeriod';
 import { useNotice, useStandingNotice } from '../../components/Notice';
+import { useCutSeriesNotice } from '../../components/useCutSeriesNotice';
+import { importPlan } from '../../lib/writeSeries';
 import { figureText } from '../../components/loadingTexts';
 import { errorDetail } from '../../lib/errors';
 import { normalizeDateRange, type DateRange } from '../../lib/dates';
@@ -182,9 +184,10 @@ export default function SettlementPage() {
   const loaded = useLoad(start && end ? { label, startDate: start, endDate: end } : null, readFigures, EMPTY_FIGURES, '결산 데이터 조회 실패:');
   const { loading, data: figures } = loaded;
   useStandingNotice(bar, loaded.error ? `결산 데이터 조회 실패: ${errorDetail(loaded.error)}` : '', 'error');
+  useCutSeriesNotice(bar, 'settlement');
 
-  const onUpload = async (rows: SheetRow[]) => {
-    const result = await importSettlementRows(rows);
+  const onUpload = async (rows: SheetRow[], file: string) => {
+    const result = await importSettlementRows(importPlan('settlement', file), rows);
     const { text, severity } = importNotice(result);
     notify(text, severity);
     void loaded.reload();

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { importPlan } from '../../lib/writeSeries';
 import { ApiError } from '../../lib/api';
 import { buildExportWorkbook } from '../../components/excel/exportWorkbook';
 import { readSheetRows } from '../../components/excel/readSheetRows';
@@ -12,6 +13,8 @@ import {
   strippedAmount,
   type SettlementImportCalls,
 } from './settlementImport';
+
+const PLAN = importPlan('test', 'test.xlsx');
 
 // 기타 stands under 목적헌금 and 잡수입, and under 선교비 and 행정비; two members are named 김철수.
 const INCOME = [
@@ -61,7 +64,7 @@ function fakeClient(refuse: (body: any) => string | null = () => null, listFailu
 describe('importSettlementRows', () => {
   it('books offerings and expenses by the words of 구분', async () => {
     const { client, posts } = fakeClient();
-    const result = await importSettlementRows(
+    const result = await importSettlementRows(PLAN, 
       [
         { 구분: ' 헌금 ', 날짜: '2024-03-03', 계정: '감사헌금', 금액: '1,200원', 헌금자: ' 김교인 ', 예배구분: '주일예배' },
         { 구분: '지출 내역', 일자: '2024-03-04', '계정 과목': '관리비', 금액: 5000, 거래처: '한전 ', 설명: '전기료' },
@@ -97,7 +100,7 @@ describe('importSettlementRows', () => {
 
   it('reports each failing row and goes on with the rest', async () => {
     const { client, posts } = fakeClient((body) => (body.amount > 0 ? null : 'amount must be greater than 0'));
-    const result = await importSettlementRows(
+    const result = await importSettlementRows(PLAN, 
       [
         { 구분: '이체', 날짜: '2024-03-03', 계정: '십일조', 금액: 100 },
         { 구분: '수입', 계정: '십일조', 금액: 100 },
@@ -126,7 +129,7 @@ describe('importSettlementRows', () => {
 
   it('sends nothing when a list cannot be loaded', async () => {
     const { client, posts } = fakeClient(undefined, 'database is locked');
-    await expect(importSettlementRows([{ 구분: '수입', 날짜: '2024-01-01', 계정: '십일조', 금액: 1 }], client)).rejects.toThrow(
+    await expect(importSettlementRows(PLAN, [{ 구분: '수입', 날짜: '2024-01-01', 계정: '십일조', 금액: 1 }], client)).rejects.toThrow(
       'database is locked',
     );
     expect(posts).toEqual([]);
@@ -148,7 +151,7 @@ describe('accounts and members of one name', () => {
   it('takes the account by its code and the member as the offerings import links it, and refuses a name it cannot tell', async () => {
     const { client, posts } = fakeClient();
     const row = (구분: string, cells: Record<string, unknown>) => ({ 구분, 날짜: '2024-03-03', 금액: 1000, ...cells });
-    const result = await importSettlementRows(
+    const result = await importSettlementRows(PLAN, 
       [
         row('수입', { 계정: '기타', '이름/거래처': '김교인' }),
         row('수입', { 계정: '기타', 계정코드: '140100', '이름/거래처': '김철수', 교인번호: 'M0009' }),
@@ -199,7 +202,7 @@ describe('accounts and members of one name', () => {
       data: withMemberCodes(exported, MEMBERS),
     });
     const { client, posts } = fakeClient();
-    const result = await importSettlementRows(readSheetRows(bytes, SETTLEMENT_IMPORT_COLUMNS), client);
+    const result = await importSettlementRows(PLAN, readSheetRows(bytes, SETTLEMENT_IMPORT_COLUMNS), client);
     expect(posts.map(({ path, body }) => [path, body.account_id, body.amount, body.member_id])).toEqual([
       ['/api/donations/', 17, 80000, 9],
       ['/api/donations/', 13, 1234567890, 8],

@@ -5,6 +5,7 @@
 import * as XLSX from '@e965/xlsx';
 import type { AlertColor } from '@mui/material/Alert';
 import { errorDetail } from '../../lib/errors';
+import { runWriteSeries, type SeriesPlan } from '../../lib/writeSeries';
 import { textOf } from '../../lib/rows';
 import { sheetRowNumber, type SheetRow } from '../../components/excel/readSheetRows';
 import {
@@ -100,8 +101,12 @@ function accountRefusal(
   }
 }
 
-/** Books every row it can; a failed list load at the start rejects before any row is sent. */
+/**
+ * Books every row it can, one after another, as a series of writes (`plan`);
+ * a failed list load at the start rejects before any row is sent.
+ */
 export async function importSettlementRows(
+  plan: SeriesPlan,
   rows: readonly SheetRow[],
   calls: SettlementImportCalls = SETTLEMENT_IMPORT_CALLS,
 ): Promise<ImportResult> {
@@ -117,8 +122,8 @@ export async function importSettlementRows(
     result.notes.push(message);
   };
 
-  for (let index = 0; index < rows.length; index += 1) {
-    const row = rows[index] ?? {};
+  await runWriteSeries(plan, rows, (row, index) => `${sheetRowNumber(row ?? {}, index)}행`, async (given, index, send) => {
+    const row = given ?? {};
     const sheetRow = sheetRowNumber(row, index);
     const kind = text(cell(row, ['구분', '유형', '수입/지출']));
     const date = importDay(cell(row, ['날짜', '일자']));
@@ -128,19 +133,19 @@ export async function importSettlementRows(
 
     if (!date || !(accountName || accountCode) || !Number.isFinite(amount)) {
       fail(`${sheetRow}행: 날짜, 계정, 금액을 확인하십시오.`);
-      continue;
+      return;
     }
 
     const side = kind.includes('지출') ? '지출' : kind.includes('수입') || kind.includes('헌금') ? '수입' : null;
     if (!side) {
       fail('구분은 수입 또는 지출이어야 합니다.');
-      continue;
+      return;
     }
     const accounts = side === '지출' ? expenseAccounts : incomeAccounts;
     const link = linkAccount(accounts, accountName, accountCode);
     if (link.kind !== 'found') {
       fail(accountRefusal(link, side, accountName, sheetRow, accounts));
-      continue;
+      return;
     }
     const account = link.account;
 
@@ -175,12 +180,12 @@ export async function importSettlementRows(
     }
 
     try {
-      await add(body);
+      await send(() => add(body));
       result.ok += 1;
     } catch (error) {
       fail(`${sheetRow}행: ${errorDetail(error)}`);
     }
-  }
+  });
   return result;
 }
 
