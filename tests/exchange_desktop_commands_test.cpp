@@ -248,4 +248,46 @@ TEST(ExchangeBridgeTest, ExchangeRoutesAndCommandsAnswerThroughTheBridge) {
 }
 
 }  // namespace
+// The page's records of its series of writes: kept per screen across a
+// restart, forgotten one by one, and the file gone with the last of them.
+TEST_F(DesktopCommandsTest, WriteSeriesRecordsOutlastARestartAndGoWithTheLast) {
+    const fs::path file = root_ / "write_series.json";
+    const json cut = {{"total", 60}, {"stored", 5}, {"next", "7행"}, {"sent", true}};
+    const json budget = {{"total", 3}, {"stored", 0}, {"next", "1행"}, {"sent", false}};
+    ASSERT_TRUE(command("keep_write_series", {{"screen", "donations"}, {"record", cut}}).ok());
+    ASSERT_TRUE(command("keep_write_series", {{"screen", "budget"}, {"record", budget}}).ok());
+    reopen();
+    auto kept = command("write_series", json::object());
+    ASSERT_TRUE(kept.ok()) << kept.text();
+    EXPECT_EQ(json::parse(kept.value()), json({{"budget", budget}, {"donations", cut}}));
+
+    struct Case {
+        json args;
+        const char* error;  // nullptr: kept
+    };
+    const Case refused[] = {
+        {{{"record", cut}}, "invalid args `screen` for command `keep_write_series`"},
+        {{{"screen", "donations"}, {"record", "7행"}}, "keep_write_series: record must be an object or null"},
+        {{{"screen", "donations"}, {"record", json::array()}}, "keep_write_series: record must be an object or null"},
+    };
+    for (const Case& c : refused) {
+        auto r = command("keep_write_series", c.args);
+        ASSERT_FALSE(r.ok()) << c.args.dump();
+        EXPECT_NE(r.text().find(c.error), std::string::npos) << r.text();
+    }
+    EXPECT_EQ(json::parse(command("write_series", json::object()).value()), json({{"budget", budget}, {"donations", cut}}));
+
+    ASSERT_TRUE(command("keep_write_series", {{"screen", "donations"}, {"record", nullptr}}).ok());
+    EXPECT_EQ(json::parse(command("write_series", json::object()).value()), json({{"budget", budget}}));
+    ASSERT_TRUE(command("keep_write_series", {{"screen", "budget"}}).ok());
+    EXPECT_EQ(command("write_series", json::object()).value(), "{}");
+    EXPECT_FALSE(fs::exists(file));
+
+    // A file that is no record is read as none and replaced by the next one kept.
+    spit(file, "not json");
+    EXPECT_EQ(command("write_series", json::object()).value(), "{}");
+    ASSERT_TRUE(command("keep_write_series", {{"screen", "members"}, {"record", cut}}).ok());
+    EXPECT_EQ(json::parse(command("write_series", json::object()).value()), json({{"members", cut}}));
+}
+
 }  // namespace selvane::testing

@@ -28,10 +28,6 @@ void register_app_scheme(WebKitWebContext* context);
 // must outlive the view.
 void attach_command_channel(WebKitWebView* view, AppState& app);
 
-// The page's records of its series of writes (series_records.cpp): answers
-// the commands "keep_write_series" and "write_series", or nothing for any other.
-std::optional<Result<std::string>> series_record_command(AppState& app, const json& message);
-
 // File manager and file dialogs, the dialogs transient for parent.
 std::unique_ptr<Desktop> make_desktop(GtkWindow* parent);
 

@@ -1,9 +1,10 @@
-// The bodies of the three desktop commands besides api_request.
+// The bodies of the commands besides api_request.
 #pragma once
 
 #include <functional>
 #include <string>
 
+#include "api/request.h"
 #include "api/state.h"
 #include "store/status.h"
 
@@ -21,5 +22,14 @@ Result<std::string> read_file_as_base64_command(AppState& app, const std::string
 // path or null, as JSON text (it never fails). The chosen path becomes one
 // that read_file_as_base64 reads.
 void pick_restore_file_command(AppState& app, const std::string& default_dir, std::function<void(std::string)> done);
+
+// The page's records of its series of writes, an object from screen to its
+// record, as JSON text ("{}" when none is kept).
+Result<std::string> write_series_command(AppState& app);
+// Keeps `record` (an object) as the screen's record, or forgets the screen's
+// record when it is null; the file is replaced whole and synced before the
+// answer, so a record answered outlasts a kill or a power cut as a committed
+// write of the books does.
+Result<std::string> keep_write_series_command(AppState& app, const std::string& screen, const json& record);
 
 }  // namespace selvane

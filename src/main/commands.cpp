@@ -128,6 +128,16 @@ bool run_command(AppState& app, const std::string& name, const json& args, Comma
             pick_restore_file_command(app, dir.value(), [done = std::move(done)](std::string chosen) { done(chosen); });
         return true;
     }
+    if (name == "write_series") {
+        done(write_series_command(app));
+        return true;
+    }
+    if (name == "keep_write_series") {
+        auto screen = text_arg(args, "screen", "keep_write_series");
+        if (!screen.ok()) done(screen.error());
+        else done(keep_write_series_command(app, screen.value(), args.value("record", json())));
+        return true;
+    }
     return false;
 }
 

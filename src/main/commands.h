@@ -1,4 +1,5 @@
-// The four commands the page may call, with their argument checks, and the
+// The commands the page may call (the program's four, and the two that keep
+// the page's records of its series of writes), with their argument checks, and the
 // {"cmd": ..., "args": {...}} envelope both transports (the window's command
 // channel and the bridge) hand them in.
 #pragma once

@@ -39,6 +39,10 @@ inline constexpr char kBeforeImportPrefix[] = "backup_before_v31_import_";
 inline constexpr char kRestoreUpload[] = "uploaded_restore.db";
 inline constexpr char kImportUpload[] = "uploaded_v31_src.db";
 
+// The page's records of its series of writes that have not ended (a
+// workbook's rows being imported), kept while one runs or after one was cut.
+inline constexpr char kWriteSeriesFile[] = "write_series.json";
+
 // The private temporary folder in which a chosen file and its log are read
 // (under the system's temporary folder), and the two copies made there.
 inline constexpr char kReadFolderPattern[] = "selvane-read-XXXXXX";

@@ -86,12 +86,15 @@ async function readRecords(): Promise<Record<string, SeriesRecord>> {
 }
 
 /**
- * Keeps the screen's record (none: forgets it). In the window the record goes
- * to the window ahead of any command sent after it; it is not waited for.
+ * Keeps the screen's record (none: forgets it). In the window the program
+ * keeps it beside the books and answers once it is on disk; a record it could
+ * not keep is reported on the console and the series goes on.
  */
-function writeRecord(screen: string, record: SeriesRecord | null) {
+async function writeRecord(screen: string, record: SeriesRecord | null): Promise<void> {
   if (inProgramWindow()) {
-    invokeCommand('keep_write_series', { screen, record }).catch((error) => console.error('작업 기록 실패:', error));
+    await invokeCommand('keep_write_series', { screen, record }).catch((error) =>
+      console.error('작업 기록 실패:', error),
+    );
     return;
   }
   const records = readStoredRecords();
@@ -180,16 +183,17 @@ export async function runWriteSeries<T>(
     // Kept at the start, before each write and after each answer: between those the record
     // may lag behind the items passed over without a write, which it then names as not stored.
     record.next = items.length > 0 ? place(items[0], 0) : '';
-    keep();
+    await keep();
     for (const [index, item] of items.entries()) {
       const send: SeriesSend = async (write) => {
         Object.assign(record, { settled: index, next: place(item, index), sent: true });
-        keep();
+        // The record that says this write was sent is kept before the write goes.
+        await keep();
         const answer = await write();
         const after = index + 1;
         Object.assign(record, { settled: after, stored: record.stored + 1, sent: false });
         record.next = after < items.length ? place(items[after], after) : '';
-        keep();
+        await keep();
         return answer;
       };
       await step(item, index, send);
@@ -200,7 +204,7 @@ export async function runWriteSeries<T>(
   } finally {
     running.splice(running.indexOf(record), 1);
     if (running.length === 0) page?.removeEventListener('beforeunload', holdPage);
-    if (finished) writeRecord(plan.screen, null);
+    if (finished) void writeRecord(plan.screen, null);
     changed();
   }
 }
@@ -214,7 +218,7 @@ export async function cutSeries(screen: string): Promise<SeriesRecord | null> {
 
 /** Forgets the screen's cut series, once the user has read of it. */
 export function forgetCutSeries(screen: string) {
-  if (!running.some((series) => series.screen === screen)) writeRecord(screen, null);
+  if (!running.some((series) => series.screen === screen)) void writeRecord(screen, null);
 }
 
 /** The particle after `word`: `withFinal` after a syllable that ends in a consonant, else `withoutFinal`. */

@@ -109,7 +109,7 @@ describe('offering import', () => {
     expect(columns.map((column) => column.label)).toEqual(['날짜', '성명', '교인번호', '항목', '금액', '메모', '계정코드']);
     const bytes = buildExportWorkbook({ columns, data: withMemberCodes(listed, MEMBERS) });
     const { bodies, post } = recorder();
-    const tally = await importDonationRows(readSheetRows(bytes, ['날짜', '성명', '항목', '금액']), MEMBERS, INCOME, post);
+    const tally = await importDonationRows(PLAN, readSheetRows(bytes, ['날짜', '성명', '항목', '금액']), MEMBERS, INCOME, post);
     expect(bodies.map((body) => [body.member_id, body.account_id, body.amount])).toEqual([
       [2, 15, 1234567890],
       [1, 10, 3000],
