@@ -16,6 +16,11 @@ namespace {
 bool is_damage(int code) { return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB; }
 // The engine's answer that another connection holds the lock.
 bool is_busy(int code) { return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED; }
+// The engine's refusal to write a file that it can use only for reading.
+bool is_read_only(int code) { return (code & 0xff) == SQLITE_READONLY; }
+
+// The statement that begins a Transaction on the connection.
+const char* begin_sql(const Db& db) { return db.refuses_writes() ? "BEGIN" : "BEGIN IMMEDIATE"; }
 
 const char* type_name(int t) {
     switch (t) {
@@ -193,6 +198,11 @@ Result<std::unique_ptr<Db>> Db::open(const std::string& path, int flags) {
 Db::~Db() { sqlite3_close_v2(db_); }
 
 Error Db::error_of(int code, std::string text) const {
+    if (is_read_only(code)) {
+        Error refused = unwritable_books();
+        refused.read_only = true;
+        return refused;
+    }
     Error e = fail(std::move(text));
     e.damage = is_damage(code);
     e.busy = is_busy(code);
@@ -354,8 +364,23 @@ int64_t Db::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
 int64_t Db::changes() const { return sqlite3_changes64(db_); }
 bool Db::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
+Db::WriteRefusal Db::probe_writes() {
+    WriteRefusal refusal = WriteRefusal::none;
+    // The engine begins only a read transaction on a file it opened for
+    // reading, without a word: it is asked first.
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+        refusal = WriteRefusal::books_file;
+    } else if (int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); rc == SQLITE_OK) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    } else if (is_read_only(rc)) {
+        refusal = WriteRefusal::side_file;
+    }
+    refuses_writes_ = refusal != WriteRefusal::none;
+    return refusal;
+}
+
 Result<Transaction> Transaction::begin(Db& db) {
-    TRY_S(db.exec("BEGIN IMMEDIATE"));
+    TRY_S(db.exec(begin_sql(db)));
     return Transaction(db);
 }
 
@@ -375,7 +400,7 @@ Status Transaction::commit_and_begin() {
     Status st = commit();
     db_->checkpoint_automatically(true);
     TRY_S(st);
-    TRY_S(db_->exec("BEGIN IMMEDIATE"));
+    TRY_S(db_->exec(begin_sql(*db_)));
     open_ = true;
     return {};
 }

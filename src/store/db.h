@@ -157,8 +157,25 @@ public:
     int64_t last_insert_rowid() const;
     int64_t changes() const;
     bool in_transaction() const;
+    // Asks the engine whether it would refuse a write on this connection,
+    // by taking the write lock and letting it go at once (a lock that another
+    // connection holds for the whole busy time is no refusal), and keeps the
+    // answer (refuses_writes). The opening of the books asks it.
+    enum class WriteRefusal {
+        none,
+        books_file,  // the file itself opened for reading only
+        side_file,   // the file takes writes, a side file of it (or its folder) does not
+    };
+    WriteRefusal probe_writes();
+    // Whether the last probe_writes found writes refused. A Transaction on
+    // such books only reads, as the engine's own on a file it opened for
+    // reading, and their first write is refused (kUnwritableBooks).
+    bool refuses_writes() const { return refuses_writes_; }
     // The engine's text of the last failure, with its verdict of damage or
-    // of a lock held elsewhere (Error::damage, Error::busy).
+    // of a lock held elsewhere (Error::damage, Error::busy). Its refusal to
+    // write a file it can use only for reading is kUnwritableBooks
+    // (Error::read_only), whichever statement met it: the one place where
+    // such a refusal gets its words.
     Error last_error() const;
     // Whether a statement on this connection failed because the engine found
     // the connection's own file damaged or no database. From then on the
@@ -180,11 +197,13 @@ private:
     std::string path_;
     mutable std::optional<Error> damaged_;  // the first failure on the damaged file
     int attached_ = 0;                      // files attached through AttachedDb
+    bool refuses_writes_ = false;           // the answer of probe_writes
 };
 
 // BEGIN IMMEDIATE on creation, so the write lock is taken (waiting out another
 // connection's writing) before the first read; ROLLBACK on destruction unless
-// commit() succeeded.
+// commit() succeeded. On books that refuse writes (Db::refuses_writes) it
+// begins a read transaction, whose first write is refused.
 class Transaction {
 public:
     static Result<Transaction> begin(Db& db);

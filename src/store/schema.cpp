@@ -265,6 +265,26 @@ void set_aside_side_files(const std::string& path) {
     if (auto hold = FileHold::take(path)) std::move(*hold).settle_log();
 }
 
+// Books whose file takes writes, while the connection refuses them (or the
+// opening's own reads, when the log needs a recovery that must write), are
+// held back by a side file that the engine can only read; it is the
+// program's own file: it is mended (FileHold::mend_side_files), while the
+// file has no other user, and the books are opened again. Books that still
+// refuse writes then are opened as they are: every write on them is refused
+// (kUnwritableBooks).
+Result<std::unique_ptr<Db>> open_mending_side_files(const std::string& path) {
+    {
+        auto db = open_with_pragmas(path);
+        const bool held_back =
+            db.ok() ? db.value()->probe_writes() == Db::WriteRefusal::side_file : db.error().read_only;
+        if (!held_back) return db;
+    }  // closed before the side files are mended
+    if (auto hold = FileHold::take(path)) hold->mend_side_files();
+    auto db = TRY(open_with_pragmas(path));
+    db->probe_writes();
+    return db;
+}
+
 // The failure of an opening on books the check finds damaged.
 Error damaged_file() {
     Error e = damaged_books();
@@ -275,7 +295,7 @@ Error damaged_file() {
 }  // namespace
 
 Result<std::unique_ptr<Db>> open_db(const std::string& path) {
-    auto db = TRY(open_with_pragmas(path));
+    auto db = TRY(open_mending_side_files(path));
     if (quick_check(*db) == Probe::Damaged) {
         db.reset();
         set_aside_side_files(path);
@@ -285,6 +305,7 @@ Result<std::unique_ptr<Db>> open_db(const std::string& path) {
         // is written into them (the engine would hand out pages that still
         // hold records as free ones); a restore is the way back.
         if (quick_check(*db) == Probe::Damaged) return damaged_file();
+        db->probe_writes();
     }
     TRY_S(init_schema(*db));
     return db;
