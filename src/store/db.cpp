@@ -206,7 +206,7 @@ Error Db::error_of(int code, std::string text) const {
     Error e = fail(std::move(text));
     e.damage = is_damage(code);
     e.busy = is_busy(code);
-    if (e.damage && attached_ == 0 && !damaged_) damaged_ = e;
+    if (e.damage && !damaged_) damaged_ = e;
     return e;
 }
 
@@ -311,10 +311,15 @@ Result<std::vector<std::string>> Db::columns(std::string_view table, std::string
     return names;
 }
 
-Result<std::optional<std::string>> Db::quick_check() {
-    Stmt st = TRY(prepare("PRAGMA quick_check(1)"));
-    if (!TRY(st.step())) return std::optional<std::string>{};
-    return std::optional<std::string>(st.opt_text(0).value_or(""));
+Integrity Db::quick_check() {
+    auto first = [this]() -> Result<std::optional<std::string>> {
+        Stmt st = TRY(prepare("PRAGMA quick_check(1)"));
+        if (!TRY(st.step())) return std::optional<std::string>{};
+        return std::optional<std::string>(st.opt_text(0).value_or(""));
+    }();
+    if (!first.ok()) return {first.error().damage ? Soundness::damaged : Soundness::unknown, first.text()};
+    if (!first.value()) return {Soundness::unknown, kNoRows};
+    return {*first.value() == "ok" ? Soundness::sound : Soundness::damaged, *first.value()};
 }
 
 Result<int64_t> Db::file_size() {
@@ -352,10 +357,6 @@ Status Db::replace_from(Db& source, const std::function<Status()>& under_lock) {
     int fin = sqlite3_backup_finish(b);
     if (rc != SQLITE_DONE || fin != SQLITE_OK) return last_error();
     return {};
-}
-
-Result<bool> Db::is_attached(std::string_view name) {
-    return TRY(one_i64("SELECT COUNT(*) FROM pragma_database_list WHERE name = ?", {std::string(name)})) > 0;
 }
 
 void Db::checkpoint_automatically(bool on) { sqlite3_wal_autocheckpoint(db_, on ? kCheckpointPages : 0); }
@@ -420,30 +421,6 @@ Status ForeignKeysOff::restore() {
     TRY_S(db->exec("PRAGMA foreign_keys=ON"));
     // Inside a transaction the engine keeps the setting without a word.
     if (TRY(db->one_i64("PRAGMA foreign_keys")) != 1) return fail("foreign key checks could not be turned back on");
-    return {};
-}
-
-Result<AttachedDb> AttachedDb::attach(Db& db, const std::string& file, std::string name) {
-    if (TRY(db.is_attached(name))) TRY_S(db.exec("DETACH DATABASE " + name));
-    // From the attaching statement on, the engine's verdict of damage may be
-    // the attached file's.
-    ++db.attached_;
-    AttachedDb attached(db, std::move(name));
-    if (auto ran = db.run("ATTACH DATABASE ? AS " + attached.name_, {file}); !ran.ok()) {
-        --db.attached_;
-        attached.db_ = nullptr;
-        return ran.error();
-    }
-    return attached;
-}
-
-AttachedDb::~AttachedDb() { (void)detach(); }
-
-Status AttachedDb::detach() {
-    Db* db = std::exchange(db_, nullptr);
-    if (!db) return {};
-    TRY_S(db->exec("DETACH DATABASE " + name_));
-    --db->attached_;
     return {};
 }
 

@@ -218,18 +218,6 @@ bool last_was_busy(Db& db) {
     return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
-enum class Probe { Ok, Damaged, Busy };
-
-Probe quick_check(Db& db) {
-    auto st = db.prepare("PRAGMA quick_check(1)");
-    if (!st.ok()) return last_was_busy(db) ? Probe::Busy : Probe::Damaged;
-    auto row = st->step();
-    if (!row.ok()) return last_was_busy(db) ? Probe::Busy : Probe::Damaged;
-    if (!row.value()) return Probe::Damaged;
-    auto text = st->opt_text(0);
-    return (text && *text == "ok") ? Probe::Ok : Probe::Damaged;
-}
-
 // The pragma batch, run again while it fails on a lock, within the busy time.
 // Switching a new file to write-ahead logging writes its header under a read
 // lock that the switch itself took; when another copy is making the same
@@ -296,7 +284,7 @@ Error damaged_file() {
 
 Result<std::unique_ptr<Db>> open_db(const std::string& path) {
     auto db = TRY(open_mending_side_files(path));
-    if (quick_check(*db) == Probe::Damaged) {
+    if (db->quick_check().damaged()) {
         db.reset();
         set_aside_side_files(path);
         db = TRY(open_with_pragmas(path));
@@ -304,7 +292,7 @@ Result<std::unique_ptr<Db>> open_db(const std::string& path) {
         // damaged in the file itself: they are not opened, so that nothing
         // is written into them (the engine would hand out pages that still
         // hold records as free ones); a restore is the way back.
-        if (quick_check(*db) == Probe::Damaged) return damaged_file();
+        if (db->quick_check().damaged()) return damaged_file();
         db->probe_writes();
     }
     TRY_S(init_schema(*db));
