@@ -371,10 +371,15 @@ Db::WriteRefusal Db::probe_writes() {
     // reading, without a word: it is asked first.
     if (sqlite3_db_readonly(db_, "main") == 1) {
         refusal = WriteRefusal::books_file;
-    } else if (int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); rc == SQLITE_OK) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    } else if (is_read_only(rc)) {
-        refusal = WriteRefusal::side_file;
+    } else {
+        // Without waiting: the engine refuses a write it cannot make before
+        // it asks for the lock, so a lock held elsewhere means the file takes
+        // writes.
+        sqlite3_busy_timeout(db_, 0);
+        const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(db_, int(kBusyWait.count()));
+        if (rc == SQLITE_OK) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (is_read_only(rc)) refusal = WriteRefusal::side_file;
     }
     refuses_writes_ = refusal != WriteRefusal::none;
     return refusal;

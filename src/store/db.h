@@ -170,8 +170,8 @@ public:
     int64_t changes() const;
     bool in_transaction() const;
     // Asks the engine whether it would refuse a write on this connection,
-    // by taking the write lock and letting it go at once (a lock that another
-    // connection holds for the whole busy time is no refusal), and keeps the
+    // by taking the write lock and letting it go at once, without waiting (a
+    // lock that another connection holds is no refusal), and keeps the
     // answer (refuses_writes). The opening of the books asks it.
     enum class WriteRefusal {
         none,
