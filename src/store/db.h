@@ -169,15 +169,16 @@ public:
     int64_t last_insert_rowid() const;
     int64_t changes() const;
     bool in_transaction() const;
-    // Asks the engine whether it would refuse a write on this connection,
-    // by taking the write lock and letting it go at once, without waiting (a
-    // lock that another connection holds is no refusal), and keeps the
-    // answer (refuses_writes). The opening of the books asks it.
+    // What keeps the engine from writing through this connection.
     enum class WriteRefusal {
         none,
         books_file,  // the file itself opened for reading only
         side_file,   // the file takes writes, a side file of it (or its folder) does not
     };
+    // Asks the engine whether it would refuse a write on this connection,
+    // by taking the write lock and letting it go at once, without waiting (a
+    // lock that another connection holds is no refusal), and keeps the
+    // answer (refuses_writes). The opening of the books asks it.
     WriteRefusal probe_writes();
     // Whether the last probe_writes found writes refused. A Transaction on
     // such books only reads, as the engine's own on a file it opened for
