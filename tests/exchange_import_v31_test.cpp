@@ -110,37 +110,6 @@ TEST_F(ImportTest, FaultySourcesLeaveTheLiveBooksUnchanged) {
         }
         return upload(slurp(p));
     };
-    // The offerings' ids in an index that names a row the table lacks: the
-    // engine's quick check does not compare an index with its table, the
-    // copy, which reads the offerings in id order through it, meets it.
-    auto index_naming_a_missing_row = [&] {
-        fs::path p = dir / "f.db";
-        make_v31(p);
-        {
-            auto db = Db::open(p.string());
-            sql(*db.value(),
-                "ALTER TABLE donations RENAME TO old_donations;"
-                "CREATE TABLE donations (id INTEGER, donation_date TEXT NOT NULL, member_id INTEGER, donor_name TEXT, "
-                "account_id INTEGER NOT NULL, amount REAL NOT NULL, payment_method TEXT, receipt_number TEXT, "
-                "worship_service TEXT, is_anonymous INTEGER, is_tax_deductible INTEGER, memo TEXT, journal_id "
-                "INTEGER);"
-                "INSERT INTO donations (rowid, id, donation_date, member_id, donor_name, account_id, amount, "
-                "payment_method, receipt_number, worship_service, is_anonymous, is_tax_deductible, memo, journal_id) "
-                "SELECT id, * FROM old_donations;"
-                "DROP TABLE old_donations; CREATE INDEX donations_by_id ON donations(id);");
-        }
-        std::string bytes = slurp(p);
-        // The index cell of offering 41 (payload of 5 bytes: a record header
-        // of 3, the id and the row id as one-byte integers) names row 127.
-        const std::string cell = {'\x05', '\x03', '\x01', '\x01', '\x29', '\x29'};
-        size_t at = bytes.find(cell);
-        EXPECT_NE(at, std::string::npos);
-        if (at != std::string::npos) bytes[at + 5] = '\x7f';
-        spit(p, bytes);
-        auto check = Db::open(p.string());
-        EXPECT_EQ(check.value()->quick_check().value(), std::optional<std::string>("ok"));
-        return upload(bytes);
-    };
     const Case cases[] = {
         {"no file", json::array(), "No database file uploaded"},
         {"invalid base64", json::array({json{{"filename", "a.db"}, {"content_base64", "abc"}}}),
@@ -158,7 +127,7 @@ TEST_F(ImportTest, FaultySourcesLeaveTheLiveBooksUnchanged) {
                "INTEGER); INSERT INTO journal_details (id, account_id) VALUES (1, 11);"),
          "NOT NULL constraint failed: journal_details.journal_id"},
         // Damage that only the copy meets is the upload's, never the live books'.
-        {"index naming a row its table lacks", index_naming_a_missing_row(),
+        {"index naming a row its table lacks", upload(v31_with_an_index_naming_a_missing_row(dir / "f.db")),
          "The uploaded file is damaged or is not this program's books: database disk image is malformed"},
     };
     fs::remove_all(dir);

@@ -733,7 +733,7 @@ TEST_F(RestoreTest, UploadsOfOtherPageSizesAndModesRestore) {
         ok("POST", "/api/backup/restore", nullptr, nullptr, upload(slurp(file)));
         EXPECT_EQ(fingerprint(db()), before);
         EXPECT_EQ(db().one_i64("PRAGMA page_size").value(), 4096);
-        EXPECT_EQ(db().quick_check().value(), std::optional<std::string>("ok"));
+        EXPECT_TRUE(db().quick_check().sound());
         reopen();
         EXPECT_EQ(fingerprint(db()), before);
     }

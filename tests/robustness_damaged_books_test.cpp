@@ -208,7 +208,7 @@ TEST_F(DamagedBooksTest, EveryRouteAnswersTheRestoreTextAndASoundBackupBringsThe
         const json restored = ok("POST", "/api/backup/restore", nullptr, nullptr, upload(slurp(saved)));
         EXPECT_EQ(restored["success"], true);
         ASSERT_NE(app_->db, nullptr);
-        EXPECT_EQ(db().quick_check().value(), std::optional<std::string>("ok"));
+        EXPECT_TRUE(db().quick_check().sound());
         EXPECT_EQ(book_figures(), backed_up);
         // The safety copy holds the replaced books as they lay on the disk
         // (books the program ran on took in their log when it let go of them).
@@ -242,7 +242,7 @@ TEST_F(DamagedBooksTest, BooksThatFailTheCheckTakeNoWriteAndARestoreGivesTheBack
         ASSERT_NO_FATAL_FAILURE(damage(kind));
         {
             auto check = Db::open(live().string());
-            ASSERT_NE(check.value()->quick_check().value(), std::optional<std::string>("ok"));
+            ASSERT_FALSE(check.value()->quick_check().sound());
         }
         const std::string damaged = slurp(live());
 
@@ -285,6 +285,63 @@ TEST_F(DamagedBooksTest, ABackupThatFailsTheCheckIsRefusedAndNotKept) {
         EXPECT_EQ(backups, 1u);
         // A backup made within the same second as the refused one stays as it was.
         EXPECT_TRUE(slurp(saved) == sound);
+        if (HasFailure()) break;
+    }
+}
+
+// Damage met during a version 3.1 import is that of the file that holds it:
+// met on the live books it ends their connection with the damaged-books
+// text, as any other damage met while the program runs, and the next entry
+// is refused; met in the upload it is refused in the upload's own words, and
+// the books stay as they were and take the next entry.
+TEST_F(DamagedBooksTest, DamageMetDuringAnImportIsThatOfTheFileThatHoldsIt) {
+    const fs::path dir = make_temp_dir("import-damage");
+    make_v31(dir / "sound.db");
+    // A page of the upload's offerings overwritten, which its check finds.
+    const std::string damaged_page = [&] {
+        const fs::path p = dir / "page.db";
+        make_v31(p);
+        auto opened = Db::open(p.string());
+        const int64_t at = (leaf_of(*opened.value(), "donations") - 1) * opened.value()->page_size().value();
+        opened.value().reset();
+        overwrite(p, at, std::string(7, '\xff'));
+        return slurp(p);
+    }();
+    const std::string refused = "The uploaded file is damaged or is not this program's books: ";
+    struct Case {
+        const char* name;
+        bool live_damaged;
+        std::string upload;
+        std::string answer;  // the whole answer, or (when the upload is damaged) how it begins
+    };
+    const Case cases[] = {
+        {"books damaged while the program runs, a sound upload", true, slurp(dir / "sound.db"), kDamagedBooks},
+        {"sound books, damage in the upload that only the copy meets", false,
+         v31_with_an_index_naming_a_missing_row(dir / "index.db"), refused + "database disk image is malformed"},
+        {"sound books, damage in the upload that its check finds", false, damaged_page, refused},
+    };
+    fs::remove_all(dir);
+    const json gift = {{"donation_date", "2024-05-05"}, {"account_id", robust::kIncomeLeaf}, {"amount", 5000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        (void)books_with_backup(400);
+        const std::string before = fingerprint(db());
+        if (c.live_damaged) ASSERT_NO_FATAL_FAILURE(damage_while_open(Damage::cash_book_leaf));
+
+        const std::string answer = err("POST", "/api/backup/import-v31", nullptr, nullptr, upload(c.upload));
+        if (c.live_damaged) {
+            EXPECT_EQ(answer, c.answer);
+            EXPECT_EQ(app_->db, nullptr);
+            EXPECT_EQ(err("POST", "/api/donations", nullptr, gift), kDamagedBooks);
+            EXPECT_EQ(err("POST", "/api/members", nullptr, {{"name", "after the import"}}), kDamagedBooks);
+        } else {
+            EXPECT_EQ(answer.substr(0, c.answer.size()), c.answer);
+            ASSERT_NE(app_->db, nullptr);
+            EXPECT_EQ(fingerprint(db()), before);
+            const int64_t offerings = count(db(), "donations");
+            EXPECT_TRUE(call("POST", "/api/donations", nullptr, gift).ok());
+            EXPECT_EQ(count(db(), "donations"), offerings + 1);
+        }
         if (HasFailure()) break;
     }
 }

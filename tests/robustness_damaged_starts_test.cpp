@@ -46,7 +46,7 @@ void make_damaged_books(const fs::path& root) {
     }
     remove_side_files(root / kDbFileName);
     auto probe = Db::open((root / kDbFileName).string());
-    ASSERT_NE(probe.value()->quick_check().value(), std::optional<std::string>("ok"));
+    ASSERT_FALSE(probe.value()->quick_check().sound());
 }
 
 TEST(DamagedStarts, TwoCopiesStartedTogetherTakeNoWriteIntoTheDamagedBooks) {

@@ -281,7 +281,7 @@ protected:
             "VALUES ('cash_balance_stale_from', '2024-03-01')");
         auto fresh = Db::open(live().string());
         ASSERT_TRUE(fresh.ok());
-        ASSERT_NE(fresh.value()->quick_check().value(), std::optional<std::string>("ok"));
+        ASSERT_FALSE(fresh.value()->quick_check().sound());
     }
 };
 
@@ -320,10 +320,9 @@ TEST_F(DamagedBooks, ASoundBackupReplacesThemAndAnotherCopyReadsTheRestoredBooks
             // The safety copy holds the replaced books as they were, damage and all.
             auto safety = Db::open(restored.value()["backup_file"].get<std::string>());
             ASSERT_TRUE(safety.ok());
-            auto verdict = safety.value()->quick_check();
-            EXPECT_TRUE(!verdict.ok() || verdict.value() != std::optional<std::string>("ok"));
+            EXPECT_FALSE(safety.value()->quick_check().sound());
         }
-        EXPECT_EQ(db().quick_check().value(), std::optional<std::string>("ok"));
+        EXPECT_TRUE(db().quick_check().sound());
         EXPECT_EQ(robust::dump_tables(db()), backed_up);
         EXPECT_EQ(ok("GET", "/api/maintenance/consistency")["ok"], true);
         const json book = ok("GET", "/api/cashbook", kWholeBook);
@@ -417,7 +416,7 @@ TEST_F(DamagedBooks, ACopyWithoutItsBooksServesAnotherCopysRescue) {
         {
             auto copy = Db::open(safety.string());
             ASSERT_TRUE(copy.ok());
-            EXPECT_EQ(copy.value()->quick_check().value(), std::optional<std::string>("ok"));
+            EXPECT_TRUE(copy.value()->quick_check().sound());
             EXPECT_EQ(copy.value()
                           ->one_i64("SELECT COUNT(*) FROM donations WHERE id = ? AND amount = 5000", {gift_id})
                           .value(),

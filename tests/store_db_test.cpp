@@ -45,45 +45,6 @@ TEST(StoreDb, ForeignKeysOffUntilRestoredAndARestoreThatFailsIsReported) {
     EXPECT_EQ(foreign_keys(*db), 0) << "a failed restore is not tried again behind the caller's back";
 }
 
-TEST(StoreDb, AttachedDatabaseIsDetachedAndADetachThatFailsIsReported) {
-    const auto dir = selvane::testing::make_temp_dir("store_db_attach");
-    const std::string other = (dir / "other.db").string();
-    {
-        auto made = Db::open(other);
-        ASSERT_TRUE(made.ok());
-        ASSERT_TRUE(made.value()->exec("CREATE TABLE t(a, b); INSERT INTO t VALUES (1, 2)").ok());
-    }
-    auto db = memory_db();
-    {
-        auto src = AttachedDb::attach(*db, other, "src");
-        ASSERT_TRUE(src.ok()) << src.text();
-        EXPECT_EQ(db->one_i64("SELECT b FROM src.t").value(), 2);
-        EXPECT_EQ(db->columns("t", "src").value(), (std::vector<std::string>{"a", "b"}));
-        EXPECT_TRUE(src->detach().ok());
-    }
-    EXPECT_FALSE(db->is_attached("src").value());
-    {
-        auto src = AttachedDb::attach(*db, other, "src");
-        ASSERT_TRUE(src.ok());
-    }
-    EXPECT_FALSE(db->is_attached("src").value()) << "the guard's end detaches";
-
-    // A read transaction on the attached file keeps it from being detached.
-    auto src = AttachedDb::attach(*db, other, "src");
-    ASSERT_TRUE(src.ok());
-    ASSERT_TRUE(db->exec("BEGIN; SELECT * FROM src.t").ok());
-    EXPECT_EQ(src->detach().text(), "database src is locked");
-    ASSERT_TRUE(db->exec("COMMIT").ok());
-    EXPECT_TRUE(db->is_attached("src").value());
-    // The next attach under that name takes the one left behind away first.
-    auto again = AttachedDb::attach(*db, other, "src");
-    ASSERT_TRUE(again.ok()) << again.text();
-    EXPECT_TRUE(again->detach().ok());
-    EXPECT_FALSE(db->is_attached("src").value());
-
-    std::filesystem::remove_all(dir);
-}
-
 // A read transaction sees the books as they were when it began, whatever
 // another connection commits meanwhile; it begins while another connection
 // holds the write lock, and its connection writes nothing until it ends,
@@ -142,7 +103,7 @@ TEST(StoreDb, BackupQuickCheckSizeAndColumnsOfTheMainFile) {
     ASSERT_TRUE(db.ok());
     Db& live = *db.value();
     ASSERT_TRUE(live.exec("CREATE TABLE t(x, y, z); INSERT INTO t VALUES (1, 'a', NULL)").ok());
-    EXPECT_EQ(live.quick_check().value(), std::optional<std::string>("ok"));
+    EXPECT_TRUE(live.quick_check().sound());
     EXPECT_EQ(live.file_size().value(),
               live.one_i64("PRAGMA page_count").value() * live.one_i64("PRAGMA page_size").value());
     EXPECT_EQ(live.columns("t").value(), (std::vector<std::string>{"x", "y", "z"}));

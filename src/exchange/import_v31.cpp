@@ -1,6 +1,8 @@
 // Importing the database of the program's version 3.1: the source is checked
 // first, then the live books are emptied and refilled from it in one
-// transaction, so a failure at any step leaves them as they were.
+// transaction, so a failure at any step leaves them as they were. The source
+// is read on a connection of its own that never writes it, so that each
+// verdict of damage is known to be the source's or the live books'.
 #include "exchange/import_v31.h"
 
 #include <algorithm>
@@ -121,17 +123,16 @@ Status check_source(Db& src, const std::vector<Copy>& copies) {
     return {};
 }
 
-Result<std::vector<Copy>> inspect_source(const fs::path& file) {
-    auto src = TRY(Db::open(file.string()));
-    TRY_S(check_database(*src));
+Result<std::vector<Copy>> inspect_source(Db& src) {
+    TRY_S(check_database(src));
     SourceShape shape;
-    shape.photo_path = has_col_in_src(*src, "members", "photo_path");
-    shape.resident_number = has_col_in_src(*src, "members", "resident_number");
-    shape.approved_by = has_col_in_src(*src, "expenses", "approved_by");
-    shape.cash_book = has_table_in_src(*src, "cash_book");
-    shape.budget_plan = has_table_in_src(*src, "budget_plan");
+    shape.photo_path = has_col_in_src(src, "members", "photo_path");
+    shape.resident_number = has_col_in_src(src, "members", "resident_number");
+    shape.approved_by = has_col_in_src(src, "expenses", "approved_by");
+    shape.cash_book = has_table_in_src(src, "cash_book");
+    shape.budget_plan = has_table_in_src(src, "budget_plan");
     std::vector<Copy> copies = plan_copies(shape);
-    TRY_S(check_source(*src, copies));
+    TRY_S(check_source(src, copies));
     return copies;
 }
 
@@ -141,14 +142,24 @@ const char* const kEmptied[] = {"journal_details", "journal_entries",         "c
 const char* const kCounters[] = {"members",         "donations", "expenses",          "journal_entries",
                                  "journal_details", "cash_book", "account_structure", "budget_plan"};
 
-std::string copy_sql(const Copy& copy) {
-    std::string names, exprs;
+// The rows of one copy, in ascending id, read from the source's connection
+// (values mapped there) and written into the live books.
+Status copy_rows(Db& src, Db& db, const Copy& copy) {
+    std::string names, exprs, places;
     for (const Col& col : copy.cols) {
         names += (names.empty() ? "" : ", ") + col.name;
         exprs += (exprs.empty() ? "" : ", ") + col.expr;
+        places += places.empty() ? "?" : ", ?";
     }
-    return std::string(copy.replace ? "INSERT OR REPLACE" : "INSERT") + " INTO main." + copy.table + " (" + names +
-           ") SELECT " + exprs + " FROM src." + copy.table + " ORDER BY id";
+    Stmt read = TRY(src.prepare("SELECT " + exprs + " FROM main." + copy.table + " ORDER BY id"));
+    Stmt write = TRY(db.prepare(std::string(copy.replace ? "INSERT OR REPLACE" : "INSERT") + " INTO main." +
+                                copy.table + " (" + names + ") VALUES (" + places + ")"));
+    while (TRY(read.step())) {
+        TRY_S(write.bind_row(read));
+        TRY(write.step());
+        TRY_S(write.reset());
+    }
+    return {};
 }
 
 // Each table's counter holds its largest id; failures are ignored.
@@ -166,36 +177,33 @@ void repair_counters(Db& db) {
 // Whatever the live file holds that the program does not make goes first, so
 // nothing can change or swallow a copied row, and the books keep the
 // program's own schema alone.
-Result<fs::path> replace_books(Ctx& c, const std::vector<Copy>& copies) {
+Result<fs::path> replace_books(Ctx& c, Db& src, const std::vector<Copy>& copies) {
     Db& db = c.db();
     // On settled books: the mark is the replaced book's, and the imported
     // balances are taken as they are.
     auto tx = TRY(c.settled_transaction());
     TRY_S(empty_own_tables(db, kEmptied));
-    for (const Copy& copy : copies) TRY(db.run(copy_sql(copy)));
+    for (const Copy& copy : copies) TRY_S(copy_rows(src, db, copy));
     repair_counters(db);
     fs::path safety = TRY(safety_copy(c.app.db_path, c.root(), kBeforeImportPrefix));
     TRY_S(tx.commit());
     return safety;
 }
 
-// While the upload is attached, the engine's verdict of damage is the
-// upload's: its own checks passed, and the engine may still meet damage that
-// they do not look for (an index that names rows the table lacks).
-Result<fs::path> import_from(Ctx& c, const fs::path& file, const std::vector<Copy>& copies) {
-    AttachedDb src = TRY(AttachedDb::attach(c.db(), file.string(), "src"));
-    Result<fs::path> safety = replace_books(c, copies);
-    if (!safety.ok() && safety.error().damage) safety = refused_upload(safety.text());
-    return then_closed(std::move(safety), src.detach());
-}
-
 Result<Reply> import_v31_db(Ctx& c) {
     Upload taken = TRY(take_upload(c, kImportUpload));
-    const fs::path& upload = taken.path();
-    std::vector<Copy> copies = TRY(inspect_source(upload));
+    auto opened = Db::open(taken.path().string(), Db::kReadOnlyFlags);
+    if (!opened.ok()) return refused_upload(opened.text());
+    Db& src = *opened.value();
+    std::vector<Copy> copies = TRY(inspect_source(src));
     Db& db = c.db();
     ForeignKeysOff checks_off = TRY(ForeignKeysOff::begin(db));
-    Result<fs::path> imported = import_from(c, upload, copies);
+    // Damage met in the source is refused as the upload's (its own checks
+    // passed, and the copy may still meet damage that they do not look for,
+    // such as an index that names rows the table lacks); damage met on the
+    // live books is theirs, and the router ends their connection.
+    Result<fs::path> imported = replace_books(c, src, copies);
+    if (!imported.ok() && src.met_damage()) imported = refused_upload(imported.text());
     fs::path safety = TRY(then_closed(std::move(imported), checks_off.restore()));
     return Reply(json{{"after_counts", table_counts(db, {"members", "donations", "expenses", "journal_entries",
                                                          "cash_book", "account_structure"})},

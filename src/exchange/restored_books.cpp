@@ -63,8 +63,7 @@ Result<RestoredBooks> build_restored_books(AppState& app, const fs::path& upload
     if (!opened.ok()) return fail("The uploaded database cannot be restored: " + opened.text());
     books.db_ = std::move(opened.value());
     TRY_S(check_own_schema(books.db()));
-    const auto verdict = TRY(books.db().quick_check());
-    if (verdict != std::optional<std::string>("ok")) return fail("The restored books failed their integrity check");
+    if (!books.db().quick_check().sound()) return fail("The restored books failed their integrity check");
     return books;
 }
 

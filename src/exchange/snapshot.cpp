@@ -54,9 +54,7 @@ namespace {
 // Whether the engine's quick check of the file answers "ok".
 bool sound_file(const fs::path& file) {
     auto copy = Db::open(file.string(), Db::kReadOnlyFlags);
-    if (!copy.ok()) return false;
-    auto verdict = copy.value()->quick_check();
-    return verdict.ok() && verdict.value() == std::optional<std::string>("ok");
+    return copy.ok() && copy.value()->quick_check().sound();
 }
 
 }  // namespace

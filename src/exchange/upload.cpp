@@ -59,10 +59,7 @@ Error refused_upload(const std::string& detail) {
 }
 
 Status check_database(Db& db) {
-    auto verdict = db.quick_check();
-    if (!verdict.ok()) return refused_upload(verdict.text());
-    if (!verdict.value()) return fail("The uploaded database failed its integrity check");
-    if (*verdict.value() != "ok") return fail("The uploaded database failed its integrity check: " + *verdict.value());
+    if (const Integrity verdict = db.quick_check(); !verdict.sound()) return refused_upload(verdict.words);
     auto tables = db.one_i64("SELECT COUNT(*) FROM sqlite_master");
     if (!tables.ok()) return refused_upload(tables.text());
     if (tables.value() == 0) return fail("The uploaded database is empty");

@@ -16,6 +16,11 @@ namespace {
 bool is_damage(int code) { return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB; }
 // The engine's answer that another connection holds the lock.
 bool is_busy(int code) { return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED; }
+// The engine's refusal to write a file that it can use only for reading.
+bool is_read_only(int code) { return (code & 0xff) == SQLITE_READONLY; }
+
+// The statement that begins a Transaction on the connection.
+const char* begin_sql(const Db& db) { return db.refuses_writes() ? "BEGIN" : "BEGIN IMMEDIATE"; }
 
 const char* type_name(int t) {
     switch (t) {
@@ -193,10 +198,17 @@ Result<std::unique_ptr<Db>> Db::open(const std::string& path, int flags) {
 Db::~Db() { sqlite3_close_v2(db_); }
 
 Error Db::error_of(int code, std::string text) const {
+    // A write tried inside a read transaction is the program's own fault, not
+    // the file's: it keeps the engine's words.
+    if (is_read_only(code) && !reading_only_) {
+        Error refused = unwritable_books();
+        refused.read_only = true;
+        return refused;
+    }
     Error e = fail(std::move(text));
     e.damage = is_damage(code);
     e.busy = is_busy(code);
-    if (e.damage && attached_ == 0 && !damaged_) damaged_ = e;
+    if (e.damage && !damaged_) damaged_ = e;
     return e;
 }
 
@@ -301,10 +313,15 @@ Result<std::vector<std::string>> Db::columns(std::string_view table, std::string
     return names;
 }
 
-Result<std::optional<std::string>> Db::quick_check() {
-    Stmt st = TRY(prepare("PRAGMA quick_check(1)"));
-    if (!TRY(st.step())) return std::optional<std::string>{};
-    return std::optional<std::string>(st.opt_text(0).value_or(""));
+Integrity Db::quick_check() {
+    auto first = [this]() -> Result<std::optional<std::string>> {
+        Stmt st = TRY(prepare("PRAGMA quick_check(1)"));
+        if (!TRY(st.step())) return std::optional<std::string>{};
+        return std::optional<std::string>(st.opt_text(0).value_or(""));
+    }();
+    if (!first.ok()) return {first.error().damage ? Soundness::damaged : Soundness::unknown, first.text()};
+    if (!first.value()) return {Soundness::unknown, kNoRows};
+    return {*first.value() == "ok" ? Soundness::sound : Soundness::damaged, *first.value()};
 }
 
 Result<int64_t> Db::file_size() {
@@ -344,24 +361,41 @@ Status Db::replace_from(Db& source, const std::function<Status()>& under_lock) {
     return {};
 }
 
-Result<bool> Db::is_attached(std::string_view name) {
-    return TRY(one_i64("SELECT COUNT(*) FROM pragma_database_list WHERE name = ?", {std::string(name)})) > 0;
-}
-
 void Db::checkpoint_automatically(bool on) { sqlite3_wal_autocheckpoint(db_, on ? kCheckpointPages : 0); }
 
 int64_t Db::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
 int64_t Db::changes() const { return sqlite3_changes64(db_); }
 bool Db::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
+Db::WriteRefusal Db::probe_writes() {
+    WriteRefusal refusal = WriteRefusal::none;
+    // The engine begins only a read transaction on a file it opened for
+    // reading, without a word: it is asked first.
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+        refusal = WriteRefusal::books_file;
+    } else {
+        // Without waiting: the engine refuses a write it cannot make before
+        // it asks for the lock, so a lock held elsewhere means the file takes
+        // writes.
+        sqlite3_busy_timeout(db_, 0);
+        const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(db_, int(kBusyWait.count()));
+        if (rc == SQLITE_OK) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (is_read_only(rc)) refusal = WriteRefusal::side_file;
+    }
+    refuses_writes_ = refusal != WriteRefusal::none;
+    return refusal;
+}
+
 Result<Transaction> Transaction::begin(Db& db) {
-    TRY_S(db.exec("BEGIN IMMEDIATE"));
+    TRY_S(db.exec(begin_sql(db)));
     return Transaction(db);
 }
 
 Result<Transaction> Transaction::read(Db& db) {
     TRY_S(db.exec("PRAGMA query_only=1"));
     Transaction tx(db, true);
+    db.reading_only_ = true;
     TRY_S(db.exec("BEGIN DEFERRED"));
     // The first read fixes the state of the books that the transaction sees:
     // here, not at the handler's first statement.
@@ -370,7 +404,10 @@ Result<Transaction> Transaction::read(Db& db) {
 }
 
 void Transaction::end_reading() {
-    if (reading_) sqlite3_exec(db_->raw(), "PRAGMA query_only=0", nullptr, nullptr, nullptr);
+    if (reading_) {
+        sqlite3_exec(db_->raw(), "PRAGMA query_only=0", nullptr, nullptr, nullptr);
+        db_->reading_only_ = false;
+    }
     reading_ = false;
 }
 
@@ -391,7 +428,7 @@ Status Transaction::commit_and_begin() {
     Status st = commit();
     db_->checkpoint_automatically(true);
     TRY_S(st);
-    TRY_S(db_->exec("BEGIN IMMEDIATE"));
+    TRY_S(db_->exec(begin_sql(*db_)));
     open_ = true;
     return {};
 }
@@ -411,30 +448,6 @@ Status ForeignKeysOff::restore() {
     TRY_S(db->exec("PRAGMA foreign_keys=ON"));
     // Inside a transaction the engine keeps the setting without a word.
     if (TRY(db->one_i64("PRAGMA foreign_keys")) != 1) return fail("foreign key checks could not be turned back on");
-    return {};
-}
-
-Result<AttachedDb> AttachedDb::attach(Db& db, const std::string& file, std::string name) {
-    if (TRY(db.is_attached(name))) TRY_S(db.exec("DETACH DATABASE " + name));
-    // From the attaching statement on, the engine's verdict of damage may be
-    // the attached file's.
-    ++db.attached_;
-    AttachedDb attached(db, std::move(name));
-    if (auto ran = db.run("ATTACH DATABASE ? AS " + attached.name_, {file}); !ran.ok()) {
-        --db.attached_;
-        attached.db_ = nullptr;
-        return ran.error();
-    }
-    return attached;
-}
-
-AttachedDb::~AttachedDb() { (void)detach(); }
-
-Status AttachedDb::detach() {
-    Db* db = std::exchange(db_, nullptr);
-    if (!db) return {};
-    TRY_S(db->exec("DETACH DATABASE " + name_));
-    --db->attached_;
     return {};
 }
 

@@ -33,6 +33,21 @@ SqlValue sql_opt(const std::optional<T>& v) {
 
 class Db;
 
+// The verdict of the engine's quick integrity check of a database.
+enum class Soundness {
+    sound,    // its first verdict is "ok"
+    damaged,  // it finds something else, or the engine's verdict of damage stops it
+    unknown,  // another failure keeps it from answering (a lock held elsewhere, say)
+};
+struct Integrity {
+    Soundness is = Soundness::unknown;
+    // The engine's words: its first finding, or the text of the failure
+    // that stopped it.
+    std::string words;
+    bool sound() const { return is == Soundness::sound; }
+    bool damaged() const { return is == Soundness::damaged; }
+};
+
 // The storage class of one stored value.
 enum class StorageClass { Null, Integer, Real, Text, Blob };
 
@@ -120,10 +135,9 @@ public:
     // The names of the columns of `table` in `schema`, in their order; none
     // for a table that is not there.
     Result<std::vector<std::string>> columns(std::string_view table, std::string_view schema = "main");
-    // The first verdict of the engine's quick integrity check ("ok" for a
-    // sound file; a verdict that is not text reads as ""), or nullopt when it
-    // gives none.
-    Result<std::optional<std::string>> quick_check();
+    // The engine's quick integrity check of the main database: the one
+    // reading of it, for every file the program opens, checks or copies.
+    Integrity quick_check();
     // The size of the main database in bytes (its pages times the page size),
     // pages still waiting in the write-ahead log included.
     Result<int64_t> file_size();
@@ -151,27 +165,42 @@ public:
     // Commits checkpoint the log once it holds kCheckpointPages (on), or
     // never (off): the one place that sets the connection's threshold.
     void checkpoint_automatically(bool on);
-    // Whether a database is attached under `name`.
-    Result<bool> is_attached(std::string_view name);
 
     int64_t last_insert_rowid() const;
     int64_t changes() const;
     bool in_transaction() const;
+    // What keeps the engine from writing through this connection.
+    enum class WriteRefusal {
+        none,
+        books_file,  // the file itself opened for reading only
+        side_file,   // the file takes writes, a side file of it (or its folder) does not
+    };
+    // Asks the engine whether it would refuse a write on this connection,
+    // by taking the write lock and letting it go at once, without waiting (a
+    // lock that another connection holds is no refusal), and keeps the
+    // answer (refuses_writes). The opening of the books asks it.
+    WriteRefusal probe_writes();
+    // Whether the last probe_writes found writes refused. A Transaction on
+    // such books only reads, as the engine's own on a file it opened for
+    // reading, and their first write is refused (kUnwritableBooks).
+    bool refuses_writes() const { return refuses_writes_; }
     // The engine's text of the last failure, with its verdict of damage or
-    // of a lock held elsewhere (Error::damage, Error::busy).
+    // of a lock held elsewhere (Error::damage, Error::busy). Its refusal to
+    // write a file it can use only for reading is kUnwritableBooks
+    // (Error::read_only), whichever statement met it: the one place where
+    // such a refusal gets its words.
     Error last_error() const;
     // Whether a statement on this connection failed because the engine found
-    // the connection's own file damaged or no database. From then on the
-    // connection runs no statement (each answers that first failure), so
-    // that nothing more is written into the file; only closing it is left.
-    // While another file is attached (AttachedDb) the engine's verdict may be
-    // that file's, and it is not taken for the connection's own.
+    // the connection's own file damaged or no database (a connection reads
+    // no other file: another file is read on a connection of its own). From
+    // then on the connection runs no statement (each answers that first
+    // failure), so that nothing more is written into the file; only closing
+    // it is left.
     bool met_damage() const { return damaged_.has_value(); }
     sqlite3* raw() const { return db_; }
     const std::string& path() const { return path_; }
 
 private:
-    friend class AttachedDb;
     Db(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
     // The text as an error with the verdicts that the engine's code gives;
     // damage to the connection's own file is kept (met_damage).
@@ -179,12 +208,15 @@ private:
     sqlite3* db_;
     std::string path_;
     mutable std::optional<Error> damaged_;  // the first failure on the damaged file
-    int attached_ = 0;                      // files attached through AttachedDb
+    bool refuses_writes_ = false;           // the answer of probe_writes
+    bool reading_only_ = false;             // a read transaction holds the connection's writes
+    friend class Transaction;
 };
 
 // BEGIN IMMEDIATE on creation, so the write lock is taken (waiting out another
 // connection's writing) before the first read; ROLLBACK on destruction unless
-// commit() succeeded.
+// commit() succeeded. On books that refuse writes (Db::refuses_writes) it
+// begins a read transaction, whose first write is refused.
 class Transaction {
 public:
     static Result<Transaction> begin(Db& db);
@@ -234,27 +266,8 @@ private:
     Db* db_;
 };
 
-// The database file `file` attached to db as `name` while the guard lives
-// (one left attached under that name by an earlier failure is detached
-// first). A database cannot be detached while a transaction uses it, so the
-// guard frames the caller's transaction. Call detach() to detach and learn its error; the
-// destructor detaches when detach() was not called and cannot report.
-class AttachedDb {
-public:
-    static Result<AttachedDb> attach(Db& db, const std::string& file, std::string name);
-    AttachedDb(AttachedDb&& o) noexcept : db_(o.db_), name_(std::move(o.name_)) { o.db_ = nullptr; }
-    AttachedDb& operator=(AttachedDb&&) = delete;
-    ~AttachedDb();
-    Status detach();
-
-private:
-    AttachedDb(Db& db, std::string name) : db_(&db), name_(std::move(name)) {}
-    Db* db_;
-    std::string name_;
-};
-
-// The outcome of work followed by a closing step (a restore of foreign keys,
-// a detach): the work's error if it failed, else the closing step's, else the
+// The outcome of work followed by a closing step (a restore of foreign
+// keys): the work's error if it failed, else the closing step's, else the
 // work's value.
 template <class T>
 Result<T> then_closed(Result<T> work, const Status& closed) {

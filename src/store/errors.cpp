@@ -3,10 +3,17 @@
 #include <array>
 #include <cstring>
 
+#include "store/filenames.h"
+
 namespace selvane {
 
 const char kDamagedBooks[] =
     "장부 파일이 손상되어 이 작업을 할 수 없습니다. 시스템 설정 → 복원에서 백업 파일로 장부를 되살려 주세요.";
+
+const std::string kUnwritableBooks = std::string("장부 파일에 쓸 수 없어 기록하지 못했습니다. 장부 파일(") +
+                                     kDbFileName +
+                                     ")과 그 파일이 있는 폴더에 쓰기 권한이 있는지 확인한 뒤 프로그램을 다시 "
+                                     "시작해 주세요.";
 
 Result<int64_t> parse_i64(std::string_view t) {
     if (t.empty()) return fail("cannot parse integer from empty string");

@@ -31,4 +31,12 @@ inline Error no_row_written(std::string_view table) { return Error{"no row was w
 extern const char kDamagedBooks[];
 inline Error damaged_books() { return Error{kDamagedBooks}; }
 
+// The answer to a write that the engine refuses because it can use the books
+// only for reading (the file, its folder or one of its side files without
+// write permission, or a disk that takes no write): its own text names no
+// cause the staff can act on. Every such refusal of the engine is given as
+// this text (Db, the one door to the engine).
+extern const std::string kUnwritableBooks;
+inline Error unwritable_books() { return Error{kUnwritableBooks}; }
+
 }  // namespace selvane

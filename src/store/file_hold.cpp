@@ -1,8 +1,11 @@
 #include "store/file_hold.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <utility>
 
@@ -83,6 +86,42 @@ void side_files_to_backups(const fs::path& db_path, bool move) {
 }  // namespace
 
 void FileHold::set_aside_side_files() const { side_files_to_backups(db_->path(), true); }
+
+namespace {
+
+// Whether the file refuses to be opened for writing by this process. The
+// descriptor of the test is closed at once: under the hold no connection of
+// this process has the side files open, so no lock of the engine goes with it.
+bool refuses_writing(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
+// The file replaced by a copy of its bytes, a piece at a time.
+Status replace_with_copy(const fs::path& file) {
+    FileReader in = TRY(FileReader::open(file));
+    return write_file_replacing(file, [&in](FileWriter& out) -> Status {
+        for (;;) {
+            const std::string piece = TRY(in.read(size_t(kChunk)));
+            if (piece.empty()) return {};
+            TRY_S(out.write(piece));
+        }
+    });
+}
+
+}  // namespace
+
+void FileHold::mend_side_files() const {
+    for (const char* suffix : kSideSuffixes) {
+        const fs::path side = side_file(db_->path(), suffix);
+        std::error_code ec;
+        if (fs::is_regular_file(fs::symlink_status(side, ec)) && refuses_writing(side)) (void)replace_with_copy(side);
+    }
+}
 
 void FileHold::settle_log() && {
     // Copied before the hold's connection opens them: a descriptor of the

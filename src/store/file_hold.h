@@ -40,6 +40,15 @@ public:
     // file, under new names; a side file that cannot be moved stays. Only on
     // a hold that has not settled the log.
     void set_aside_side_files() const;
+    // Gives each side file that cannot be opened for writing a copy of
+    // itself, byte for byte, that can, under its own name: the log keeps
+    // every committed frame, and the engine writes through the side files
+    // again. (The engine makes them with the permissions of the books file,
+    // so books once read-only leave side files that refuse every write, and
+    // a data folder copied while the program ran may carry them.) A side
+    // file that cannot be replaced (in a folder without write permission)
+    // stays as it is.
+    void mend_side_files() const;
     // Ends the hold the way the engine closes the last connection of a file:
     // a copy of the side files goes into the backups folder, then the log's
     // committed work is written into the file and the side files are

@@ -218,18 +218,6 @@ bool last_was_busy(Db& db) {
     return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
-enum class Probe { Ok, Damaged, Busy };
-
-Probe quick_check(Db& db) {
-    auto st = db.prepare("PRAGMA quick_check(1)");
-    if (!st.ok()) return last_was_busy(db) ? Probe::Busy : Probe::Damaged;
-    auto row = st->step();
-    if (!row.ok()) return last_was_busy(db) ? Probe::Busy : Probe::Damaged;
-    if (!row.value()) return Probe::Damaged;
-    auto text = st->opt_text(0);
-    return (text && *text == "ok") ? Probe::Ok : Probe::Damaged;
-}
-
 // The pragma batch, run again while it fails on a lock, within the busy time.
 // Switching a new file to write-ahead logging writes its header under a read
 // lock that the switch itself took; when another copy is making the same
@@ -265,6 +253,26 @@ void set_aside_side_files(const std::string& path) {
     if (auto hold = FileHold::take(path)) std::move(*hold).settle_log();
 }
 
+// Books whose file takes writes, while the connection refuses them (or the
+// opening's own reads, when the log needs a recovery that must write), are
+// held back by a side file that the engine can only read; it is the
+// program's own file: it is mended (FileHold::mend_side_files), while the
+// file has no other user, and the books are opened again. Books that still
+// refuse writes then are opened as they are: every write on them is refused
+// (kUnwritableBooks).
+Result<std::unique_ptr<Db>> open_mending_side_files(const std::string& path) {
+    {
+        auto db = open_with_pragmas(path);
+        const bool held_back =
+            db.ok() ? db.value()->probe_writes() == Db::WriteRefusal::side_file : db.error().read_only;
+        if (!held_back) return db;
+    }  // closed before the side files are mended
+    if (auto hold = FileHold::take(path)) hold->mend_side_files();
+    auto db = TRY(open_with_pragmas(path));
+    db->probe_writes();
+    return db;
+}
+
 // The failure of an opening on books the check finds damaged.
 Error damaged_file() {
     Error e = damaged_books();
@@ -275,8 +283,8 @@ Error damaged_file() {
 }  // namespace
 
 Result<std::unique_ptr<Db>> open_db(const std::string& path) {
-    auto db = TRY(open_with_pragmas(path));
-    if (quick_check(*db) == Probe::Damaged) {
+    auto db = TRY(open_mending_side_files(path));
+    if (db->quick_check().damaged()) {
         db.reset();
         set_aside_side_files(path);
         db = TRY(open_with_pragmas(path));
@@ -284,7 +292,8 @@ Result<std::unique_ptr<Db>> open_db(const std::string& path) {
         // damaged in the file itself: they are not opened, so that nothing
         // is written into them (the engine would hand out pages that still
         // hold records as free ones); a restore is the way back.
-        if (quick_check(*db) == Probe::Damaged) return damaged_file();
+        if (db->quick_check().damaged()) return damaged_file();
+        db->probe_writes();
     }
     TRY_S(init_schema(*db));
     return db;

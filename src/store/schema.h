@@ -23,7 +23,10 @@ struct SchemaIndex {
 // that declares them.
 const std::vector<SchemaIndex>& schema_indexes();
 
-// Opens the file with the connection's pragmas; a file that fails the
+// Opens the file with the connection's pragmas; books whose file takes
+// writes while a side file keeps the engine from writing have that side file
+// mended and are opened again, and books that refuse writes still are opened
+// for reading (Db::refuses_writes); a file that fails the
 // integrity probe has its side files set aside and is opened again, and when
 // it fails the probe once more the opening fails with kDamagedBooks and the
 // verdict of damage (Error::damage); then the schema is made sure of. The

@@ -19,6 +19,9 @@ struct Error {
     bool damage = false;
     // The engine's answer that another connection holds the file's lock.
     bool busy = false;
+    // The engine's refusal to write a file it can use only for reading
+    // (SQLITE_READONLY); its text is then kUnwritableBooks.
+    bool read_only = false;
 };
 
 inline Error fail(std::string text) { return Error{std::move(text)}; }

@@ -175,6 +175,38 @@ INSERT INTO expenses (id, expense_date, account_id, amount, description, payment
         sql(db, "UPDATE expenses SET approved_by = '재정부장', approved_date = '2023-06-03' WHERE id = 52;");
 }
 
+// A version 3.1 file at path, its bytes, whose offerings' ids are in an
+// index that names a row the table lacks: the engine's quick check does not
+// compare an index with its table; the import's copy, which reads the
+// offerings in id order through it, meets it as damage.
+inline std::string v31_with_an_index_naming_a_missing_row(const std::filesystem::path& p) {
+    make_v31(p);
+    {
+        auto db = Db::open(p.string());
+        sql(*db.value(),
+            "ALTER TABLE donations RENAME TO old_donations;"
+            "CREATE TABLE donations (id INTEGER, donation_date TEXT NOT NULL, member_id INTEGER, donor_name TEXT, "
+            "account_id INTEGER NOT NULL, amount REAL NOT NULL, payment_method TEXT, receipt_number TEXT, "
+            "worship_service TEXT, is_anonymous INTEGER, is_tax_deductible INTEGER, memo TEXT, journal_id "
+            "INTEGER);"
+            "INSERT INTO donations (rowid, id, donation_date, member_id, donor_name, account_id, amount, "
+            "payment_method, receipt_number, worship_service, is_anonymous, is_tax_deductible, memo, journal_id) "
+            "SELECT id, * FROM old_donations;"
+            "DROP TABLE old_donations; CREATE INDEX donations_by_id ON donations(id);");
+    }
+    std::string bytes = slurp(p);
+    // The index cell of offering 41 (payload of 5 bytes: a record header
+    // of 3, the id and the row id as one-byte integers) names row 127.
+    const std::string cell = {'\x05', '\x03', '\x01', '\x01', '\x29', '\x29'};
+    size_t at = bytes.find(cell);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) bytes[at + 5] = '\x7f';
+    spit(p, bytes);
+    auto check = Db::open(p.string());
+    EXPECT_TRUE(check.value()->quick_check().sound());
+    return bytes;
+}
+
 // Sets an environment variable for the life of the guard.
 class EnvGuard {
 public:
