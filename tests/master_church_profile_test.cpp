@@ -32,8 +32,12 @@ protected:
     }
     std::string seal() {
         json env = envelope("GET", "/api/settings/church-seal");
-        EXPECT_EQ(env["content_type"], "image/*");
-        return base64_decode(env.value("binary_base64", "")).value();
+        std::string bytes = base64_decode(env.value("binary_base64", "")).value();
+        for (const SamplePicture& p : sample_pictures())
+            if (p.bytes == bytes) {
+                EXPECT_EQ(env["content_type"], p.content_type);
+            }
+        return bytes;
     }
 };
 
@@ -187,15 +191,20 @@ TEST_F(Church, ProfileFallbackKeys) {
 TEST_F(Church, SealUploadAndRead) {
     struct Case {
         const char* filename;
+        const char* kind;  // of the uploaded bytes
         const char* stored_name;
     };
     const std::vector<Case> cases = {
-        {"seal.JPG", "church_seal.JPG"}, {"stamp", "church_seal.png"},    {"../../../outside.gif", "church_seal.gif"},
-        {"..\\seal", "church_seal.png"}, {"seal.p:g", "church_seal.png"}, {"seal.png", "church_seal.png"},
+        {"seal.JPG", "jpeg", "church_seal.JPG"},
+        {"stamp", "png", "church_seal.png"},
+        {"../../../outside.png", "png", "church_seal.png"},
+        {"..\\seal", "png", "church_seal.png"},
+        {"seal.p:g", "png", "church_seal.png"},
+        {"seal.jpeg", "jpeg", "church_seal.jpeg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.filename);
-        std::string bytes = std::string("seal of ") + c.filename;
+        const std::string& bytes = sample_picture(c.kind).bytes;
         fs::path expect = root_ / "seals" / c.stored_name;
         EXPECT_EQ(ok("POST", "/api/settings/church-seal", nullptr, nullptr, upload(c.filename, bytes)),
                   json({{"path", expect.string()}}));
@@ -203,10 +212,10 @@ TEST_F(Church, SealUploadAndRead) {
         EXPECT_EQ(seal(), bytes);
     }
     // Earlier files with other extensions stay on disk.
-    for (const char* n : {"church_seal.JPG", "church_seal.gif", "church_seal.png"})
+    for (const char* n : {"church_seal.JPG", "church_seal.jpeg", "church_seal.png"})
         EXPECT_TRUE(fs::exists(root_ / "seals" / n)) << n;
-    EXPECT_FALSE(fs::exists(root_ / "outside.gif"));
-    EXPECT_FALSE(fs::exists(root_.parent_path() / "outside.gif"));
+    EXPECT_FALSE(fs::exists(root_ / "outside.png"));
+    EXPECT_FALSE(fs::exists(root_.parent_path() / "outside.png"));
 }
 
 TEST_F(Church, SealErrors) {
@@ -215,7 +224,8 @@ TEST_F(Church, SealErrors) {
     EXPECT_EQ(err("POST", "/api/settings/church-seal", nullptr, nullptr, bad), base64_decode("@@@@").text());
     EXPECT_EQ(err("GET", "/api/settings/church-seal"), "seal not found");
 
-    fs::path file = ok("POST", "/api/settings/church-seal", nullptr, nullptr, upload("s.png", "x"))["path"];
+    fs::path file =
+        ok("POST", "/api/settings/church-seal", nullptr, nullptr, upload("s.png", sample_picture("png").bytes))["path"];
     fs::remove(file);
     EXPECT_EQ(err("GET", "/api/settings/church-seal"), os_error_text(ENOENT));
 

@@ -40,9 +40,13 @@ protected:
     }
     std::string photo(int64_t id) {
         json env = envelope("GET", "/api/members/" + std::to_string(id) + "/photo");
-        EXPECT_EQ(env["content_type"], "image/*");
         EXPECT_TRUE(env["data"].is_null());
-        return base64_decode(env.value("binary_base64", "")).value();
+        std::string bytes = base64_decode(env.value("binary_base64", "")).value();
+        for (const SamplePicture& p : sample_pictures())
+            if (p.bytes == bytes) {
+                EXPECT_EQ(env["content_type"], p.content_type);
+            }
+        return bytes;
     }
     std::string photo_path(int64_t id) { return "/api/members/" + std::to_string(id) + "/photo"; }
 };
@@ -217,33 +221,35 @@ TEST_F(Members, UpdateKeepsOrClearsFields) {
 }
 
 TEST_F(Members, PhotoFileNames) {
+    // The bytes are of the kind the name's extension says, when it says one.
     struct Case {
         const char* filename;
+        const char* kind;
         const char* stored_name;
     };
     const std::vector<Case> cases = {
-        {"face.PNG", "member_1.PNG"},
-        {"photo", "member_1.jpg"},
-        {"face.jpeg", "member_1.jpeg"},
-        {"archive.tar.gz", "member_1.gz"},
-        {"face.", "member_1.jpg"},
-        {".png", "member_1.png"},
-        {"face.toolongextension", "member_1.jpg"},
-        {"face.jp g", "member_1.jpg"},
-        {"face.한글", "member_1.jpg"},
-        {"../../../../etc/passwd", "member_1.jpg"},
-        {"..", "member_1.jpg"},
-        {"../evil.sh", "member_1.sh"},
-        {"..\\..\\windows\\x.bmp", "member_1.bmp"},
-        {"dir.png/photo", "member_1.jpg"},
-        {"a.png/..", "member_1.jpg"},
-        {"", "member_1.jpg"},
+        {"face.PNG", "png", "member_1.PNG"},
+        {"photo", "jpeg", "member_1.jpg"},
+        {"face.jpeg", "jpeg", "member_1.jpeg"},
+        {"archive.tar.gif", "gif", "member_1.gif"},
+        {"face.", "jpeg", "member_1.jpg"},
+        {".png", "png", "member_1.png"},
+        {"face.toolongextension", "jpeg", "member_1.jpg"},
+        {"face.jp g", "jpeg", "member_1.jpg"},
+        {"face.한글", "jpeg", "member_1.jpg"},
+        {"../../../../etc/passwd", "jpeg", "member_1.jpg"},
+        {"..", "jpeg", "member_1.jpg"},
+        {"../evil.webp", "webp", "member_1.webp"},
+        {"..\\..\\windows\\x.bmp", "bmp", "member_1.bmp"},
+        {"dir.png/photo", "jpeg", "member_1.jpg"},
+        {"a.png/..", "jpeg", "member_1.jpg"},
+        {"", "jpeg", "member_1.jpg"},
     };
     int64_t id = create({{"name", "사진"}});
     ASSERT_EQ(id, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.filename);
-        std::string bytes = std::string("img:") + c.filename + std::string(1, '\0') + "\xff";
+        const std::string& bytes = sample_picture(c.kind).bytes;
         json r = ok("POST", photo_path(id), nullptr, nullptr, upload(c.filename, bytes));
         fs::path expect = root_ / "photos" / c.stored_name;
         EXPECT_EQ(r, json({{"photo_path", expect.string()}}));
@@ -277,17 +283,18 @@ TEST_F(Members, PhotoReadDeleteAndErrors) {
     EXPECT_EQ(ok("DELETE", photo_path(99))["message"], "Photo deleted");
 
     // Upload for a member that does not exist still writes the file.
-    EXPECT_EQ(ok("POST", photo_path(55), nullptr, nullptr, upload("x.png", "p"))["photo_path"],
+    EXPECT_EQ(ok("POST", photo_path(55), nullptr, nullptr, upload("x.png", sample_picture("png").bytes))["photo_path"],
               (root_ / "photos" / "member_55.png").string());
 
     // Round trip, removal outside the program, deletion.
-    std::string file = ok("POST", photo_path(id), nullptr, nullptr, upload("me.jpg", "jpeg-bytes"))["photo_path"];
-    EXPECT_EQ(photo(id), "jpeg-bytes");
+    const std::string& jpeg = sample_picture("jpeg").bytes;
+    std::string file = ok("POST", photo_path(id), nullptr, nullptr, upload("me.jpg", jpeg))["photo_path"];
+    EXPECT_EQ(photo(id), jpeg);
     ASSERT_TRUE(db().run("UPDATE members SET is_active=0 WHERE id=?", {id}).ok());
-    EXPECT_EQ(photo(id), "jpeg-bytes");  // activity does not matter
+    EXPECT_EQ(photo(id), jpeg);  // activity does not matter
     fs::remove(file);
     EXPECT_EQ(err("GET", photo_path(id)), enoent);
-    ok("POST", photo_path(id), nullptr, nullptr, upload("me.jpg", "again"));
+    ok("POST", photo_path(id), nullptr, nullptr, upload("me.jpg", jpeg));
     EXPECT_EQ(ok("DELETE", photo_path(id))["message"], "Photo deleted");
     EXPECT_FALSE(fs::exists(file));
     EXPECT_TRUE(stored(id)["photo_path"].is_null());

@@ -17,6 +17,8 @@
 // requests being served, so connections that send nothing delay no one.
 #include <httplib.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -94,6 +96,15 @@ void send_as_is(httplib::Response& res, std::string_view bytes, const std::strin
 }
 
 using Clock = std::chrono::steady_clock;
+
+// A reply goes out in two writes (its headers, then its body). With the
+// kernel's default of holding back a small write until the previous one is
+// acknowledged, and the client acknowledging late, each reply would wait tens
+// of milliseconds for nothing; every write is sent at once instead.
+void send_writes_at_once(int fd) {
+    int on = 1;
+    (void)::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
 
 // How long a request's line, headers and body may take together.
 constexpr auto kRequestDeadline = std::chrono::seconds(3);
@@ -266,6 +277,7 @@ private:
     };
 
     void serve_connection(int fd) {
+        send_writes_at_once(fd);
         {
             DeadlineStream stream(fd);
             for (size_t left = keep_alive_max_count_; left > 0; --left) {

@@ -5,6 +5,7 @@
 
 #include "api/fields.h"
 #include "api/route.h"
+#include "master/pictures.h"
 #include "master/uploads.h"
 #include "store/errors.h"
 #include "store/filenames.h"
@@ -77,7 +78,8 @@ Result<Reply> get_seal(Ctx& c) {
     auto it = m.find("seal_image_path");
     if (it == m.end()) return fail("seal not found");
     std::string bytes = TRY(read_stored(seal_dir(c), it->second));
-    return bin(std::move(bytes), "image/*");
+    std::string type = picture_content_type(bytes);
+    return bin(std::move(bytes), type);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "api/fields.h"
 #include "api/route.h"
+#include "master/pictures.h"
 #include "master/uploads.h"
 #include "store/filenames.h"
 #include "store/queries.h"
@@ -110,7 +111,8 @@ Result<Reply> get_photo(Ctx& c) {
     auto path = TRY(stored_photo(c));
     if (!path) return fail("photo not found");
     std::string bytes = TRY(read_stored(photo_dir(c), *path));
-    return bin(std::move(bytes), "image/*");
+    std::string type = picture_content_type(bytes);
+    return bin(std::move(bytes), type);
 }
 
 Result<Reply> upload_photo(Ctx& c) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "master/pictures.h"
 #include "store/base64.h"
 #include "store/errors.h"
 #include "store/os_files.h"
@@ -43,9 +44,13 @@ std::string upload_ext(const std::string& filename, const std::string& default_e
 
 Result<std::string> save_upload(const fs::path& dir, const std::string& stem, const UploadFile& file,
                                 const std::string& default_ext) {
-    std::string ext = upload_ext(file.filename, default_ext);
-    TRY_S(make_dirs(dir));
     std::string bytes = TRY(base64_decode(file.content_base64));
+    // Only a picture the window draws is stored; anything else would be
+    // answered "saved" and then show as a broken image.
+    const PictureKind* kind = picture_kind(bytes);
+    if (!kind) return fail(kNotAPicture);
+    std::string ext = picture_ext(upload_ext(file.filename, default_ext), *kind);
+    TRY_S(make_dirs(dir));
     fs::path target = dir / (stem + "." + ext);
     // A failed write never leaves a truncated image behind.
     TRY_S(write_file_replacing(target, bytes));

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "replay.h"
 #include "main/app.h"
@@ -44,11 +45,16 @@ namespace {
 AppState* g_app = nullptr;
 HeadlessDesktop g_desktop;
 fs::path g_root, g_pristine;
-sqlite3* g_start = nullptr;    // the starting books, in memory
-unsigned g_start_version = 0;  // the live file's data version when the starting books were put in
+std::vector<fs::path> g_side_folders;  // what an input may leave beside the books
+sqlite3* g_start = nullptr;            // the starting books, in memory
+unsigned g_start_version = 0;          // the live file's data version when the starting books were put in
 
-// Marks the connection that holds the starting books: a connection a restore
-// opened in its place lacks the mark.
+// The connection that holds the starting books, and whether it has closed
+// since: a connection a restore opened in its place is another one, even at
+// the same address, since the engine tells of the close first. Told without
+// a statement, so that an input that changed nothing costs no query.
+sqlite3* g_marked = nullptr;
+bool g_marked_closed = true;
 const char kStartMark[] = "selvane_fuzz_start_books";
 
 [[noreturn]] void die(const std::string& why) {
@@ -58,9 +64,8 @@ const char kStartMark[] = "selvane_fuzz_start_books";
 
 void clear_side_folders() {
     std::error_code ec;
-    for (const char* sub :
-         {"backups", "photos", "seals", "exports", "Downloads", "uploaded_restore.db", "uploaded_v31_src.db"})
-        fs::remove_all(g_root / sub, ec);
+    for (const fs::path& p : g_side_folders)
+        if (fs::exists(fs::symlink_status(p, ec))) fs::remove_all(p, ec);
 }
 
 // Copies all pages of `from` over `to`; false when the engine refuses.
@@ -102,27 +107,28 @@ unsigned data_version(sqlite3* db) {
     return version;
 }
 
-bool has_start_mark(sqlite3* db) {
-    sqlite3_stmt* st = nullptr;
-    bool marked =
-        sqlite3_prepare_v2(db, (std::string("SELECT ") + kStartMark + "()").c_str(), -1, &st, nullptr) == SQLITE_OK;
-    sqlite3_finalize(st);
-    return marked;
+// Marks the connection: the engine drops the mark's function, and says so,
+// when the connection closes (or the mark is set again).
+void mark_start_books(sqlite3* db) {
+    sqlite3_create_function_v2(
+        db, kStartMark, 0, SQLITE_UTF8, &g_marked_closed,
+        [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, 1); }, nullptr, nullptr,
+        [](void* closed) { *static_cast<bool*>(closed) = true; });
+    g_marked = db;
+    g_marked_closed = false;
 }
 
 // True unless the live connection is the one the starting books were put in
 // and no change reached its file since.
 bool books_changed() {
     Db* live = g_app->db.get();
-    return !live || !has_start_mark(live->raw()) || data_version(live->raw()) != g_start_version;
+    return !live || g_marked_closed || live->raw() != g_marked || data_version(live->raw()) != g_start_version;
 }
 
 void reset_books() {
     if (!copy_start_in_place()) reopen_from_file();
     sqlite3* live = g_app->db->raw();
-    sqlite3_create_function(
-        live, kStartMark, 0, SQLITE_UTF8, nullptr,
-        [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, 1); }, nullptr, nullptr);
+    mark_start_books(live);
     g_start_version = data_version(live);
     g_app->poisoned = false;
 }
@@ -134,6 +140,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::string tmpl = (fs::temp_directory_path(tec) / "selvane-fuzz-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) die("mkdtemp failed");
     g_root = tmpl;
+    for (const char* sub :
+         {"backups", "photos", "seals", "exports", "Downloads", "uploaded_restore.db", "uploaded_v31_src.db"})
+        g_side_folders.push_back(g_root / sub);
     // The export route saves into the Downloads folder: keep it inside the root.
     setenv("HOME", g_root.c_str(), 1);
     setenv("XDG_DOWNLOAD_DIR", (g_root / "Downloads").c_str(), 1);

@@ -3,11 +3,44 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/desktop.h"
+#include "store/base64.h"
 
 namespace selvane::testing {
+
+const std::vector<SamplePicture>& sample_pictures() {
+    static const std::vector<SamplePicture> pictures = [] {
+        struct Encoded {
+            const char *kind, *content_type, *base64;
+        };
+        const Encoded encoded[] = {
+            {"png", "image/png",
+             "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg=="},
+            {"jpeg", "image/jpeg",
+             "/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAMCAgICAgMCAgIDAwMDBAYEBAQEBAgGBgUGCQgKCgkICQkKDA8MCgsOCwkJDRENDg8QEBEQ"
+             "CgwSExIQEw8QEBD/2wBDAQMDAwQDBAgEBAgQCwkLEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQ"
+             "EBD/wAARCAABAAEDAREAAhEBAxEB/8QAFAABAAAAAAAAAAAAAAAAAAAACP/EABQQAQAAAAAAAAAAAAAAAAAAAAD/xAAVAQEBAAAAAAAA"
+             "AAAAAAAAAAAHCf/EABQRAQAAAAAAAAAAAAAAAAAAAAD/2gAMAwEAAhEDEQA/ADoDFU3/2Q=="},
+            {"gif", "image/gif", "R0lGODlhAQABAPAAAP8AAAAAACH5BAAAAAAALAAAAAABAAEAAAICRAEAOw=="},
+            {"webp", "image/webp",
+             "UklGRjwAAABXRUJQVlA4IDAAAADQAQCdASoBAAEAAgA0JaACdLoB+AADsAD+8MQL/yC5YXXI1/8gP+QH/ID/+PIAAAA="},
+            {"bmp", "image/bmp", "Qk06AAAAAAAAADYAAAAoAAAAAQAAAAEAAAABABgAAAAAAAQAAAAAAAAAAAAAAAAAAAAAAAAAAAD/AA=="},
+        };
+        std::vector<SamplePicture> out;
+        for (const Encoded& e : encoded) out.push_back({e.kind, e.content_type, base64_decode(e.base64).value()});
+        return out;
+    }();
+    return pictures;
+}
+
+const SamplePicture& sample_picture(std::string_view kind) {
+    for (const SamplePicture& p : sample_pictures())
+        if (kind == p.kind) return p;
+    throw std::invalid_argument("no sample picture of that kind");
+}
 
 std::filesystem::path make_temp_dir(const std::string& tag) {
     static std::atomic<int> counter{0};

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "main/router.h"
 #include "main/app.h"
@@ -29,6 +31,15 @@ inline constexpr PinnedDay kPinnedDays[] = {
     {"2026-01-01 00:00:00", 2026, 1, "2026-01-01"},
     {"2024-02-29 12:00:00", 2024, 2, "2024-02-29"},
 };
+
+// A one-pixel picture of each kind the window draws, as its file's bytes.
+struct SamplePicture {
+    const char* kind;          // "png", "jpeg", "gif", "webp", "bmp"
+    const char* content_type;  // the type the read routes reply it as
+    std::string bytes;
+};
+const std::vector<SamplePicture>& sample_pictures();
+const SamplePicture& sample_picture(std::string_view kind);
 
 // Sends one api_request to the program's state `app` (another copy of the
 // program on the same data root, say); the reply's data or the error text.

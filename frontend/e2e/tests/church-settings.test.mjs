@@ -1,6 +1,12 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { BASE, SEAL_PNG, THIS_YEAR, api, invoke, launch } from '../support.mjs';
+import { BASE, SEAL_PNG, THIS_YEAR, api, handPause, invoke, launch } from '../support.mjs';
+
+// A 1 x 1 JPEG.
+const SEAL_JPEG = Buffer.from(
+  '/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAMCAgICAgMCAgIDAwMDBAYEBAQEBAgGBgUGCQgKCgkICQkKDA8MCgsOCwkJDRENDg8QEBEQCgwSExIQEw8QEBD/2wBDAQMDAwQDBAgEBAgQCwkLEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBD/wAARCAABAAEDAREAAhEBAxEB/8QAFAABAAAAAAAAAAAAAAAAAAAACP/EABQQAQAAAAAAAAAAAAAAAAAAAAD/xAAVAQEBAAAAAAAAAAAAAAAAAAAHCf/EABQRAQAAAAAAAAAAAAAAAAAAAAD/2gAMAwEAAhEDEQA/ADoDFU3/2Q==',
+  'base64',
+);
 
 /** The form opens once the stored profile has filled it. */
 const formReady = (page) => page.waitForFunction(() => document.querySelector('fieldset')?.disabled === false);
@@ -65,6 +71,53 @@ describe('church settings screen', () => {
     assert.deepEqual([...page.errors, ...again.errors], []);
     await page.close();
     await again.close();
+  });
+
+  it('refuses a seal the window cannot draw, and draws a stored JPEG seal on the settings and receipt screens', async () => {
+    // The seal screens read: a picture drawn at its own size, not a broken image.
+    const drawn = (page, selector) =>
+      page.waitForFunction((css) => {
+        const img = document.querySelector(css);
+        return img?.complete && img.naturalWidth > 0;
+      }, selector);
+    const before = (await invoke(BASE, 'GET', '/api/settings/church-seal')).binary_base64;
+    const refusal = '저장 실패: 화면에 표시할 수 없는 파일입니다. PNG, JPEG, GIF, WebP, BMP 그림 파일만 올릴 수 있습니다.';
+    const page = await browser.page('/church-settings');
+    await formReady(page);
+    for (const file of [
+      { name: 'seal.svg', mimeType: 'image/svg+xml', buffer: Buffer.from('<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><circle r="4"/></svg>') },
+      { name: 'seal.png', mimeType: 'image/png', buffer: Buffer.from('교회 도장입니다\n') },
+    ]) {
+      await page.setInputFiles('[data-testid=seal-input]', file);
+      await handPause(page);
+      await page.getByRole('button', { name: '저장' }).click();
+      const shown = page.getByRole('alert').filter({ hasText: refusal });
+      await shown.waitFor();
+      // Closed, so that the next refusal is one of its own.
+      await shown.getByRole('button').click();
+      await shown.waitFor({ state: 'detached' });
+      assert.equal((await invoke(BASE, 'GET', '/api/settings/church-seal')).binary_base64, before);
+    }
+
+    await page.setInputFiles('[data-testid=seal-input]', { name: 'seal.jpg', mimeType: 'image/jpeg', buffer: SEAL_JPEG });
+    await handPause(page);
+    await page.getByRole('button', { name: '저장' }).click();
+    await page.getByRole('alert').filter({ hasText: '교회 정보가 저장됐습니다.' }).waitFor();
+    const stored = await invoke(BASE, 'GET', '/api/settings/church-seal');
+    assert.equal(stored.content_type, 'image/jpeg');
+
+    const again = await browser.page('/church-settings');
+    await drawn(again, 'img[alt="교회 도장"]');
+    const member = `도장${tag}`;
+    await api(BASE, 'POST', '/api/members', { body: { name: member } });
+    const receipt = await browser.page('/tax-receipt');
+    await receipt.getByRole('combobox').first().click();
+    await receipt.getByRole('option', { name: new RegExp(member) }).click();
+    await drawn(receipt, '.receipt-seal-img');
+    assert.deepEqual([...page.errors, ...again.errors, ...receipt.errors], []);
+    await page.close();
+    await again.close();
+    await receipt.close();
   });
 
   it('keeps the saved profile and the chosen seal when the seal upload fails', async () => {
