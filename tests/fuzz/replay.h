@@ -70,9 +70,9 @@ inline void run_item(AppState& app, json& item, InputOutcome& out) {
         auto found = item.find("args");
         const json& args = found != item.end() ? *found : kNoArgs;
         if (args.is_object() && args.contains("request")) out.loosened |= loosens_books(args["request"]);
-        // The file-reading command reads whatever path it is given; keep it
-        // away from devices and huge files.
-        if (item["cmd"] == "read_file_as_base64") return;
+        // The file-reading command reads only a file the restore's dialog
+        // returned, and the headless dialog returns none: every read it is
+        // given is refused unread, whatever the path.
         (void)run_command(app, item["cmd"].get<std::string>(), args, [](Result<std::string>) {});
         return;
     }
