@@ -326,7 +326,9 @@ TEST_F(DamagedBooksTest, DamageMetDuringAnImportIsThatOfTheFileThatHoldsIt) {
         SCOPED_TRACE(c.name);
         (void)books_with_backup(400);
         const std::string before = fingerprint(db());
-        if (c.live_damaged) ASSERT_NO_FATAL_FAILURE(damage_while_open(Damage::cash_book_leaf));
+        if (c.live_damaged) {
+            ASSERT_NO_FATAL_FAILURE(damage_while_open(Damage::cash_book_leaf));
+        }
 
         const std::string answer = err("POST", "/api/backup/import-v31", nullptr, nullptr, upload(c.upload));
         if (c.live_damaged) {
