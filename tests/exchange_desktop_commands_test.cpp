@@ -275,7 +275,8 @@ TEST_F(DesktopCommandsTest, WriteSeriesRecordsOutlastARestartAndGoWithTheLast) {
         ASSERT_FALSE(r.ok()) << c.args.dump();
         EXPECT_NE(r.text().find(c.error), std::string::npos) << r.text();
     }
-    EXPECT_EQ(json::parse(command("write_series", json::object()).value()), json({{"budget", budget}, {"donations", cut}}));
+    EXPECT_EQ(json::parse(command("write_series", json::object()).value()),
+              json({{"budget", budget}, {"donations", cut}}));
 
     ASSERT_TRUE(command("keep_write_series", {{"screen", "donations"}, {"record", nullptr}}).ok());
     EXPECT_EQ(json::parse(command("write_series", json::object()).value()), json({{"budget", budget}}));

@@ -70,9 +70,7 @@ TEST(StoreDb, AReadTransactionSeesOneStateWaitsForNoWriterAndWritesNothing) {
         EXPECT_EQ(r.exec("INSERT INTO t VALUES (3)").text(), kWriteRefused);
         EXPECT_EQ(r.one_i64("SELECT COUNT(*) FROM t").value(), 1);
         if (committed) ASSERT_TRUE(tx->commit().ok());
-        {
-            Transaction ended = std::move(tx).value();
-        }
+        { Transaction ended = std::move(tx).value(); }
         EXPECT_FALSE(r.in_transaction());
         EXPECT_EQ(r.one_i64("SELECT COUNT(*) FROM t").value(), 2);
         ASSERT_TRUE(r.exec("DELETE FROM t WHERE n=2").ok());
