@@ -336,7 +336,7 @@ def main():
         wait_for(f"the screen {OFFERINGS_TITLE}", lambda: find_all(w.frame, "heading", OFFERINGS_TITLE))
         w.press(EXPORT)
         wait_for("the export's notice of the download",
-                 lambda: any(text(n).startswith(DOWNLOADED) for n in descendants(w.frame)))
+                 lambda: any(DOWNLOADED in text(n) for n in descendants(w.frame)))
         books = wait_for("the downloaded workbook", downloaded_workbooks)
         with open(books[0], "rb") as f:
             if f.read(4) != b"PK\x03\x04":
